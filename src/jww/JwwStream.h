@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tintora {
+
+// The one error the codec raises inside a read or write: the reader's own short text
+// ("File I/O Error", "JWW-Header Error", ...) and the byte offset where it happened.
+class EJwwIOError : public std::runtime_error {
+public:
+    EJwwIOError(const std::string& text, std::uint64_t offset) : std::runtime_error(text), Offset(offset) {}
+    std::uint64_t Offset;
+};
+
+// Read returns the bytes obtained (short at the end, never throws);
+// Write writes all bytes or throws EJwwIOError.
+class TByteStream {
+public:
+    virtual ~TByteStream() = default;
+    virtual std::size_t Read(void* buf, std::size_t n) = 0;
+    virtual void Write(const void* buf, std::size_t n) = 0;
+    virtual std::uint64_t Position() const = 0;
+    // Bytes between the position and the end; bounds what a count read from the file may allocate.
+    virtual std::uint64_t BytesLeft() const = 0;
+};
+
+// A buffered file: one system call per 64 KiB, whatever the size of the fields.
+class TFileStream final : public TByteStream {
+public:
+    enum class Mode { Read, Create };
+    static constexpr std::size_t kBufferSize = 64 * 1024;
+
+    // Throws EJwwIOError("File I/O Error") when the file cannot be opened or created.
+    TFileStream(const std::filesystem::path& path, Mode mode);
+    ~TFileStream() override;
+    TFileStream(const TFileStream&) = delete;
+    TFileStream& operator=(const TFileStream&) = delete;
+
+    std::size_t Read(void* buf, std::size_t n) override;
+    void Write(const void* buf, std::size_t n) override;
+    std::uint64_t Position() const override { return position_; }
+    std::uint64_t BytesLeft() const override { return size_ > position_ ? size_ - position_ : 0; }
+    // Flushes and closes; throws when the last bytes cannot be written.
+    void Close();
+
+private:
+    void FlushWrite();
+    int fd_ = -1;
+    Mode mode_;
+    std::unique_ptr<unsigned char[]> buffer_;
+    std::size_t bufPos_ = 0;
+    std::size_t bufLen_ = 0;
+    std::uint64_t position_ = 0;
+    std::uint64_t size_ = 0;
+};
+
+// Bytes in memory, for tests and for building small files.
+class TMemoryStream final : public TByteStream {
+public:
+    TMemoryStream() = default;
+    explicit TMemoryStream(std::vector<unsigned char> bytes) : data_(std::move(bytes)) {}
+    std::size_t Read(void* buf, std::size_t n) override;
+    void Write(const void* buf, std::size_t n) override;
+    std::uint64_t Position() const override { return pos_; }
+    std::uint64_t BytesLeft() const override { return data_.size() - pos_; }
+    void Rewind() { pos_ = 0; }
+    const std::vector<unsigned char>& Bytes() const { return data_; }
+
+private:
+    std::vector<unsigned char> data_;
+    std::size_t pos_ = 0;
+};
+
+} // namespace tintora

@@ -1,0 +1,182 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "JwwStream.h"
+#include "jwwtype.h"
+
+namespace tintora {
+
+// Tag numbering of one read or write; runs on from the main entity list into the
+// block definitions. ClassIndex is indexed by kind (1 to 7, and 8 for CDataList).
+struct TJwwTagState {
+    std::int32_t ArchiveIndex = 1;
+    std::array<std::int32_t, 9> ClassIndex{};
+};
+
+// Why the last read or write of a document failed, for messages outside the codec.
+struct TJwwError {
+    std::string Text;
+    std::uint64_t Offset = 0;
+};
+
+// The entity arrays and order list of one list (the drawing's own, or a block
+// definition's), seen by the list reader and writer alike.
+struct TJwwListRef {
+    std::vector<TEntJwwNo>* No;
+    std::vector<TEntJwwLine>* Line;
+    std::int32_t* LineN;
+    std::vector<TEntJwwEnko>* Enko;
+    std::int32_t* EnkoN;
+    std::vector<TEntJwwTen>* Ten;
+    std::int32_t* TenN;
+    std::vector<TEntJwwMoji>* Moji;
+    std::int32_t* MojiN;
+    std::vector<TEntJwwSunpo>* Sunpo;
+    std::int32_t* SunpoN;
+    std::vector<TEntJwwSolid>* Solid;
+    std::int32_t* SolidN;
+    std::vector<TEntJwwBlock>* Block;
+    std::int32_t* BlockN;
+};
+
+class TJwwData {
+public:
+    static constexpr std::int32_t kMinVersion = 220;
+    static constexpr std::int32_t kMaxVersion = 700;
+    static constexpr const char* kSignature = "JwwData.";
+
+    TJwwData();
+    ~TJwwData();
+    TJwwData(const TJwwData&) = delete;
+    TJwwData& operator=(const TJwwData&) = delete;
+
+    TEntJwwHeader Enthd;
+    std::vector<TEntJwwLayerGroup> EntLgrp;
+    std::vector<TEntJwwLayer> EntLay;
+    std::vector<TEntJwwColorNo> EntCol;
+    std::vector<TEntJwwLineTypeNo> EntLtp1;
+    std::vector<TEntJwwRandomLineNo> EntLtp2;
+    std::vector<TEntJwwLineTypeNo> EntLtp3;
+    std::vector<TEntJwwColorExNo> EntColS;
+    std::vector<TEntJwwLineTypeExNo> EntLtpS;
+    std::vector<TEntJwwMojiType> EntMoj;
+    std::vector<TEntJwwNo> EntNo;
+    std::vector<TEntJwwLine> EntLine;
+    std::int32_t EntLineN = 0;
+    std::vector<TEntJwwEnko> EntEnko;
+    std::int32_t EntEnkoN = 0;
+    std::vector<TEntJwwTen> EntTen;
+    std::int32_t EntTenN = 0;
+    std::vector<TEntJwwMoji> EntMoji;
+    std::int32_t EntMojiN = 0;
+    std::vector<TEntJwwSunpo> EntSunpo;
+    std::int32_t EntSunpoN = 0;
+    std::vector<TEntJwwSolid> EntSolid;
+    std::int32_t EntSolidN = 0;
+    std::vector<TEntJwwBlock> EntBlock;
+    std::int32_t EntBlockN = 0;
+    std::vector<TEntJwwBlockDef> EntBlockDef;
+    std::int32_t EntBlockDefN = 0;
+    std::vector<TEntJwwBlockTree> EntBlockTree;
+    std::int32_t EntBlockTreeN = 0;
+    std::int32_t EntBlockNum = 0;
+    std::filesystem::path BindImageFolder;
+    std::vector<TBindImageType> BindImage;
+    std::int32_t BindImageN = 0;
+    bool BindImageExp = false;
+    bool BindImageExr = false;
+    std::int32_t FileOutOpt = 0;
+    std::int32_t FontNameN = 0;
+    std::vector<JwwString> FontNames;
+    bool MojiEncode = false;
+    double myMinWx = 0, myMinWy = 0, myMaxWx = 0, myMaxWy = 0;
+
+    void DataInit();
+    void DataFree();
+
+    // Whole files. None of these throws; on false, LastError() says why.
+    bool FileCheck(const std::filesystem::path& FName) const;
+    bool FileHeaderIn(const std::filesystem::path& FName);
+    bool FileIn(const std::filesystem::path& FName);
+    void SetFileOutOption(std::int32_t n);
+    bool FileOut(const std::filesystem::path& FName, std::int32_t Ver);
+    const TJwwError& LastError() const { return lastError_; }
+
+    // The same on a stream: FileIn and FileOut without the file.
+    bool ReadFrom(TByteStream& s);
+    bool WriteTo(TByteStream& s, std::int32_t Ver);
+
+    void MakeBlockTree();
+    std::uint32_t ChangeBlockNo(std::uint32_t n) const;
+
+    void BindImageInit();
+    void BindImageDeleteGzFile();
+    void BindImageDeleteNonGzFile();
+    void BindImageExplode();
+    void BindImagePack();
+    // The work file of an image, or nothing when its stored name gives no safe plain file name.
+    std::optional<std::filesystem::path> BindImageWorkFile(const TBindImageType& image) const;
+
+    // Archive primitives.
+    JwwString ReadArchiveString(TByteStream& s);
+    JwwString ReadPrintableString(TByteStream& s);
+    void WriteArchiveString(TByteStream& s, const JwwString& text) const;
+    static std::uint32_t ReadCount(TByteStream& s);
+    static void WriteCount(TByteStream& s, std::uint32_t n);
+    static JwwString CleanText(const JwwString& text);
+    static JwwString StripBlanks(const JwwString& text);
+
+    // Sections, one at a time.
+    bool ReadHeaderSection(TByteStream& s);
+    void ReadHeaderSectionOrThrow(TByteStream& s);
+    void WriteHeaderSection(TByteStream& s, std::int32_t Ver);
+    void ReadEntityList(TByteStream& s, TJwwTagState& tags);
+    void WriteEntityList(TByteStream& s, std::int32_t Ver, TJwwTagState& tags);
+    void ReadBlockDefList(TByteStream& s, TJwwTagState& tags);
+    void WriteBlockDefList(TByteStream& s, std::int32_t Ver, TJwwTagState& tags);
+    void BindImageRead(TByteStream& s);
+    void BindImageWrite(TByteStream& s, std::int32_t Ver);
+
+    // Objects of an entity list.
+    void ReadEntAttr(TByteStream& s, TEntJwwAttr& attr) const;
+    void WriteEntAttr(TByteStream& s, std::int32_t Ver, const TEntJwwAttr& attr, int kind) const;
+    int ReadClassTag(TByteStream& s, TJwwTagState& tags) const;
+    static void WriteClassTag(TByteStream& s, std::int32_t index);
+    static void WriteNewClass(TByteStream& s, std::int32_t Ver, const char* name);
+    // The tag of the next object of a kind: a new-class record the first time, else a class reference.
+    static void WriteObjectTag(TByteStream& s, std::int32_t Ver, TJwwTagState& tags, int kind);
+    static const char* ClassName(int kind);
+    void WriteEntBody(TByteStream& s, std::int32_t Ver, const TJwwListRef& list, int kind, std::int32_t index,
+                      TJwwTagState& tags);
+
+    TJwwListRef MainList();
+    static TJwwListRef DefList(TEntJwwBlockDef& def);
+
+private:
+    void ReadObjects(TByteStream& s, TJwwTagState& tags, const TJwwListRef& list, std::uint32_t count);
+    void WriteObjects(TByteStream& s, std::int32_t Ver, TJwwTagState& tags, const TJwwListRef& list,
+                      std::size_t entries);
+    std::uint32_t CountWritten(std::int32_t Ver, const TJwwListRef& list, std::size_t entries);
+    void ReadEntBody(TByteStream& s, int kind, const TJwwListRef& list);
+    void ReadMojiStrings(TByteStream& s, TEntJwwMoji& m);
+    void WriteMojiFixed(TByteStream& s, std::int32_t Ver, const TEntJwwMoji& m) const;
+    JwwString OutputText(const JwwString& str) const;
+    bool FileCheckImpl(const std::filesystem::path& FName) const;
+
+    bool HeaderTablesComplete() const;
+    std::int32_t FindBlockDef(std::uint32_t number) const;
+
+    mutable TJwwError lastError_;
+    // First definition of each block number, rebuilt by MakeBlockTree.
+    std::unordered_map<std::uint32_t, std::int32_t> blockDefByNumber_;
+};
+
+} // namespace tintora

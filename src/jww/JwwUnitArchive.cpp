@@ -1,0 +1,116 @@
+// Counts and strings in the archive encoding of JWW files.
+
+#include <algorithm>
+
+#include "JwwBinary.h"
+#include "JwwUnit.h"
+#include "TextCodec.h"
+
+namespace tintora {
+
+namespace {
+constexpr std::uint16_t kUtf16Marker = 0xFFFE;
+}
+
+// Archive string: byte L (< 0xFF) | 0xFF, u16 L (!= 0xFFFE): L code page 932 bytes;
+// 0xFF, u16 0xFFFE, then byte N | 0xFF, u16 N: N UTF-16LE code units.
+JwwString TJwwData::ReadArchiveString(TByteStream& s) {
+    std::uint32_t len = bin::Read<std::uint8_t>(s);
+    bool utf16 = false;
+    if (len == 0xFF) {
+        len = bin::Read<std::uint16_t>(s);
+        if (len == kUtf16Marker) {
+            utf16 = true;
+            MojiEncode = true;
+            len = bin::Read<std::uint8_t>(s);
+            if (len == 0xFF) len = bin::Read<std::uint16_t>(s);
+        }
+    }
+    if (utf16) {
+        JwwString text(len, u'\0');
+        if (len) bin::ReadBytes(s, text.data(), len * 2u);
+        text.resize(std::find(text.begin(), text.end(), u'\0') - text.begin());
+        return text;
+    }
+    std::string bytes(len, '\0');
+    if (len) bin::ReadBytes(s, bytes.data(), len);
+    bytes.resize(std::find(bytes.begin(), bytes.end(), '\0') - bytes.begin());
+    return Cp932ToUtf16(bytes);
+}
+
+JwwString TJwwData::ReadPrintableString(TByteStream& s) {
+    JwwString text = ReadArchiveString(s);
+    std::erase_if(text, [](char16_t c) { return c < 0x20; });
+    return text;
+}
+
+void TJwwData::WriteArchiveString(TByteStream& s, const JwwString& text) const {
+    // A length the format cannot express is refused rather than cut: a cut text would be
+    // a silent loss, and 65534 bytes would read back as the UTF-16 marker.
+    auto writeLength = [&](std::size_t n, bool byteForm) {
+        if (n > 0xFFFF || (byteForm && n == kUtf16Marker))
+            throw EJwwIOError("JWW-String Error", s.Position());
+        if (n < 0xFF) {
+            bin::Write<std::uint8_t>(s, static_cast<std::uint8_t>(n));
+        } else {
+            bin::Write<std::uint8_t>(s, 0xFF);
+            bin::WriteU16(s, static_cast<std::uint16_t>(n));
+        }
+    };
+    if (FileOutOpt & 0x20) {
+        const unsigned char marker[3] = {0xFF, 0xFE, 0xFF};
+        s.Write(marker, 3);
+        writeLength(text.size(), false);
+        if (!text.empty()) s.Write(text.data(), text.size() * 2);
+        return;
+    }
+    std::string bytes = Utf16ToCp932(text);
+    bytes.resize(std::find(bytes.begin(), bytes.end(), '\0') - bytes.begin());
+    writeLength(bytes.size(), true);
+    if (!bytes.empty()) s.Write(bytes.data(), bytes.size());
+}
+
+// Count: u16 n (< 0xFFFF) | u16 0xFFFF, u32 n.
+std::uint32_t TJwwData::ReadCount(TByteStream& s) {
+    std::uint16_t w;
+    if (bin::ReadBytes(s, &w, 2) < 2) throw EJwwIOError("File I/O Error", s.Position());
+    if (w != 0xFFFF) return w;
+    std::uint32_t n;
+    if (bin::ReadBytes(s, &n, 4) < 4) throw EJwwIOError("File I/O Error", s.Position());
+    return n;
+}
+
+void TJwwData::WriteCount(TByteStream& s, std::uint32_t n) {
+    if (n < 0xFFFF) {
+        bin::WriteU16(s, static_cast<std::uint16_t>(n));
+    } else {
+        bin::WriteU16(s, 0xFFFF);
+        bin::WriteU32(s, n);
+    }
+}
+
+JwwString TJwwData::CleanText(const JwwString& text) {
+    if (text.empty()) return text;
+    JwwString out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (i + 1 < text.size() && ((text[i] == u'^' && text[i + 1] == u'm') || (text[i] == u'\\' && text[i + 1] == u'n'))) {
+            i += 2;
+            continue;
+        }
+        if (text[i] >= 0x20) out.push_back(text[i]);
+        ++i;
+    }
+    if (out.empty()) out = u" ";
+    return out;
+}
+
+JwwString TJwwData::StripBlanks(const JwwString& text) {
+    JwwString out;
+    out.reserve(text.size());
+    for (char16_t c : text)
+        if (c > 0x20 && c != u'\u3000') out.push_back(c);
+    return out;
+}
+
+} // namespace tintora

@@ -1,0 +1,77 @@
+// Creating, emptying and viewing the document.
+
+#include "JwwUnit.h"
+
+namespace tintora {
+
+TJwwData::TJwwData() { DataInit(); }
+
+TJwwData::~TJwwData() { DataFree(); }
+
+void TJwwData::DataInit() {
+    FileOutOpt = 0;
+    EntLgrp.clear();
+    EntLay.clear();
+    EntCol.clear();
+    EntLtp1.clear();
+    EntLtp2.clear();
+    EntLtp3.clear();
+    EntColS.clear();
+    EntLtpS.clear();
+    EntMoj.clear();
+    EntNo.clear();
+    EntLine.clear();
+    EntLineN = 0;
+    EntEnko.clear();
+    EntEnkoN = 0;
+    EntTen.clear();
+    EntTenN = 0;
+    EntMoji.clear();
+    EntMojiN = 0;
+    EntSunpo.clear();
+    EntSunpoN = 0;
+    EntSolid.clear();
+    EntSolidN = 0;
+    EntBlock.clear();
+    EntBlockN = 0;
+    EntBlockDef.clear();
+    EntBlockDefN = 0;
+    EntBlockTree.clear();
+    EntBlockTreeN = 0;
+    EntBlockNum = 0;
+    Enthd = TEntJwwHeader{};
+    BindImageInit();
+    FontNameN = 0;
+    FontNames.clear();
+    MojiEncode = false;
+}
+
+void TJwwData::DataFree() {
+    // Release the memory of the large tables too, not only their contents.
+    for (auto& def : EntBlockDef) def = TEntJwwBlockDef{};
+    std::vector<TEntJwwBlockDef>().swap(EntBlockDef);
+    std::vector<TEntJwwNo>().swap(EntNo);
+    std::vector<TEntJwwLine>().swap(EntLine);
+    std::vector<TEntJwwEnko>().swap(EntEnko);
+    std::vector<TEntJwwTen>().swap(EntTen);
+    std::vector<TEntJwwMoji>().swap(EntMoji);
+    std::vector<TEntJwwSunpo>().swap(EntSunpo);
+    std::vector<TEntJwwSolid>().swap(EntSolid);
+    std::vector<TEntJwwBlock>().swap(EntBlock);
+    std::vector<TEntJwwBlockTree>().swap(EntBlockTree);
+    DataInit();
+}
+
+void TJwwData::SetFileOutOption(std::int32_t n) { FileOutOpt = (n >= 0 && n <= 63) ? n : 0; }
+
+TJwwListRef TJwwData::MainList() {
+    return {&EntNo,    &EntLine,  &EntLineN,  &EntEnko,  &EntEnkoN, &EntTen,   &EntTenN,  &EntMoji,
+            &EntMojiN, &EntSunpo, &EntSunpoN, &EntSolid, &EntSolidN, &EntBlock, &EntBlockN};
+}
+
+TJwwListRef TJwwData::DefList(TEntJwwBlockDef& def) {
+    return {&def.mNo,   &def.mLine,  &def.mLineN,  &def.mEnko,  &def.mEnkoN,  &def.mTen,   &def.mTenN,   &def.mMoji,
+            &def.mMojiN, &def.mSunpo, &def.mSunpoN, &def.mSolid, &def.mSolidN, &def.mBlock, &def.mBlockN};
+}
+
+} // namespace tintora

@@ -1,0 +1,117 @@
+// Whole drawings: the sections in their order, and the file around them.
+
+#include <atomic>
+#include <chrono>
+#include <new>
+#include <string>
+
+#include "JwwUnit.h"
+
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
+#include <unistd.h>
+#endif
+
+namespace tintora {
+
+bool TJwwData::ReadFrom(TByteStream& s) {
+    DataInit();
+    lastError_ = {};
+    if (!ReadHeaderSection(s)) return false;
+    bool ok = false;
+    try {
+        TJwwTagState tags;
+        ReadEntityList(s, tags);
+        ReadBlockDefList(s, tags);
+        if (Enthd.jwVer >= 700) BindImageRead(s);
+        ok = true;
+    } catch (const EJwwIOError& e) {
+        lastError_ = {e.what(), e.Offset};
+    } catch (const std::bad_alloc&) {
+        lastError_ = {"Out of memory", s.Position()};
+    }
+    MakeBlockTree();
+    return ok;
+}
+
+bool TJwwData::FileIn(const std::filesystem::path& FName) {
+    try {
+        TFileStream f(FName, TFileStream::Mode::Read);
+        return ReadFrom(f);
+    } catch (const EJwwIOError& e) {
+        DataInit();
+        lastError_ = {e.what(), e.Offset};
+        MakeBlockTree();
+    }
+    return false;
+}
+
+bool TJwwData::HeaderTablesComplete() const {
+    return EntLgrp.size() == 16 && EntLay.size() == 256 && EntCol.size() == 10 && EntLtp1.size() == 8 &&
+           EntLtp2.size() == 5 && EntLtp3.size() == 4 && EntColS.size() == 257 && EntLtpS.size() == 33 &&
+           EntMoj.size() == 10;
+}
+
+bool TJwwData::WriteTo(TByteStream& s, std::int32_t Ver) {
+    lastError_ = {};
+    if (Ver < kMinVersion || Ver > kMaxVersion) {
+        lastError_ = {"JWW-Version Error", 0};
+        return false;
+    }
+    if (!HeaderTablesComplete()) {
+        lastError_ = {"JWW-Header Error", 0};
+        return false;
+    }
+    try {
+        WriteHeaderSection(s, Ver);
+        TJwwTagState tags;
+        WriteEntityList(s, Ver, tags);
+        WriteBlockDefList(s, Ver, tags);
+        if (Ver >= 700) BindImageWrite(s, Ver);
+        return true;
+    } catch (const EJwwIOError& e) {
+        lastError_ = {e.what(), e.Offset};
+    } catch (const std::bad_alloc&) {
+        lastError_ = {"Out of memory", s.Position()};
+    }
+    return false;
+}
+
+namespace {
+
+// A fresh name beside the target, so that the finished file can replace it in one rename.
+std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
+    static std::atomic<unsigned> counter{0};
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    std::filesystem::path tmp = target.parent_path();
+    tmp /= "." + target.filename().string() + "." + std::to_string(getpid()) + "." +
+           std::to_string(counter.fetch_add(1)) + "." + std::to_string(stamp % 1000000) + ".tmp";
+    return tmp;
+}
+
+} // namespace
+
+bool TJwwData::FileOut(const std::filesystem::path& FName, std::int32_t Ver) {
+    const std::filesystem::path tmp = TemporaryBeside(FName);
+    bool written = false;
+    try {
+        TFileStream f(tmp, TFileStream::Mode::Create);
+        written = WriteTo(f, Ver);
+        if (written) f.Close();
+    } catch (const EJwwIOError& e) {
+        lastError_ = {e.what(), e.Offset};
+        written = false;
+    }
+    std::error_code ec;
+    if (written) {
+        std::filesystem::rename(tmp, FName, ec);
+        if (!ec) return true;
+        lastError_ = {"File I/O Error", 0};
+    }
+    std::filesystem::remove(tmp, ec);
+    return false;
+}
+
+} // namespace tintora

@@ -1,0 +1,268 @@
+#include "TextCodec.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <iconv.h>
+#endif
+
+namespace tintora {
+namespace {
+
+constexpr char16_t kUndefinedChar = u'\u30FB';
+constexpr char16_t kNoChar = 0xFFFF; // marks an unmapped table slot
+
+bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// Both directions as flat tables, filled once from the platform's own converter, so
+// that converting a string costs a table lookup per character and no library call.
+struct Cp932Tables {
+    std::array<char16_t, 256> single{};
+    std::array<char16_t, 256 * 256> pair{};      // index lead * 256 + trail
+    std::array<std::uint16_t, 65536> encode{};   // UTF-16 unit -> byte or lead*256+trail; 0 = none
+};
+
+#ifdef _WIN32
+char16_t DecodeOne(const unsigned char* bytes, int n) {
+    wchar_t out[2];
+    int got = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, reinterpret_cast<const char*>(bytes), n, out, 2);
+    return got == 1 ? static_cast<char16_t>(out[0]) : kNoChar;
+}
+int EncodeOne(char16_t c, unsigned char* out) {
+    wchar_t in = static_cast<wchar_t>(c);
+    BOOL usedDefault = FALSE;
+    int got = WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, &in, 1, reinterpret_cast<char*>(out), 2, nullptr,
+                                  &usedDefault);
+    return usedDefault ? 0 : got;
+}
+#else
+struct IconvHandle {
+    iconv_t h;
+    IconvHandle(const char* to, const char* from) : h(iconv_open(to, from)) {}
+    ~IconvHandle() {
+        if (h != reinterpret_cast<iconv_t>(-1)) iconv_close(h);
+    }
+    bool ok() const { return h != reinterpret_cast<iconv_t>(-1); }
+    size_t run(const void* in, size_t inLen, void* out, size_t outLen) {
+        iconv(h, nullptr, nullptr, nullptr, nullptr);
+        char* ip = const_cast<char*>(static_cast<const char*>(in));
+        char* op = static_cast<char*>(out);
+        size_t ol = outLen;
+        if (iconv(h, &ip, &inLen, &op, &ol) == static_cast<size_t>(-1) || inLen != 0) return 0;
+        return outLen - ol;
+    }
+};
+#endif
+
+std::unique_ptr<Cp932Tables> BuildTables() {
+    auto t = std::make_unique<Cp932Tables>();
+    t->single.fill(kUndefinedChar);
+    t->pair.fill(kNoChar);
+#ifndef _WIN32
+    IconvHandle dec("UTF-16LE", "CP932");
+    IconvHandle enc("CP932", "UTF-16LE");
+    if (!dec.ok() || !enc.ok()) {
+        // Without a converter only ASCII survives.
+        for (int b = 0; b < 0x80; ++b) t->single[b] = static_cast<char16_t>(b);
+        for (int c = 0; c < 0x80; ++c) t->encode[c] = static_cast<std::uint16_t>(c);
+        return t;
+    }
+    auto DecodeOne = [&](const unsigned char* bytes, int n) -> char16_t {
+        unsigned char out[8];
+        size_t got = dec.run(bytes, static_cast<size_t>(n), out, sizeof out);
+        return got == 2 ? static_cast<char16_t>(out[0] | (out[1] << 8)) : kNoChar;
+    };
+    auto EncodeOne = [&](char16_t c, unsigned char* out) -> int {
+        unsigned char in[2] = {static_cast<unsigned char>(c & 0xFF), static_cast<unsigned char>(c >> 8)};
+        return static_cast<int>(enc.run(in, 2, out, 2));
+    };
+#endif
+    for (int b = 0; b < 256; ++b) {
+        if (IsLeadByte(static_cast<unsigned char>(b))) continue;
+        unsigned char in = static_cast<unsigned char>(b);
+        char16_t c = DecodeOne(&in, 1);
+        t->single[b] = c == kNoChar ? kUndefinedChar : c;
+    }
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!IsLeadByte(static_cast<unsigned char>(lead))) continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            unsigned char in[2] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)};
+            t->pair[lead * 256 + trail] = DecodeOne(in, 2);
+        }
+    }
+    // Only characters that come back unchanged are encodable: no best-fit substitutes
+    // (a wave dash must not silently become a fullwidth tilde).
+    for (int c = 1; c < 0x10000; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        unsigned char out[2];
+        int n = EncodeOne(static_cast<char16_t>(c), out);
+        if (n == 1 && t->single[out[0]] == c) {
+            t->encode[c] = out[0];
+        } else if (n == 2 && IsLeadByte(out[0]) && t->pair[out[0] * 256 + out[1]] == c) {
+            t->encode[c] = static_cast<std::uint16_t>(out[0] << 8 | out[1]);
+        }
+    }
+    return t;
+}
+
+const Cp932Tables& Tables() {
+    static std::once_flag once;
+    static std::unique_ptr<Cp932Tables> tables;
+    std::call_once(once, [] { tables = BuildTables(); });
+    return *tables;
+}
+
+} // namespace
+
+std::u16string Cp932ToUtf16(std::string_view bytes) {
+    std::u16string out;
+    out.reserve(bytes.size());
+    const Cp932Tables* t = nullptr;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80) {
+            out.push_back(static_cast<char16_t>(b));
+            continue;
+        }
+        if (!t) t = &Tables();
+        if (IsLeadByte(b)) {
+            if (i + 1 < bytes.size()) {
+                auto trail = static_cast<unsigned char>(bytes[i + 1]);
+                char16_t c = t->pair[b * 256 + trail];
+                if (c != kNoChar) {
+                    out.push_back(c);
+                    ++i;
+                    continue;
+                }
+                // An undefined pair with a plausible trail byte is one bad character.
+                if (trail >= 0x40 && trail != 0x7F) ++i;
+            }
+            out.push_back(kUndefinedChar);
+            continue;
+        }
+        out.push_back(t->single[b]);
+    }
+    return out;
+}
+
+std::string Utf16ToCp932(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    const Cp932Tables* t = nullptr;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char16_t c = text[i];
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            out.push_back('?'); // one character outside the BMP, never in code page 932
+            ++i;
+            continue;
+        }
+        if (!t) t = &Tables();
+        std::uint16_t code = t->encode[c];
+        if (code == 0) {
+            out.push_back('?');
+        } else if (code < 0x100) {
+            out.push_back(static_cast<char>(code));
+        } else {
+            out.push_back(static_cast<char>(code >> 8));
+            out.push_back(static_cast<char>(code & 0xFF));
+        }
+    }
+    return out;
+}
+
+std::u16string Utf8ToUtf16(std::string_view s) {
+    std::u16string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        auto b = static_cast<unsigned char>(s[i]);
+        char32_t cp;
+        int extra;
+        if (b < 0x80) {
+            cp = b;
+            extra = 0;
+        } else if ((b & 0xE0) == 0xC0) {
+            cp = b & 0x1F;
+            extra = 1;
+        } else if ((b & 0xF0) == 0xE0) {
+            cp = b & 0x0F;
+            extra = 2;
+        } else if ((b & 0xF8) == 0xF0) {
+            cp = b & 0x07;
+            extra = 3;
+        } else {
+            out.push_back(u'\uFFFD');
+            ++i;
+            continue;
+        }
+        if (i + static_cast<size_t>(extra) >= s.size()) {
+            out.push_back(u'\uFFFD');
+            break;
+        }
+        bool good = true;
+        for (int k = 1; k <= extra; ++k) {
+            auto cb = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+            if ((cb & 0xC0) != 0x80) {
+                good = false;
+                break;
+            }
+            cp = (cp << 6) | (cb & 0x3F);
+        }
+        if (!good || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || (extra == 1 && cp < 0x80) ||
+            (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000)) {
+            out.push_back(u'\uFFFD');
+            ++i;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        char32_t cp = s[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+} // namespace tintora
