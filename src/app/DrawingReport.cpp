@@ -65,4 +65,19 @@ std::string DescribeDrawing(const TJwwData& doc) {
     return out.str();
 }
 
+std::string DescribeContents(const TJwwData& doc) {
+    std::ostringstream out;
+    out << "Entities: " << doc.EntNo.size() << "\n";
+    const std::pair<const char*, std::int32_t> kinds[] = {
+        {"lines", doc.EntLineN}, {"arcs", doc.EntEnkoN},     {"points", doc.EntTenN},
+        {"texts", doc.EntMojiN}, {"dimensions", doc.EntSunpoN}, {"solids", doc.EntSolidN},
+        {"block insertions", doc.EntBlockN}};
+    for (const auto& [name, n] : kinds) out << "  " << Pad(std::string(name) + ":", 18) << n << "\n";
+    out << "Block definitions: " << doc.EntBlockDefN << " (" << doc.EntBlockNum << " used by the drawing)\n";
+    out << "Embedded images: " << doc.BindImageN << "\n";
+    for (const auto& image : doc.BindImage)
+        out << "  " << Utf16ToUtf8(image.Fname) << " (" << image.Fsize << " bytes)\n";
+    return out.str();
+}
+
 } // namespace tintora

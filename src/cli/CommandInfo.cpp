@@ -1,0 +1,58 @@
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CliOutput.h"
+#include "Commands.h"
+#include "DrawingReport.h"
+#include "JwwJson.h"
+#include "JwwUnit.h"
+#include "TempFolder.h"
+
+namespace {
+
+using namespace tintora;
+
+struct InfoOptions {
+    std::vector<std::string> files;
+    bool json = false;
+};
+
+int Info(const InfoOptions& options) {
+    int status = 0;
+    // Images are listed by name and size; only the JSON dump needs their bytes, for the checksums.
+    TTempFolder work("tintora-cli");
+    TJwwData doc;
+    doc.BindImageExr = true;
+    doc.BindImageExp = options.json && !work.path().empty();
+    doc.BindImageFolder = work.path();
+    bool first = true;
+    for (const std::string& file : options.files) {
+        const bool read = doc.FileIn(PathFromArgument(file));
+        if (!read) {
+            ReportFileError(file, doc.LastError());
+            status = 1;
+        } else if (options.json) {
+            std::cout << DocumentToJson(doc);
+        } else {
+            if (!first) std::cout << "\n";
+            first = false;
+            std::cout << "File: " << file << "\n" << DescribeDrawing(doc) << DescribeContents(doc);
+        }
+        doc.BindImageDeleteGzFile();
+        doc.BindImageDeleteNonGzFile();
+        doc.DataFree();
+    }
+    return status;
+}
+
+} // namespace
+
+void AddInfoCommand(CLI::App& app, int& status) {
+    auto options = std::make_shared<InfoOptions>();
+    auto* cmd = app.add_subcommand("info", "Show the version, memo, pen colours and contents of JWW drawings");
+    cmd->add_flag("--json", options->json, "Print each whole document as JSON");
+    cmd->add_option("FILE", options->files, "JWW drawings")->required();
+    cmd->callback([options, &status] { status = Info(*options); });
+}
