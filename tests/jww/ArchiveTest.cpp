@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include "JwwTestSupport.h"
+
+using namespace tintora;
+using Bytes = std::vector<unsigned char>;
+
+namespace {
+
+Bytes Written(const JwwString& text, bool utf16) {
+    TJwwData doc;
+    doc.FileOutOpt = utf16 ? 0x20 : 0;
+    TMemoryStream s;
+    doc.WriteArchiveString(s, text);
+    return s.Bytes();
+}
+
+Bytes Prefix(std::initializer_list<unsigned char> head, std::size_t fill, unsigned char value) {
+    Bytes b(head);
+    b.insert(b.end(), fill, value);
+    return b;
+}
+
+TEST(ArchiveString, LengthFormsAtTheirLimits) {
+    EXPECT_EQ(Written(u"", false), Bytes({0x00}));
+    EXPECT_EQ(Written(u"", true), Bytes({0xFF, 0xFE, 0xFF, 0x00}));
+    EXPECT_EQ(Written(JwwString(254, u'a'), false), Prefix({0xFE}, 254, 'a'));
+    EXPECT_EQ(Written(JwwString(255, u'a'), false), Prefix({0xFF, 0xFF, 0x00}, 255, 'a'));
+    Bytes utf16 = Prefix({0xFF, 0xFE, 0xFF, 0xFF, 0x2C, 0x01}, 0, 0);
+    for (int i = 0; i < 300; ++i) utf16.insert(utf16.end(), {'x', 0});
+    EXPECT_EQ(Written(JwwString(300, u'x'), true), utf16);
+    // Japanese text counts bytes in the byte form and code units in the UTF-16 form.
+    EXPECT_EQ(Written(u"図面", false), Bytes({0x04, 0x90, 0x7D, 0x96, 0xCA}));
+    EXPECT_EQ(Written(u"図面", true), Bytes({0xFF, 0xFE, 0xFF, 0x02, 0xF3, 0x56, 0x62, 0x97}));
+}
+
+TEST(ArchiveString, LengthsTheFormatCannotHoldAreRefused) {
+    // 65,534 bytes would read back as the UTF-16 marker; more than 65,535 has no length at all.
+    TJwwData doc;
+    const std::pair<std::size_t, bool> refused[] = {{65534, false}, {65536, false}, {65536, true}};
+    for (const auto& [length, utf16] : refused) {
+        doc.FileOutOpt = utf16 ? 0x20 : 0;
+        TMemoryStream s;
+        EXPECT_THROW(doc.WriteArchiveString(s, JwwString(length, u'a')), EJwwIOError) << length;
+    }
+    doc.FileOutOpt = 0;
+    TMemoryStream s;
+    doc.WriteArchiveString(s, JwwString(65535, u'a'));
+    EXPECT_EQ(s.Bytes().size(), 3u + 65535u);
+    s.Rewind();
+    EXPECT_EQ(doc.ReadArchiveString(s).size(), 65535u);
+}
+
+TEST(ArchiveString, ReadsBothFormsAndSetsMojiEncodeOnlyForUtf16) {
+    TJwwData doc;
+    TMemoryStream s(Bytes{0x02, 'a', 'b', 0xFF, 0xFE, 0xFF, 0x01, 'c', 0x00, 0x01, 'd'});
+    EXPECT_EQ(doc.ReadArchiveString(s), u"ab");
+    EXPECT_FALSE(doc.MojiEncode);
+    EXPECT_EQ(doc.ReadArchiveString(s), u"c");
+    EXPECT_TRUE(doc.MojiEncode); // even though the text is plain ASCII
+    EXPECT_EQ(doc.ReadArchiveString(s), u"d");
+    EXPECT_TRUE(doc.MojiEncode); // a later byte-form string never clears it
+}
+
+TEST(ArchiveString, ReadEndsAtZeroAndAtTheEndOfTheFile) {
+    TJwwData doc;
+    TMemoryStream zero(Bytes{0x05, 'a', 'b', 0x00, 'c', 'd'});
+    EXPECT_EQ(doc.ReadArchiveString(zero), u"ab");
+    EXPECT_EQ(zero.Position(), 6u); // the whole payload is consumed
+    TMemoryStream cut(Bytes{0x05, 'a', 'b'});
+    EXPECT_EQ(doc.ReadArchiveString(cut), u"ab");
+    TMemoryStream cut16(Bytes{0xFF, 0xFE, 0xFF, 0x03, 'x', 0x00});
+    EXPECT_EQ(doc.ReadArchiveString(cut16), u"x");
+    TMemoryStream nothing;
+    EXPECT_EQ(doc.ReadArchiveString(nothing), u"");
+    TMemoryStream longForm(Prefix({0xFF, 0x00, 0x01}, 256, 'z'));
+    EXPECT_EQ(doc.ReadArchiveString(longForm), JwwString(256, u'z'));
+}
+
+TEST(ArchiveString, PrintableStringDropsControlCharacters) {
+    TJwwData doc;
+    TMemoryStream s(Bytes{0x05, 'a', '\r', '\n', '\t', 'b'});
+    EXPECT_EQ(doc.ReadPrintableString(s), u"ab");
+}
+
+TEST(ArchiveString, WriteThenReadKeepsTextInBothForms) {
+    const JwwString text = u"敷地図 ①㈱ ｱ 髙";
+    for (bool utf16 : {false, true}) {
+        TJwwData doc;
+        TMemoryStream s(Written(text, utf16));
+        EXPECT_EQ(doc.ReadArchiveString(s), text);
+    }
+    // Only the UTF-16 form carries what code page 932 cannot.
+    TJwwData doc;
+    TMemoryStream bytes(Written(u"a\U0001F600", false));
+    EXPECT_EQ(doc.ReadArchiveString(bytes), u"a?");
+    TMemoryStream wide(Written(u"a\U0001F600", true));
+    EXPECT_EQ(doc.ReadArchiveString(wide), u"a\U0001F600");
+}
+
+TEST(ArchiveCount, WordWithEscape) {
+    const std::pair<std::uint32_t, Bytes> cases[] = {
+        {0, {0x00, 0x00}},
+        {65534, {0xFE, 0xFF}},
+        {65535, {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00}},
+        {70000, {0xFF, 0xFF, 0x70, 0x11, 0x01, 0x00}},
+    };
+    for (const auto& [n, bytes] : cases) {
+        TMemoryStream s;
+        TJwwData::WriteCount(s, n);
+        EXPECT_EQ(s.Bytes(), bytes) << n;
+        s.Rewind();
+        EXPECT_EQ(TJwwData::ReadCount(s), n);
+    }
+    TMemoryStream cut(Bytes{0xFF, 0xFF, 0x01});
+    EXPECT_THROW(TJwwData::ReadCount(cut), EJwwIOError);
+}
+
+TEST(CleanText, RemovesLineBreakMarksAndControlCharacters) {
+    const std::pair<JwwString, JwwString> cases[] = {
+        {u"", u""},
+        {u"a^mb", u"ab"},
+        {u"a\\nb", u"ab"},
+        {u"a^Mb", u"a^Mb"},
+        {u"a\\Nb", u"a\\Nb"},
+        {u"\t", u" "},
+        {u"^m\\n", u" "},
+        {u"a\r\nb\x01", u"ab"},
+        {u"^", u"^"},
+        {u"図面^m名", u"図面名"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(TJwwData::CleanText(in), out);
+}
+
+TEST(StripBlanks, RemovesEveryKindOfBlank) {
+    EXPECT_EQ(TJwwData::StripBlanks(u" \u3000\t a b\r\n"), u"ab");
+    EXPECT_EQ(TJwwData::StripBlanks(u"\u3000  "), u"");
+}
+
+} // namespace
