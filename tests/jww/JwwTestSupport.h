@@ -56,6 +56,88 @@ inline void MakeEmptyDrawing(TJwwData& doc, std::int32_t version) {
     doc.Enthd.jwVer = version;
 }
 
+inline TEntJwwAttr Attr(std::uint8_t style = 1, std::uint16_t colour = 1, std::uint16_t width = 0) {
+    TEntJwwAttr a{};
+    a.lGroup = 7;
+    a.nPenStyle = style;
+    a.nPenColor = colour;
+    a.nPenWidth = width;
+    a.nLayer = 2;
+    a.nGLayer = 3;
+    a.sFlg = 0x10;
+    return a;
+}
+
+// Appends an entity to a list (the drawing's own or a block definition's) and to its order.
+inline void Append(const TJwwListRef& list, const TEntJwwLine& r) {
+    list.Line->push_back(r);
+    list.No->push_back({jkLine, (*list.LineN)++});
+}
+inline void Append(const TJwwListRef& list, const TEntJwwEnko& r) {
+    list.Enko->push_back(r);
+    list.No->push_back({jkEnko, (*list.EnkoN)++});
+}
+inline void Append(const TJwwListRef& list, const TEntJwwTen& r) {
+    list.Ten->push_back(r);
+    list.No->push_back({jkTen, (*list.TenN)++});
+}
+inline void Append(const TJwwListRef& list, const TEntJwwMoji& r) {
+    list.Moji->push_back(r);
+    list.No->push_back({jkMoji, (*list.MojiN)++});
+}
+inline void Append(const TJwwListRef& list, const TEntJwwSunpo& r) {
+    list.Sunpo->push_back(r);
+    list.No->push_back({jkSunpo, (*list.SunpoN)++});
+}
+inline void Append(const TJwwListRef& list, const TEntJwwSolid& r) {
+    list.Solid->push_back(r);
+    list.No->push_back({jkSolid, (*list.SolidN)++});
+}
+inline void Append(const TJwwListRef& list, const TEntJwwBlock& r) {
+    list.Block->push_back(r);
+    list.No->push_back({jkBlock, (*list.BlockN)++});
+}
+
+template <class T>
+void Add(TJwwData& doc, const T& record) {
+    Append(doc.MainList(), record);
+    doc.Enthd.n1 = static_cast<std::int32_t>(doc.EntNo.size());
+}
+
+template <class T>
+void Add(TEntJwwBlockDef& def, const T& record) {
+    Append(TJwwData::DefList(def), record);
+    def.N = static_cast<std::int32_t>(def.mNo.size());
+}
+
+inline TEntJwwLine Line(double x1, double y1, double x2, double y2, TEntJwwAttr att = Attr()) {
+    return {att, x1, y1, x2, y2};
+}
+
+inline TEntJwwMoji Text(const JwwString& str, TEntJwwAttr att = Attr()) {
+    TEntJwwMoji m;
+    m.att = att;
+    m.end_x = 10;
+    m.dSizeX = m.dSizeY = 2.5;
+    m.strFontName = u"ＭＳ ゴシック";
+    m.str = str;
+    return m;
+}
+
+inline TEntJwwBlock Insert(std::uint32_t number, double x = 0, double y = 0) {
+    return {Attr(), x, y, 1.0, 1.0, 0.0, number};
+}
+
+inline TEntJwwBlockDef& Define(TJwwData& doc, std::uint32_t number, const JwwString& name) {
+    TEntJwwBlockDef& def = doc.EntBlockDef.emplace_back();
+    def.att = Attr();
+    def.nNumber = number;
+    def.strName = name;
+    doc.EntBlockDefN = static_cast<std::int32_t>(doc.EntBlockDef.size());
+    doc.Enthd.n2 = doc.EntBlockDefN;
+    return def;
+}
+
 inline std::vector<unsigned char> WriteToBytes(TJwwData& doc, std::int32_t version) {
     TMemoryStream s;
     EXPECT_TRUE(doc.WriteTo(s, version)) << doc.LastError().Text;
