@@ -1,0 +1,406 @@
+#include "Func_2.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+
+#include "TextCodec.h"
+
+#ifdef _WIN32
+#include <process.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace tintora {
+
+namespace fs = std::filesystem;
+
+fs::path PathFromText(std::u16string_view text) {
+#ifdef _WIN32
+    return fs::path(std::wstring(text.begin(), text.end()));
+#else
+    return fs::path(Utf16ToUtf8(text));
+#endif
+}
+
+std::u16string TextFromPath(const fs::path& path) {
+#ifdef _WIN32
+    const std::wstring& w = path.native();
+    return std::u16string(w.begin(), w.end());
+#else
+    return Utf8ToUtf16(path.native());
+#endif
+}
+
+char16_t UpperCaseChar(char16_t c) {
+    if (c < 0x80) return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c;
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char16_t>(c - 0x20);
+    if (c == 0xFF) return 0x178;
+    if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return static_cast<char16_t>(c - 0x20);
+    if (c == 0x3C2) return 0x3A3; // final sigma
+    if (c >= 0x430 && c <= 0x44F) return static_cast<char16_t>(c - 0x20);
+    if (c >= 0x450 && c <= 0x45F) return static_cast<char16_t>(c - 0x50);
+    if (c >= 0xFF41 && c <= 0xFF5A) return static_cast<char16_t>(c - 0x20);
+    return c;
+}
+
+char16_t LowerCaseChar(char16_t c) {
+    if (c < 0x80) return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 0x20) : c;
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<char16_t>(c + 0x20);
+    if (c == 0x178) return 0xFF;
+    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return static_cast<char16_t>(c + 0x20);
+    if (c >= 0x410 && c <= 0x42F) return static_cast<char16_t>(c + 0x20);
+    if (c >= 0x400 && c <= 0x40F) return static_cast<char16_t>(c + 0x50);
+    if (c >= 0xFF21 && c <= 0xFF3A) return static_cast<char16_t>(c + 0x20);
+    return c;
+}
+
+std::u16string UpperCaseText(std::u16string_view text) {
+    std::u16string out(text);
+    for (auto& c : out) c = UpperCaseChar(c);
+    return out;
+}
+
+std::u16string LowerCaseText(std::u16string_view text) {
+    std::u16string out(text);
+    for (auto& c : out) c = LowerCaseChar(c);
+    return out;
+}
+
+namespace {
+
+// Where the name part of a path text begins.
+std::size_t NameStart(std::u16string_view path) {
+#ifdef _WIN32
+    const std::size_t sep = path.find_last_of(u"\\/:");
+#else
+    const std::size_t sep = path.find_last_of(u'/');
+#endif
+    return sep == std::u16string_view::npos ? 0 : sep + 1;
+}
+
+std::size_t ExtensionStart(std::u16string_view path) {
+    const std::size_t dot = path.find_last_of(u'.');
+    if (dot == std::u16string_view::npos || dot < NameStart(path)) return std::u16string_view::npos;
+    return dot;
+}
+
+} // namespace
+
+std::u16string ExtractFileExt(std::u16string_view path) {
+    const std::size_t dot = ExtensionStart(path);
+    return dot == std::u16string_view::npos ? std::u16string() : std::u16string(path.substr(dot));
+}
+
+std::u16string ChangeFileExt(std::u16string_view path, std::u16string_view ext) {
+    std::u16string out(path.substr(0, ExtensionStart(path)));
+    out += ext;
+    return out;
+}
+
+bool FileExists(const fs::path& path) {
+    std::error_code ec;
+    const auto st = fs::status(path, ec);
+    return !ec && fs::exists(st) && !fs::is_directory(st);
+}
+
+bool DirectoryExists(const fs::path& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_directory(path, ec);
+}
+
+bool ForceDirectories(const fs::path& path) {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    return DirectoryExists(path);
+}
+
+void RemoveDirIfEmpty(const fs::path& path) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec) && fs::is_empty(path, ec) && !ec) fs::remove(path, ec);
+}
+
+fs::path ApplicationFileName() {
+#ifdef _WIN32
+    std::wstring buf(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD got = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+        if (got == 0) return {};
+        if (got < buf.size()) {
+            buf.resize(got);
+            return fs::path(buf);
+        }
+        buf.resize(buf.size() * 2);
+    }
+#else
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : exe;
+#endif
+}
+
+std::string HexUtf8Encode(std::u16string_view text) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    const std::string bytes = Utf16ToUtf8(text);
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b == 0) break;
+        out += kDigits[b >> 4];
+        out += kDigits[b & 0x0F];
+    }
+    return out;
+}
+
+namespace {
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+std::u16string HexUtf8Decode(std::string_view hex) {
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        const int hi = HexDigit(hex[i]);
+        const int lo = HexDigit(hex[i + 1]);
+        // A pair that is not hexadecimal is a zero byte, which ends the text.
+        if (hi < 0 || lo < 0) break;
+        const auto b = static_cast<char>(hi * 16 + lo);
+        if (b == 0) break;
+        bytes += b;
+    }
+    return Utf8ToUtf16(bytes);
+}
+
+std::int32_t StrToIntDef(std::string_view text, std::int32_t def) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    if (i == text.size()) return def;
+    std::int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return def;
+        value = value * 10 + (text[i] - '0');
+        if (value > 0x80000000LL) return def;
+    }
+    if (negative) value = -value;
+    if (value > 0x7FFFFFFFLL) return def;
+    return static_cast<std::int32_t>(value);
+}
+
+bool WildcardMatch(std::u16string_view name, std::u16string_view pattern) {
+    const std::size_t n = name.size();
+    const std::size_t p = pattern.size();
+    // A dot followed only by wildcards also matches the end of a name without one ("*.*" is "*").
+    auto dotAtEnd = [&](std::size_t i) {
+        for (std::size_t k = i + 1; k < p; ++k)
+            if (pattern[k] != u'*' && pattern[k] != u'?') return false;
+        return true;
+    };
+    // memo: 0 unknown, 1 no, 2 yes; indexed by pattern position and name position.
+    std::vector<unsigned char> memo((p + 1) * (n + 1), 0);
+    std::function<bool(std::size_t, std::size_t)> match = [&](std::size_t i, std::size_t j) -> bool {
+        unsigned char& m = memo[i * (n + 1) + j];
+        if (m) return m == 2;
+        bool r = false;
+        if (i == p) {
+            r = j == n;
+        } else {
+            const char16_t c = pattern[i];
+            if (c == u'*') {
+                r = match(i + 1, j) || (j < n && match(i, j + 1));
+            } else if (c == u'?') {
+                // At a dot or at the end, a run of ? matches nothing; elsewhere one character.
+                if (j == n || name[j] == u'.') {
+                    std::size_t k = i;
+                    while (k < p && pattern[k] == u'?') ++k;
+                    r = match(k, j);
+                } else {
+                    r = match(i + 1, j + 1);
+                }
+            } else if (c == u'.' && j == n && dotAtEnd(i)) {
+                r = match(i + 1, j);
+            } else {
+                r = j < n && UpperCaseChar(c) == UpperCaseChar(name[j]) && match(i + 1, j + 1);
+            }
+        }
+        m = r ? 2 : 1;
+        return r;
+    };
+    return match(0, 0);
+}
+
+namespace {
+
+std::u16string Digits(int value, int width) {
+    std::u16string s(static_cast<std::size_t>(width), u'0');
+    for (int k = width - 1; k >= 0 && value > 0; --k, value /= 10)
+        s[static_cast<std::size_t>(k)] = static_cast<char16_t>(u'0' + value % 10);
+    return s;
+}
+
+bool LocalTime(fs::file_time_type when, std::tm& out) {
+    const auto sys = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+        std::chrono::file_clock::to_sys(when));
+    const std::time_t t = std::chrono::system_clock::to_time_t(sys);
+#ifdef _WIN32
+    return localtime_s(&out, &t) == 0;
+#else
+    return localtime_r(&t, &out) != nullptr;
+#endif
+}
+
+} // namespace
+
+std::vector<TFileField> FileSearch(const fs::path& folder, std::u16string_view pattern) {
+    std::vector<TFileField> fields;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return fields;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        const fs::path& path = it->path();
+        const std::u16string name = TextFromPath(path.filename());
+        if (name == u"." || name == u".." || !WildcardMatch(name, pattern)) continue;
+        // Only plain files: a pipe or a device would block or mislead the probes.
+        std::error_code stEc;
+        if (!fs::is_regular_file(path, stEc)) continue;
+        TFileField field;
+        field.name = name;
+        field.size = static_cast<std::int32_t>(static_cast<std::uint32_t>(fs::file_size(path, stEc) & 0xFFFFFFFFu));
+        std::tm tm{};
+        const auto written = fs::last_write_time(path, stEc);
+        if (!stEc && LocalTime(written, tm)) {
+            field.date = Digits(tm.tm_year + 1900, 4) + u"/" + Digits(tm.tm_mon + 1, 2) + u"/" + Digits(tm.tm_mday, 2);
+            field.time = Digits(tm.tm_hour, 2) + u":" + Digits(tm.tm_min, 2) + u":" + Digits(tm.tm_sec, 2);
+        }
+        fields.push_back(std::move(field));
+    }
+    fields.shrink_to_fit();
+    return fields;
+}
+
+#ifdef _WIN32
+bool FileCopy(const fs::path& from, const fs::path& to) {
+    HANDLE in = CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (in == INVALID_HANDLE_VALUE) return false;
+    FILETIME created, accessed, written;
+    if (!GetFileTime(in, &created, &accessed, &written)) {
+        CloseHandle(in);
+        return false;
+    }
+    HANDLE out = CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out == INVALID_HANDLE_VALUE) {
+        CloseHandle(in);
+        return false;
+    }
+    char buf[4096];
+    bool ok = true;
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(in, buf, sizeof buf, &got, nullptr)) {
+            ok = false;
+            break;
+        }
+        if (got == 0) break;
+        DWORD put = 0;
+        if (!WriteFile(out, buf, got, &put, nullptr) || put != got) {
+            ok = false;
+            break;
+        }
+    }
+    ok = ok && SetFileTime(out, &created, &accessed, &written);
+    ok = CloseHandle(out) && ok;
+    CloseHandle(in);
+    if (!ok) DeleteFileW(to.c_str());
+    return ok;
+}
+#else
+bool FileCopy(const fs::path& from, const fs::path& to) {
+    struct stat st;
+    if (::stat(from.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    int in;
+    do {
+        in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (in < 0 && errno == EINTR);
+    if (in < 0) return false;
+    int out;
+    do {
+        out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (out < 0 && errno == EINTR);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    char buf[4096];
+    bool ok = true;
+    for (;;) {
+        const ssize_t got = ::read(in, buf, sizeof buf);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            ok = false;
+            break;
+        }
+        if (got == 0) break;
+        ssize_t done = 0;
+        while (ok && done < got) {
+            const ssize_t put = ::write(out, buf + done, static_cast<std::size_t>(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) ok = false;
+            else done += put;
+        }
+        if (!ok) break;
+    }
+    // POSIX keeps no creation time; the access and write times go over.
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ok = ok && ::futimens(out, times) == 0;
+    ok = ::close(out) == 0 && ok;
+    ::close(in);
+    if (!ok) ::unlink(to.c_str());
+    return ok;
+}
+#endif
+
+bool WriteFileReplacing(const fs::path& target, std::string_view bytes) {
+    static std::atomic<unsigned> counter{0};
+#ifdef _WIN32
+    const auto pid = _getpid();
+#else
+    const auto pid = ::getpid();
+#endif
+    fs::path tmp = target.parent_path();
+    tmp /= PathFromText(u"." + TextFromPath(target.filename()) + u"." + Utf8ToUtf16(std::to_string(pid)) + u"." +
+                        Utf8ToUtf16(std::to_string(counter.fetch_add(1))) + u".tmp");
+#ifdef _WIN32
+    FILE* f = _wfopen(tmp.c_str(), L"wb");
+#else
+    FILE* f = std::fopen(tmp.c_str(), "wb");
+#endif
+    if (!f) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = std::fflush(f) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    std::error_code ec;
+    if (ok) {
+        fs::rename(tmp, target, ec);
+        if (!ec) return true;
+    }
+    fs::remove(tmp, ec);
+    return false;
+}
+
+} // namespace tintora

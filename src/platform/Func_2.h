@@ -1,0 +1,69 @@
+#pragma once
+
+// File, folder and text helpers of the application: file search, file copy, paths,
+// and the small conversions the settings file needs.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tintora {
+
+// A path from its text and back (UTF-16 in memory, the platform's own form on disk).
+std::filesystem::path PathFromText(std::u16string_view text);
+std::u16string TextFromPath(const std::filesystem::path& path);
+
+// Case folding as Windows compares names: ASCII, Latin-1, Greek, Cyrillic and fullwidth letters.
+char16_t UpperCaseChar(char16_t c);
+char16_t LowerCaseChar(char16_t c);
+std::u16string UpperCaseText(std::u16string_view text);
+std::u16string LowerCaseText(std::u16string_view text);
+
+// The extension of the name part, from its last dot, dot included; empty when it has none.
+std::u16string ExtractFileExt(std::u16string_view path);
+// The path with its extension (from the last dot of the name part) replaced by ext, or ext appended.
+std::u16string ChangeFileExt(std::u16string_view path, std::u16string_view ext);
+
+bool FileExists(const std::filesystem::path& path);      // a file, not a folder
+bool DirectoryExists(const std::filesystem::path& path);  // a folder
+// Creates the folder and any missing parents; true when it exists afterwards.
+bool ForceDirectories(const std::filesystem::path& path);
+// Removes the folder only when it is empty; every failure is silent.
+void RemoveDirIfEmpty(const std::filesystem::path& path);
+// The running executable's full path, empty when the system does not say.
+std::filesystem::path ApplicationFileName();
+
+// Folder strings of the settings file: UTF-8 bytes as upper-case hexadecimal pairs.
+std::string HexUtf8Encode(std::u16string_view text);
+std::u16string HexUtf8Decode(std::string_view hex);
+// A signed 32-bit decimal with an optional sign, or def when the text is anything else.
+std::int32_t StrToIntDef(std::string_view text, std::int32_t def);
+
+// Case-insensitive match of * and ? as Windows' directory search does it: "*.*" matches
+// every name, and ? at the end of the pattern may also match nothing.
+bool WildcardMatch(std::u16string_view name, std::u16string_view pattern);
+
+// One file found by FileSearch.
+struct TFileField {
+    std::u16string name;    // file name without folder
+    std::int32_t size = 0;  // low 32 bits of the size
+    std::u16string date;    // last write, local time, "yyyy/mm/dd"
+    std::u16string time;    // last write, local time, "hh:nn:ss"
+    bool dirf = false;      // folders are never listed
+};
+
+// The files (hidden ones included, folders never) of a folder whose names match the pattern,
+// in the order the directory gives them. A missing folder gives none.
+std::vector<TFileField> FileSearch(const std::filesystem::path& folder, std::u16string_view pattern);
+
+// Byte copy in blocks of 4096 that gives the copy the times of the original. On failure the
+// copy is removed and the answer is false.
+bool FileCopy(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Writes bytes to a temporary file beside the target and renames it over the target only
+// when complete, so that a failure never leaves a torn file under the target's name.
+bool WriteFileReplacing(const std::filesystem::path& target, std::string_view bytes);
+
+} // namespace tintora
