@@ -1,0 +1,166 @@
+#include "Unit1Convert.h"
+
+#include <set>
+
+#include "Func_2.h"
+#include "TextCodec.h"
+
+namespace tintora {
+
+namespace fs = std::filesystem;
+
+TBatchCheck BatchCheck(const std::u16string& sourceFolder, const std::u16string& outputFolder) {
+    if (outputFolder.empty()) return TBatchCheck::OutputEmpty;
+    if (!DirectoryExists(PathFromText(outputFolder))) return TBatchCheck::OutputMissing;
+    if (UpperCaseText(outputFolder) == UpperCaseText(sourceFolder)) return TBatchCheck::OutputIsSource;
+    return TBatchCheck::Ok;
+}
+
+std::u16string BatchCheckMessage(TBatchCheck check) {
+    switch (check) {
+    case TBatchCheck::OutputEmpty: return u"保存先フォルダを指示して下さい。";
+    case TBatchCheck::OutputMissing: return u"保存先フォルダが存在しません。";
+    case TBatchCheck::OutputIsSource: return u"保存先フォルダは参照フォルダと同じにしないで下さい。";
+    case TBatchCheck::Ok: break;
+    }
+    return {};
+}
+
+std::u16string RefuseMessage(const std::u16string& fileName, const std::u16string& ext) {
+    return u"このファイル拡張子（種類）の変換には対応していません。\r\nファイル名：" + fileName +
+           u"\r\n\u3000\u3000拡張子：" + ext;
+}
+
+std::u16string BatchStatusText(int converted, int notConverted) {
+    std::u16string text = Utf8ToUtf16(std::to_string(converted)) + u"個のファイルを変換しました。";
+    if (notConverted > 0) text += Utf8ToUtf16(std::to_string(notConverted)) + u"個のファイルは変換できませんでした。";
+    return text;
+}
+
+fs::path BackupPath(const fs::path& output) { return PathFromText(ChangeFileExt(TextFromPath(output), u".BAK")); }
+
+void JwwDataFree(TJwwData& JW) {
+    JW.BindImageDeleteGzFile();
+    JW.BindImageDeleteNonGzFile();
+    JW.DataFree();
+    JW.BindImageInit();
+}
+
+void PrtColorApply(TJwwData& JW, const TColorSettings& colors) {
+    for (int pen = 1; pen <= 8 && static_cast<std::size_t>(pen) < JW.EntCol.size(); ++pen)
+        JW.EntCol[static_cast<std::size_t>(pen)].aPrtPenColor = colors.PrtPenColor(pen, JW.Enthd.nColorPrint);
+}
+
+namespace {
+
+// An image with data whose bytes are not in a work file of their own would be missing
+// from the written drawing (or carry another image's bytes).
+bool ImagesLost(const TJwwData& JW) {
+    std::set<std::u16string> seen;
+    for (const TBindImageType& image : JW.BindImage) {
+        if (image.Fname.empty() || image.Fsize <= 0) continue;
+        const auto work = JW.BindImageWorkFile(image);
+        if (!work || !FileExists(*work)) return true;
+        if (!seen.insert(UpperCaseText(TextFromPath(*work))).second) return true;
+    }
+    return false;
+}
+
+bool SameFile(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    return fs::equivalent(a, b, ec) && !ec;
+}
+
+} // namespace
+
+TBatchConverter::TBatchConverter(TJwwData& JWW_, const TColorSettings& colors, TStatusSink& status,
+                                 TMessageSink& messages, TProgressSink* progress)
+    : JWW(JWW_), colors_(colors), status_(status), messages_(messages), progress_(progress) {}
+
+TBatchSummary TBatchConverter::Run(const std::u16string& preFolder, const std::u16string& outputFolder,
+                                   const std::vector<std::u16string>& fileNames) {
+    TBatchSummary summary;
+    summary.Check = BatchCheck(preFolder, outputFolder);
+    if (summary.Check != TBatchCheck::Ok) {
+        messages_.MessageShow(BatchCheckMessage(summary.Check));
+        return summary;
+    }
+    const std::size_t count = fileNames.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (progress_) progress_->FileStart(i, count, fileNames[i]);
+        const TConvertResult result = ConvertItem(preFolder, outputFolder, fileNames[i]);
+        switch (result.Outcome) {
+        case TConvertOutcome::Refused:
+            ++summary.Refused;
+            messages_.MessageShow(RefuseMessage(fileNames[i], LowerCaseText(ExtractFileExt(fileNames[i]))));
+            break;
+        case TConvertOutcome::Converted: ++summary.Converted; break;
+        default: ++summary.NotConverted; break;
+        }
+        if (progress_) progress_->FileDone(result);
+    }
+    status_.StatusText(BatchStatusText(summary.Converted, summary.NotConverted));
+    return summary;
+}
+
+TConvertResult TBatchConverter::ConvertItem(const std::u16string& folder, const std::u16string& outputFolder,
+                                            const std::u16string& fileName) {
+    TConvertResult result;
+    result.FileName = fileName;
+    result.Source = PathFromText(folder) / PathFromText(fileName);
+    result.Output = PathFromText(outputFolder) / PathFromText(fileName);
+    const std::u16string ext = LowerCaseText(ExtractFileExt(fileName));
+    if (ext != u".jww") {
+        result.Outcome = TConvertOutcome::Refused;
+        return result;
+    }
+    if (FileExists(result.Output)) {
+        // Another spelling of the source folder (a trailing separator, a link) must not
+        // lead to writing over the source drawing.
+        if (SameFile(result.Source, result.Output)) {
+            result.Outcome = TConvertOutcome::SameFile;
+            return result;
+        }
+        // An output whose backup could not be made is not replaced.
+        if (!FileCopy(result.Output, BackupPath(result.Output))) {
+            result.Outcome = TConvertOutcome::BackupFailed;
+            return result;
+        }
+        result.BackupMade = true;
+    }
+    result.Outcome = FileConvert(result.Source, result.Output, ext, result.Error);
+    return result;
+}
+
+TConvertOutcome TBatchConverter::FileConvert(const fs::path& source, const fs::path& output,
+                                             const std::u16string& ext, TJwwError& error) {
+    status_.StatusText(u"ファイル「" + TextFromPath(source) + u"」→「" + TextFromPath(output) + u"」変換中です。");
+    TConvertOutcome outcome = TConvertOutcome::NotDrawing;
+    if (ext == u".jww" && JWW.FileCheck(source)) outcome = JwwColorConvert(source, output, error);
+    status_.StatusText(u"");
+    return outcome;
+}
+
+TConvertOutcome TBatchConverter::JwwColorConvert(const fs::path& source, const fs::path& output, TJwwError& error) {
+    TConvertOutcome outcome = TConvertOutcome::Converted;
+    if (!JWW.FileIn(source)) {
+        error = JWW.LastError();
+        outcome = TConvertOutcome::ReadFailed;
+    } else if (ImagesLost(JWW)) {
+        outcome = TConvertOutcome::ImageLost;
+    } else {
+        PrtColorApply(JWW, colors_);
+        // UTF-16 strings out when any came in, so that no character is lost to code page 932.
+        JWW.SetFileOutOption(JWW.MojiEncode ? 0x20 : 0);
+        // The writer replaces the output only when it is complete, so a failure leaves an
+        // existing output as it was: there is no torn file to delete.
+        if (!JWW.FileOut(output, JWW.Enthd.jwVer)) {
+            error = JWW.LastError();
+            outcome = TConvertOutcome::WriteFailed;
+        }
+    }
+    JwwDataFree(JWW);
+    return outcome;
+}
+
+} // namespace tintora

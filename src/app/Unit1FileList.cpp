@@ -1,0 +1,112 @@
+#include "Unit1FileList.h"
+
+#include "Func_2.h"
+#include "TextCodec.h"
+
+namespace tintora {
+
+namespace fs = std::filesystem;
+
+std::u16string FileKindPattern(int index) {
+    switch (index) {
+    case 1: return u"*.jw?";
+    case 2: return u"*.jww";
+    case 3: return u"*.jws";
+    case 4: return u"*.jwc";
+    case 5: return u"*.jwk";
+    default: return u"*";
+    }
+}
+
+const std::u16string& TFileRow::Column(int index) const {
+    return index <= 0 ? Caption : SubItems[static_cast<std::size_t>(std::min(index, 5) - 1)];
+}
+
+namespace {
+
+std::u16string Decimal(std::int32_t value) { return Utf8ToUtf16(std::to_string(value)); }
+
+bool IsJwwExtension(const std::u16string& ext) {
+    // Backups .bk1 to .bk9 by plain code-unit order, which also takes in .bk10 or .bk5x.
+    return ext == u".jww" || ext == u".bak" || ext == u".jw$" || (ext >= u".bk1" && ext <= u".bk9");
+}
+
+std::u16string MemoText(const std::u16string& text) {
+    return TJwwData::StripBlanks(TJwwData::CleanText(text));
+}
+
+} // namespace
+
+void TFileLister::FileInfoGet(const fs::path& FName, std::u16string& version, std::u16string& memo) {
+    version.clear();
+    memo.clear();
+    const std::u16string ext = LowerCaseText(ExtractFileExt(TextFromPath(FName)));
+    if (IsJwwExtension(ext)) {
+        TJwwData& d = docs_.JWW;
+        if (!d.FileCheck(FName) || !d.FileHeaderIn(FName)) return;
+        version = Decimal(d.Enthd.jwVer);
+        memo = MemoText(d.Enthd.strMemo);
+    } else if (ext == u".jws") {
+        TJwsData& d = docs_.JWS;
+        if (!d.FileCheck(FName) || !d.FileHeaderIn(FName)) return;
+        version = Decimal(d.Enthd.jwVer);
+    } else if (ext == u".jwc") {
+        TJwcData& d = docs_.JWC;
+        if (!d.FileCheck(FName) || !d.FileHeaderIn(FName)) return;
+        version = u"DOS";
+        memo = MemoText(d.Enthd.comment1 + u" " + d.Enthd.comment2);
+    } else if (ext == u".jwk") {
+        TJwkData& d = docs_.JWK;
+        if (!d.FileCheck(FName) || !d.FileHeaderIn(FName)) return;
+        version = u"DOS";
+        memo = MemoText(d.Enthd.comment1 + u" " + d.Enthd.comment2);
+    }
+}
+
+std::optional<std::vector<TFileRow>> TFileLister::FileListMake(const std::u16string& folder, int fileKindIndex,
+                                                               TStatusSink& status) {
+    status.StatusText(u"ファイル検索中です");
+    const fs::path dir = PathFromText(folder);
+    if (!DirectoryExists(dir)) return std::nullopt;
+    const std::vector<TFileField> fields = FileSearch(dir, FileKindPattern(fileKindIndex));
+    std::vector<TFileRow> rows;
+    rows.reserve(fields.size());
+    for (const TFileField& field : fields) {
+        TFileRow row;
+        row.Caption = field.name;
+        std::u16string version, memo;
+        FileInfoGet(dir / PathFromText(field.name), version, memo);
+        row.SubItems = {LowerCaseText(ExtractFileExt(field.name)), memo, field.date + u" " + field.time,
+                        Decimal(field.size), version};
+        rows.push_back(std::move(row));
+    }
+    status.StatusText(u"ファイル検索しました（ファイル数：" + Decimal(static_cast<std::int32_t>(fields.size())) + u"）");
+    return rows;
+}
+
+namespace {
+
+char16_t FoldAscii(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c; }
+
+int CompareText(const std::u16string& a, const std::u16string& b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const char16_t x = FoldAscii(a[i]), y = FoldAscii(b[i]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+} // namespace
+
+int ListView1Compare(const TFileRow& a, const TFileRow& b, int Sort1, int Sort2) {
+    if (Sort1 < 0 || Sort1 > 5) return 0;
+    std::u16string ka = a.Column(Sort1), kb = b.Column(Sort1);
+    if (Sort1 == 4) {
+        if (ka.size() < kb.size()) ka.insert(0, kb.size() - ka.size(), u' ');
+        else if (kb.size() < ka.size()) kb.insert(0, ka.size() - kb.size(), u' ');
+    }
+    return Sort2 == 1 ? CompareText(kb, ka) : CompareText(ka, kb);
+}
+
+} // namespace tintora

@@ -1,0 +1,34 @@
+#pragma once
+
+// The colour settings: how the conversion sets the printer colours of pens 1 to 8.
+// Colour values are 0x00BBGGRR (red in the low byte), 0 to 0xFFFFFF.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace tintora {
+
+constexpr std::int32_t kPrtColorMax = 0xFFFFFF;
+
+struct TColorSettings {
+    // 0 monochrome, 1 the chosen colours, 2 by the drawing's colour-print setting.
+    std::int32_t PrtColorMode = 0;
+    // Indexed by pen colour number 1 to 8, as EntCol is; entry 0 is unused.
+    std::array<std::int32_t, 9> PrtColors{0, 0xFFFF00, 0x000000, 0x00FF00, 0x00FFFF,
+                                          0xFF00FF, 0xFF0000, 0x808000, 0x0000FF};
+
+    // Mode 0 and the Jw_cad default printer colours.
+    void PrtColorDefaultSet();
+    // The printer colour of pen 1 to 8 for a drawing whose colour-print flag is nColorPrint.
+    std::int32_t PrtPenColor(int pen, std::int32_t nColorPrint) const;
+};
+
+std::int32_t ClampPrtColorMode(std::int32_t mode); // into 0 to 2
+std::int32_t ClampPrtColor(std::int32_t colour);   // into 0 to 0xFFFFFF
+
+// "#RRGGBB" or a stored decimal value 0 to 16777215; nothing for any other text.
+std::optional<std::int32_t> PrtColorFromText(std::string_view text);
+
+} // namespace tintora
