@@ -114,6 +114,10 @@ TConvertResult TBatchConverter::ConvertItem(const std::u16string& folder, const 
         result.Outcome = TConvertOutcome::Refused;
         return result;
     }
+    if (!FileExists(result.Source)) {
+        result.Outcome = TConvertOutcome::SourceMissing;
+        return result;
+    }
     if (FileExists(result.Output)) {
         // Another spelling of the source folder (a trailing separator, a link) must not
         // lead to writing over the source drawing.

@@ -31,6 +31,7 @@ std::u16string BatchCheckMessage(TBatchCheck check);
 enum class TConvertOutcome {
     Converted,    // the output was written
     Refused,      // the extension is not ".jww"; the user is told with RefuseMessage
+    SourceMissing, // no file at the source path (any more)
     SameFile,     // the output path is the source file itself
     BackupFailed, // an existing output could not be copied to its ".BAK"; it was left alone
     NotDrawing,   // not a JWW drawing of a supported version

@@ -9,6 +9,8 @@ int main(int argc, char** argv) {
     int status = 0;
     AddInfoCommand(app, status);
     AddResaveCommand(app, status);
+    AddConvertCommand(app, status);
+    AddListCommand(app, status);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

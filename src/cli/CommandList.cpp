@@ -1,0 +1,47 @@
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "CliOutput.h"
+#include "Commands.h"
+#include "Func_2.h"
+#include "TextCodec.h"
+#include "Unit1FileList.h"
+
+namespace {
+
+using namespace tintora;
+
+int List(const std::string& folder, int kind) {
+    // The listing only probes headers, so it never needs a work folder for images.
+    TDocuments documents{std::filesystem::path()};
+    TFileLister lister(documents);
+    TNullStatusSink status;
+    const auto rows = lister.FileListMake(TextFromPath(PathFromArgument(folder)), kind, status);
+    if (!rows) {
+        std::cerr << "tintora-cli: " << folder << ": no such folder\n";
+        return 1;
+    }
+    std::string header;
+    for (const auto caption : kFileColumnCaptions) header += (header.empty() ? "" : "\t") + Utf16ToUtf8(caption);
+    std::cout << header << "\n";
+    for (const TFileRow& row : *rows) {
+        std::cout << Utf16ToUtf8(row.Caption);
+        for (const auto& cell : row.SubItems) std::cout << "\t" << Utf16ToUtf8(cell);
+        std::cout << "\n";
+    }
+    return 0;
+}
+
+} // namespace
+
+void AddListCommand(CLI::App& app, int& status) {
+    auto folder = std::make_shared<std::string>();
+    auto kind = std::make_shared<int>(0);
+    auto* cmd = app.add_subcommand("list", "List a folder's files with kind, drawing memo, time, size and version");
+    cmd->add_option("--kind", *kind,
+                    "0 all files, 1 *.jw?, 2 *.jww, 3 *.jws, 4 *.jwc, 5 *.jwk")
+        ->check(CLI::Range(0, 5));
+    cmd->add_option("FOLDER", *folder, "The folder to list")->required()->check(CLI::ExistingDirectory);
+    cmd->callback([folder, kind, &status] { status = List(*folder, *kind); });
+}
