@@ -111,6 +111,7 @@ std::size_t TFileStream::Read(void* buf, std::size_t n) {
         done += take;
     }
     position_ += done;
+    if (done < n) hitEnd_ = true;
     return done;
 }
 
@@ -161,6 +162,7 @@ std::size_t TMemoryStream::Read(void* buf, std::size_t n) {
     std::size_t take = std::min(n, data_.size() - pos_);
     if (take) std::memcpy(buf, data_.data() + pos_, take);
     pos_ += take;
+    if (take < n) hitEnd_ = true;
     return take;
 }
 

@@ -28,6 +28,11 @@ public:
     virtual std::uint64_t Position() const = 0;
     // Bytes between the position and the end; bounds what a count read from the file may allocate.
     virtual std::uint64_t BytesLeft() const = 0;
+    // Whether a read has come back short: the data ended before what was asked for.
+    bool HitEnd() const { return hitEnd_; }
+
+protected:
+    bool hitEnd_ = false;
 };
 
 // A buffered file: one system call per 64 KiB, whatever the size of the fields.

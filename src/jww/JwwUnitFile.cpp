@@ -26,6 +26,9 @@ bool TJwwData::ReadFrom(TByteStream& s) {
         ReadEntityList(s, tags);
         ReadBlockDefList(s, tags);
         if (Enthd.jwVer >= 700) BindImageRead(s);
+        // A body or image cut off by the end of the file would otherwise vanish without a word
+        // when it is the last thing in the file.
+        if (s.HitEnd()) throw EJwwIOError("File I/O Error", s.Position());
         ok = true;
     } catch (const EJwwIOError& e) {
         lastError_ = {e.what(), e.Offset};

@@ -88,9 +88,11 @@ void TJwwData::BindImageRead(TByteStream& s) {
     bin::ReadI32(s, count);
     if (count <= 0) return;
     std::vector<unsigned char> buf(kCopyBlock);
-    // Each image record takes at least five bytes; a count beyond what is left ends at the file's end.
+    // Each image record takes at least five bytes.
     BindImage.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(count), s.BytesLeft() / 5)));
-    for (std::int32_t i = 0; i < count && s.BytesLeft() > 0; ++i) {
+    for (std::int32_t i = 0; i < count; ++i) {
+        // Fewer images than announced: the file was cut short (or lies); its end ends the reading.
+        if (s.BytesLeft() == 0) throw EJwwIOError("File I/O Error", s.Position());
         TBindImageType& image = BindImage.emplace_back();
         BindImageN = static_cast<std::int32_t>(BindImage.size());
         image.Fname = ReadPrintableString(s);
