@@ -1,5 +1,6 @@
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,11 +23,12 @@ struct InfoOptions {
 int Info(const InfoOptions& options) {
     int status = 0;
     // Images are listed by name and size; only the JSON dump needs their bytes, for the checksums.
-    TTempFolder work("tintora-cli");
+    std::optional<TTempFolder> work;
+    if (options.json) work.emplace("tintora-cli");
     TJwwData doc;
     doc.BindImageExr = true;
-    doc.BindImageExp = options.json && !work.path().empty();
-    doc.BindImageFolder = work.path();
+    doc.BindImageExp = work && !work->path().empty();
+    if (doc.BindImageExp) doc.BindImageFolder = work->path();
     bool first = true;
     for (const std::string& file : options.files) {
         const bool read = doc.FileIn(PathFromArgument(file));
