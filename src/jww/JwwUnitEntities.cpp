@@ -220,49 +220,36 @@ void ReadTenExtension(TByteStream& s, TEntJwwTen& t, double defaultScale) {
 
 } // namespace
 
+namespace {
+
+void* FixedPart(void* record) { return record; }
+void* FixedPart(TEntJwwMoji* record) { return static_cast<TEntJwwMojiFixed*>(record); }
+
+// Appends a zeroed record and reads its fixed part; a part cut short takes the record back and raises.
+template <class T>
+T& ReadRecord(TByteStream& s, std::vector<T>& v, std::int32_t& n, std::size_t fixedSize, std::int32_t ver) {
+    T& r = Append(v, n);
+    if (!ReadFixed(s, FixedPart(&r), fixedSize, ver)) {
+        DropLast(v, n);
+        Raise(s);
+    }
+    return r;
+}
+
+} // namespace
+
 void TJwwData::ReadEntBody(TByteStream& s, int kind, const TJwwListRef& list) {
     const std::int32_t ver = Enthd.jwVer;
-    // Each case appends a zeroed record, reads it, and takes it back when its fixed part is cut short.
     switch (kind) {
-    case jkLine: {
-        auto& r = Append(*list.Line, *list.LineN);
-        if (!ReadFixed(s, &r, sizeof r, ver)) {
-            DropLast(*list.Line, *list.LineN);
-            Raise(s);
-        }
-        break;
-    }
-    case jkEnko: {
-        auto& r = Append(*list.Enko, *list.EnkoN);
-        if (!ReadFixed(s, &r, sizeof r, ver)) {
-            DropLast(*list.Enko, *list.EnkoN);
-            Raise(s);
-        }
-        break;
-    }
-    case jkTen: {
-        auto& r = Append(*list.Ten, *list.TenN);
-        if (!ReadFixed(s, &r, 35, ver)) {
-            DropLast(*list.Ten, *list.TenN);
-            Raise(s);
-        }
-        ReadTenExtension(s, r, 1.0);
-        break;
-    }
-    case jkMoji: {
-        auto& r = Append(*list.Moji, *list.MojiN);
-        if (!ReadFixed(s, static_cast<TEntJwwMojiFixed*>(&r), sizeof(TEntJwwMojiFixed), ver)) {
-            DropLast(*list.Moji, *list.MojiN);
-            Raise(s);
-        }
-        ReadMojiStrings(s, r);
-        break;
-    }
+    case jkLine: ReadRecord(s, *list.Line, *list.LineN, sizeof(TEntJwwLine), ver); break;
+    case jkEnko: ReadRecord(s, *list.Enko, *list.EnkoN, sizeof(TEntJwwEnko), ver); break;
+    case jkTen: ReadTenExtension(s, ReadRecord(s, *list.Ten, *list.TenN, 35, ver), 1.0); break;
+    case jkMoji: ReadMojiStrings(s, ReadRecord(s, *list.Moji, *list.MojiN, sizeof(TEntJwwMojiFixed), ver)); break;
     case jkSunpo: {
         auto& r = Append(*list.Sunpo, *list.SunpoN);
         ReadEntAttr(s, r.att);
         ReadFixed(s, &r.Sen, sizeof r.Sen, ver);
-        if (!ReadFixed(s, static_cast<TEntJwwMojiFixed*>(&r.Moji), sizeof(TEntJwwMojiFixed), ver)) {
+        if (!ReadFixed(s, FixedPart(&r.Moji), sizeof(TEntJwwMojiFixed), ver)) {
             DropLast(*list.Sunpo, *list.SunpoN);
             Raise(s);
         }
@@ -293,25 +280,14 @@ void TJwwData::ReadEntBody(TByteStream& s, int kind, const TJwwListRef& list) {
         break;
     }
     case jkSolid: {
-        auto& r = Append(*list.Solid, *list.SolidN);
-        if (!ReadFixed(s, &r, 79, ver)) {
-            DropLast(*list.Solid, *list.SolidN);
-            Raise(s);
-        }
+        auto& r = ReadRecord(s, *list.Solid, *list.SolidN, 79, ver);
         if (r.att.nPenColor == 10)
             bin::ReadBytes(s, &r.Color, 4);
         else
             r.Color = 0;
         break;
     }
-    case jkBlock: {
-        auto& r = Append(*list.Block, *list.BlockN);
-        if (!ReadFixed(s, &r, sizeof r, ver)) {
-            DropLast(*list.Block, *list.BlockN);
-            Raise(s);
-        }
-        break;
-    }
+    case jkBlock: ReadRecord(s, *list.Block, *list.BlockN, sizeof(TEntJwwBlock), ver); break;
     default: break;
     }
 }
