@@ -1,0 +1,305 @@
+#include <cstring>
+
+#include "AppTestSupport.h"
+#include "Unit1Convert.h"
+#include "Unit1Documents.h"
+
+using namespace tintora;
+using namespace tintora::test;
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+namespace {
+
+// Each file's outcome, in order.
+struct RecordingProgress final : TProgressSink {
+    std::vector<TConvertOutcome> outcomes;
+    void FileStart(std::size_t, std::size_t, const std::u16string&) override {}
+    void FileDone(const TConvertResult& r) override { outcomes.push_back(r.Outcome); }
+};
+
+// A small drawing whose printer colours are all 0x123456, so that any change shows.
+TJwwData& SmallDrawing(TJwwData& doc, std::int32_t version, std::int32_t colorPrint, const JwwString& memo) {
+    MakeEmptyDrawing(doc, version);
+    doc.Enthd.nColorPrint = colorPrint;
+    doc.Enthd.strMemo = memo;
+    for (auto& c : doc.EntCol) c = {0x00C0C0, 1, 0x123456, 2, 0.3};
+    Add(doc, Line(0, 0, 10, 10));
+    doc.MakeBlockTree();
+    return doc;
+}
+
+void WriteDrawing(const fs::path& file, std::int32_t version, std::int32_t colorPrint, const JwwString& memo = u"",
+                  bool wide = false) {
+    TJwwData doc;
+    SmallDrawing(doc, version, colorPrint, memo);
+    doc.SetFileOutOption(wide ? 0x20 : 0);
+    ASSERT_TRUE(doc.FileOut(file, version)) << doc.LastError().Text;
+}
+
+// A version 700 drawing whose image section carries the given images.
+Bytes DrawingWithImages(const std::vector<std::pair<std::string, Bytes>>& images) {
+    TJwwData doc;
+    Bytes bytes = WriteToBytes(SmallDrawing(doc, 700, 0, u""), 700);
+    EXPECT_EQ(Bytes(bytes.end() - 4, bytes.end()), Bytes(4, 0)) << "the image count ends the file";
+    bytes.resize(bytes.size() - 4);
+    auto putI32 = [&](std::int32_t v) {
+        unsigned char raw[4];
+        std::memcpy(raw, &v, 4);
+        bytes.insert(bytes.end(), raw, raw + 4);
+    };
+    putI32(static_cast<std::int32_t>(images.size()));
+    for (const auto& [name, data] : images) {
+        bytes.push_back(static_cast<unsigned char>(name.size()));
+        bytes.insert(bytes.end(), name.begin(), name.end());
+        putI32(static_cast<std::int32_t>(data.size()));
+        bytes.insert(bytes.end(), data.begin(), data.end());
+    }
+    return bytes;
+}
+
+class Batch : public ::testing::Test {
+protected:
+    Batch() : work(dir.path() / "TEMP"), docs(work) {
+        fs::create_directories(src);
+        fs::create_directories(out);
+        fs::create_directories(work);
+    }
+    TBatchSummary Run(const std::vector<std::u16string>& names) { return Run(PathText(src), names); }
+    TBatchSummary Run(const std::u16string& source, const std::vector<std::u16string>& names) {
+        TBatchConverter converter(docs.JWW, colors, sinks, sinks, &progress);
+        return converter.Run(source, PathText(out), names);
+    }
+    std::u16string Converting(const std::u16string& name) const {
+        return u"ファイル「" + PathText(src / PathFromText(name)) + u"」→「" + PathText(out / PathFromText(name)) +
+               u"」変換中です。";
+    }
+    bool WorkFolderEmpty() const { return fs::is_empty(work); }
+
+    TempDir dir;
+    fs::path src = dir.path() / "src", out = dir.path() / "out", work;
+    TDocuments docs;
+    TColorSettings colors;
+    RecordingSinks sinks;
+    RecordingProgress progress;
+};
+
+} // namespace
+
+TEST_F(Batch, OutputFolderChecksComeFirstAndStopTheBatch) {
+    fs::create_directories(dir.path() / "DATA");
+    fs::create_directories(dir.path() / "data");
+    const std::u16string base = PathText(dir.path());
+    const struct {
+        std::u16string source, output;
+        TBatchCheck check;
+        const char16_t* message;
+    } cases[] = {
+        {base + u"/DATA", u"", TBatchCheck::OutputEmpty, u"保存先フォルダを指示して下さい。"},
+        {base + u"/DATA", base + u"/none", TBatchCheck::OutputMissing, u"保存先フォルダが存在しません。"},
+        {base + u"/DATA", base + u"/DATA", TBatchCheck::OutputIsSource, u"保存先フォルダは参照フォルダと同じにしないで下さい。"},
+        {base + u"/DATA", base + u"/data", TBatchCheck::OutputIsSource, u"保存先フォルダは参照フォルダと同じにしないで下さい。"},
+        {base + u"/DATA", base + u"/DATA/", TBatchCheck::Ok, u""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BatchCheck(c.source, c.output), c.check) << U8(c.output);
+        EXPECT_EQ(BatchCheckMessage(c.check), c.message);
+    }
+
+    WriteDrawing(src / "a.jww", 600, 0);
+    RecordingSinks quiet;
+    TBatchConverter converter(docs.JWW, colors, quiet, quiet);
+    const TBatchSummary s = converter.Run(PathText(src), PathText(src), {u"a.jww"});
+    EXPECT_EQ(s.Check, TBatchCheck::OutputIsSource);
+    EXPECT_EQ(quiet.messages, std::vector<std::u16string>{u"保存先フォルダは参照フォルダと同じにしないで下さい。"});
+    EXPECT_TRUE(quiet.statusTexts.empty());
+    EXPECT_FALSE(fs::exists(src / "a.BAK"));
+}
+
+TEST_F(Batch, RealSamplesWithAFigureANonDrawingAndExistingOutputs) {
+    const fs::path samples = SamplesDir();
+    if (!fs::is_directory(samples / "jww") || !fs::is_directory(samples / "jws"))
+        GTEST_SKIP() << "no samples in " << samples;
+    fs::copy_file(samples / "jww" / "Test1.jww", src / "Test1.jww");
+    fs::copy_file(samples / "jww" / "Test2.jww", src / "PLAN.JWW");
+    fs::copy_file(samples / "jww" / "Test3.jww", src / "unselected.jww");
+    fs::copy_file(samples / "jws" / "IL40.jws", src / "part.jws");
+    WriteText(src / "old.jww", "not a drawing at all");
+    WriteText(out / "Test1.jww", "previous output");
+    WriteText(out / "old.jww", "old output");
+    const auto previousTime = OldTime();
+    fs::last_write_time(out / "Test1.jww", previousTime);
+    std::vector<Bytes> sourcesBefore;
+    for (const char* name : {"Test1.jww", "PLAN.JWW", "part.jws", "old.jww"}) sourcesBefore.push_back(ReadAll(src / name));
+
+    colors.PrtColorMode = 1;
+    const TBatchSummary s = Run({u"Test1.jww", u"part.jws", u"old.jww", u"PLAN.JWW"});
+
+    EXPECT_EQ(s.Converted, 2);
+    EXPECT_EQ(s.NotConverted, 1);
+    EXPECT_EQ(s.Refused, 1);
+    EXPECT_EQ(progress.outcomes, (std::vector<TConvertOutcome>{TConvertOutcome::Converted, TConvertOutcome::Refused,
+                                                               TConvertOutcome::NotDrawing,
+                                                               TConvertOutcome::Converted}));
+    EXPECT_EQ(sinks.messages, std::vector<std::u16string>{u"このファイル拡張子（種類）の変換には対応していません。\r\n"
+                                                          u"ファイル名：part.jws\r\n　　拡張子：.jws"});
+    EXPECT_EQ(sinks.statusTexts,
+              (std::vector<std::u16string>{Converting(u"Test1.jww"), u"", Converting(u"old.jww"), u"",
+                                           Converting(u"PLAN.JWW"), u"",
+                                           u"2個のファイルを変換しました。1個のファイルは変換できませんでした。"}));
+
+    // The replaced output went to its backup with its own times; the non-drawing's output stayed.
+    const auto bytesOf = [](const std::string& text) { return Bytes(text.begin(), text.end()); };
+    EXPECT_EQ(ReadAll(out / "Test1.BAK"), bytesOf("previous output"));
+    EXPECT_EQ(fs::last_write_time(out / "Test1.BAK"), previousTime);
+    EXPECT_EQ(ReadAll(out / "old.jww"), bytesOf("old output"));
+    EXPECT_EQ(ReadAll(out / "old.BAK"), bytesOf("old output"));
+    EXPECT_FALSE(fs::exists(out / "PLAN.BAK"));
+    EXPECT_FALSE(fs::exists(out / "unselected.jww"));
+    EXPECT_FALSE(fs::exists(out / "part.jws"));
+
+    for (const char* name : {"Test1.jww", "PLAN.JWW"}) {
+        TJwwData in, result;
+        ASSERT_TRUE(in.FileIn(src / name));
+        ASSERT_TRUE(result.FileIn(out / name)) << name << ": " << result.LastError().Text;
+        EXPECT_EQ(result.Enthd.jwVer, in.Enthd.jwVer);
+        EXPECT_EQ(result.Enthd.strMemo, in.Enthd.strMemo);
+        EXPECT_EQ(result.EntNo.size(), in.EntNo.size());
+        for (int pen = 1; pen <= 8; ++pen)
+            EXPECT_EQ(result.EntCol[static_cast<std::size_t>(pen)].aPrtPenColor,
+                      colors.PrtColors[static_cast<std::size_t>(pen)]) << name << " pen " << pen;
+        EXPECT_EQ(result.EntCol[9].aPrtPenColor, in.EntCol[9].aPrtPenColor);
+    }
+    std::size_t i = 0;
+    for (const char* name : {"Test1.jww", "PLAN.JWW", "part.jws", "old.jww"})
+        EXPECT_EQ(ReadAll(src / name), sourcesBefore[i++]) << name << " must stay untouched";
+    EXPECT_EQ(docs.JWW.EntNo.size(), 0u);
+    EXPECT_TRUE(docs.JWW.EntCol.empty());
+    EXPECT_TRUE(WorkFolderEmpty());
+}
+
+TEST_F(Batch, NothingSelectedCountsNothing) {
+    const TBatchSummary s = Run({});
+    EXPECT_EQ(s.Converted, 0);
+    EXPECT_TRUE(sinks.messages.empty());
+    EXPECT_EQ(sinks.statusTexts, std::vector<std::u16string>{u"0個のファイルを変換しました。"});
+}
+
+TEST_F(Batch, ConvertingTwiceKeepsTheFirstResultInTheBackup) {
+    WriteDrawing(src / "plan.jww", 600, 1);
+    ASSERT_EQ(Run({u"plan.jww"}).Converted, 1);
+    const auto firstTime = OldTime();
+    fs::last_write_time(out / "plan.jww", firstTime);
+    const Bytes first = ReadAll(out / "plan.jww");
+    colors.PrtColorMode = 1;
+    ASSERT_EQ(Run({u"plan.jww"}).Converted, 1);
+    EXPECT_EQ(ReadAll(out / "plan.BAK"), first);
+    EXPECT_EQ(fs::last_write_time(out / "plan.BAK"), firstTime);
+    EXPECT_NE(ReadAll(out / "plan.jww"), first);
+}
+
+TEST_F(Batch, ColourRuleFollowsTheDrawingsFlagInMode2) {
+    WriteDrawing(src / "flag0.jww", 420, 0);
+    WriteDrawing(src / "flag1.jww", 600, 1);
+    colors.PrtColorMode = 2;
+    for (int pen = 1; pen <= 8; ++pen) colors.PrtColors[static_cast<std::size_t>(pen)] = 0x010203 * pen;
+    ASSERT_EQ(Run({u"flag0.jww", u"flag1.jww"}).Converted, 2);
+
+    const std::pair<const char*, bool> cases[] = {{"flag0.jww", false}, {"flag1.jww", true}};
+    for (const auto& [name, chosen] : cases) {
+        TJwwData result;
+        ASSERT_TRUE(result.FileIn(out / name));
+        EXPECT_EQ(result.Enthd.jwVer, chosen ? 600 : 420) << "the output keeps the input's version";
+        EXPECT_EQ(result.EntCol[9].aPrtPenColor, 0x123456);
+        for (int pen = 1; pen <= 8; ++pen) {
+            EXPECT_EQ(result.EntCol[static_cast<std::size_t>(pen)].aPrtPenColor, chosen ? 0x010203 * pen : 0)
+                << name << " pen " << pen;
+            EXPECT_EQ(result.EntCol[static_cast<std::size_t>(pen)].aPenColor, 0x00C0C0);
+        }
+    }
+}
+
+TEST_F(Batch, WideStringsAreWrittenWideExactlyWhenTheyCameIn) {
+    const JwwString wideMemo = u"図面😀"; // the emoji has no code page 932 form
+    WriteDrawing(src / "wide.jww", 600, 0, wideMemo, true);
+    WriteDrawing(src / "plain.jww", 600, 0, u"図面", false);
+    ASSERT_EQ(Run({u"wide.jww", u"plain.jww"}).Converted, 2);
+    TJwwData wide, plain;
+    ASSERT_TRUE(wide.FileIn(out / "wide.jww"));
+    ASSERT_TRUE(plain.FileIn(out / "plain.jww"));
+    EXPECT_TRUE(wide.MojiEncode);
+    EXPECT_EQ(wide.Enthd.strMemo, wideMemo);
+    EXPECT_FALSE(plain.MojiEncode);
+    EXPECT_EQ(plain.Enthd.strMemo, u"図面");
+}
+
+TEST_F(Batch, FailuresWriteNothingAndCountAsNotConverted) {
+    WriteDrawing(src / "nobackup.jww", 600, 0);
+    WriteText(out / "nobackup.jww", "keep me");
+    fs::create_directory(out / "nobackup.BAK"); // the backup cannot be made
+    WriteDrawing(src / "folder.jww", 600, 0);
+    fs::create_directory(out / "folder.jww"); // the output cannot be written
+    const Bytes bytes = ReadAll(src / "folder.jww");
+    WriteAll(src / "badimage.jww", DrawingWithImages({{"..", {1, 2, 3}}}));
+    WriteAll(src / "twoimages.jww", DrawingWithImages({{"a\\p.bmp", {1, 2}}, {"b\\p.bmp", {3, 4}}}));
+    WriteAll(src / "goodimage.jww", DrawingWithImages({{"p.bmp", {1, 2, 3}}}));
+
+    const TBatchSummary s =
+        Run({u"nobackup.jww", u"folder.jww", u"badimage.jww", u"twoimages.jww", u"goodimage.jww", u"gone.jww"});
+    EXPECT_EQ(progress.outcomes,
+              (std::vector<TConvertOutcome>{TConvertOutcome::BackupFailed, TConvertOutcome::WriteFailed,
+                                            TConvertOutcome::ImageLost, TConvertOutcome::ImageLost,
+                                            TConvertOutcome::Converted, TConvertOutcome::SourceMissing}));
+    EXPECT_EQ(s.Converted, 1);
+    EXPECT_EQ(s.NotConverted, 5);
+    EXPECT_EQ(sinks.statusTexts.back(), u"1個のファイルを変換しました。5個のファイルは変換できませんでした。");
+    EXPECT_EQ(ReadAll(out / "nobackup.jww"), Bytes({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
+    EXPECT_TRUE(fs::is_directory(out / "folder.jww"));
+    EXPECT_FALSE(fs::exists(out / "badimage.jww"));
+    EXPECT_FALSE(fs::exists(out / "twoimages.jww"));
+    EXPECT_TRUE(fs::exists(out / "goodimage.jww"));
+    // Nothing but the outputs and the two folders: no temporary files left behind.
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(out)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"folder.jww", "goodimage.jww", "nobackup.BAK", "nobackup.jww"}));
+    EXPECT_TRUE(WorkFolderEmpty());
+    EXPECT_EQ(ReadAll(src / "folder.jww"), bytes);
+}
+
+TEST_F(Batch, TheSourceFolderSpelledDifferentlyIsNeverWrittenOver) {
+    WriteDrawing(src / "plan.jww", 600, 0);
+    const Bytes before = ReadAll(src / "plan.jww");
+    TBatchConverter converter(docs.JWW, colors, sinks, sinks, &progress);
+    // The trailing separator passes the folder check, but the output is the source itself.
+    const TBatchSummary s = converter.Run(PathText(src), PathText(src) + u"/", {u"plan.jww"});
+    EXPECT_EQ(s.Check, TBatchCheck::Ok);
+    EXPECT_EQ(progress.outcomes, std::vector<TConvertOutcome>{TConvertOutcome::SameFile});
+    EXPECT_EQ(ReadAll(src / "plan.jww"), before);
+    EXPECT_FALSE(fs::exists(src / "plan.BAK"));
+}
+
+TEST(WorkFolder, BesideTheProgramElseAPrivateTemporaryFolder) {
+    TempDir dir;
+    const fs::path beside = WorkFolderMake(dir.path());
+    EXPECT_EQ(beside, dir.path() / "TEMP");
+    EXPECT_TRUE(fs::is_directory(beside));
+    EXPECT_TRUE(fs::is_empty(beside)) << "the write probe is removed";
+
+    // A program folder where TEMP cannot be made (here: a file is in the way).
+    WriteText(dir.path() / "file", "");
+    const fs::path fallback = WorkFolderMake(dir.path() / "file");
+    ASSERT_FALSE(fallback.empty());
+    EXPECT_TRUE(fs::is_directory(fallback));
+    EXPECT_EQ(fallback.parent_path(), fs::temp_directory_path());
+    const fs::path second = WorkFolderMake(dir.path() / "file");
+    EXPECT_NE(second, fallback) << "each run gets its own";
+    WorkFolderRemove(second);
+
+    WriteText(fallback / "left.png", "");
+    WorkFolderRemove(fallback);
+    EXPECT_TRUE(fs::exists(fallback)) << "a folder that still holds files stays";
+    fs::remove(fallback / "left.png");
+    WorkFolderRemove(fallback);
+    EXPECT_FALSE(fs::exists(fallback));
+}

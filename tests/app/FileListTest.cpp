@@ -1,0 +1,175 @@
+#include <map>
+#include <regex>
+
+#include "AppTestSupport.h"
+#include "Unit1FileList.h"
+
+using namespace tintora;
+using namespace tintora::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+void WriteMemoDrawing(const fs::path& file, const JwwString& memo, std::int32_t version = 600) {
+    TJwwData doc;
+    MakeEmptyDrawing(doc, version);
+    doc.Enthd.strMemo = memo;
+    ASSERT_TRUE(doc.FileOut(file, version)) << doc.LastError().Text;
+}
+
+// A JWC header whose comments are given, with empty number blocks.
+void WriteJwc(const fs::path& file, const std::string& comment1, const std::string& comment2) {
+    std::vector<unsigned char> b(800, 0);
+    const std::string sig = "jw_cad(c)data.......";
+    std::copy(sig.begin(), sig.end(), b.begin());
+    std::copy(comment1.begin(), comment1.end(), b.begin() + 40);
+    std::copy(comment2.begin(), comment2.end(), b.begin() + 72);
+    for (std::size_t block = 1; block < 4; ++block) b[block * 200] = '0';
+    WriteAll(file, b);
+}
+
+struct Listing {
+    TempDir dir;
+    TDocuments docs{fs::path()};
+    TFileLister lister{docs};
+    RecordingSinks sinks;
+    std::map<std::u16string, TFileRow> rows;
+    std::size_t count = 0;
+
+    void Make(int kind = 0) {
+        sinks.statusTexts.clear();
+        rows.clear();
+        const auto made = lister.FileListMake(PathText(dir.path()), kind, sinks);
+        ASSERT_TRUE(made.has_value());
+        count = made->size();
+        for (const auto& r : *made) rows[r.Caption] = r;
+    }
+    // Version and memo of one listed file.
+    std::pair<std::string, std::string> Probe(const std::u16string& name) {
+        const auto it = rows.find(name);
+        if (it == rows.end()) return {"(not listed)", ""};
+        return {U8(it->second.SubItems[4]), U8(it->second.SubItems[1])};
+    }
+};
+
+} // namespace
+
+TEST(FileList, ExtensionRulesAndMemoCleaning) {
+    Listing l;
+    const fs::path& d = l.dir.path();
+    WriteMemoDrawing(d / "memo.jww", u"  a^mb\\nc\u3000d\r\ne ");
+    WriteMemoDrawing(d / "blank.jww", u"   ");
+    for (const char* name : {"plan.bk1", "plan.bk9", "plan.BK3", "plan.jw$", "plan.bak", "plan.bk10", "plan.bk5x",
+                             "plan.bk0", "plan.bkz", "plan.txt", "noext"})
+        fs::copy_file(d / "memo.jww", d / name);
+    WriteJwc(d / "old.jwc", "AB C", "^mDE\\nF");
+    WriteText(d / "fake.jws", "JwwData.");
+    l.Make();
+
+    const std::map<std::string, std::pair<std::string, std::string>> expected = {
+        {"memo.jww", {"600", "abcde"}}, {"blank.jww", {"600", ""}},   {"plan.bk1", {"600", "abcde"}},
+        {"plan.bk9", {"600", "abcde"}}, {"plan.BK3", {"600", "abcde"}}, {"plan.jw$", {"600", "abcde"}},
+        {"plan.bak", {"600", "abcde"}}, {"plan.bk10", {"600", "abcde"}}, {"plan.bk5x", {"600", "abcde"}},
+        {"plan.bk0", {"", ""}},         {"plan.bkz", {"", ""}},        {"plan.txt", {"", ""}},
+        {"noext", {"", ""}},            {"old.jwc", {"DOS", "ABCDEF"}}, {"fake.jws", {"", ""}},
+    };
+    EXPECT_EQ(l.count, expected.size());
+    for (const auto& [name, probe] : expected) EXPECT_EQ(l.Probe(Utf8ToUtf16(name)), probe) << name;
+    EXPECT_EQ(U8(l.rows[u"plan.BK3"].SubItems[0]), ".bk3");
+    EXPECT_EQ(U8(l.rows[u"noext"].SubItems[0]), "");
+    EXPECT_EQ(l.sinks.statusTexts, (std::vector<std::u16string>{u"ファイル検索中です", u"ファイル検索しました（ファイル数：15）"}));
+}
+
+TEST(FileList, RealSamplesOfEveryKind) {
+    const fs::path samples = SamplesDir();
+    if (!fs::is_directory(samples / "jww") || !fs::is_directory(samples / "jws") || !fs::is_directory(samples / "jwk"))
+        GTEST_SKIP() << "no samples in " << samples;
+    Listing l;
+    const fs::path& d = l.dir.path();
+    fs::copy_file(samples / "jww" / "Test1.jww", d / "Test1.jww");
+    fs::copy_file(samples / "jww" / "non_block.jww", d / "non_block.bk2");
+    fs::copy_file(samples / "jws" / "IL40.jws", d / "IL40.jws");
+    fs::copy_file(samples / "jwk" / "B-KIT.JWK", d / "B-KIT.JWK");
+    l.Make();
+    EXPECT_EQ(l.Probe(u"Test1.jww"), (std::pair<std::string, std::string>{"600", "日影図ＴＥＳＴ用データ（陸屋根）"}));
+    EXPECT_EQ(l.Probe(u"non_block.bk2").first, "700");
+    EXPECT_EQ(l.Probe(u"IL40.jws"), (std::pair<std::string, std::string>{"351", ""}));
+    EXPECT_EQ(l.Probe(u"B-KIT.JWK"), (std::pair<std::string, std::string>{"DOS", "押入建具準備"}));
+
+    const TFileRow& row = l.rows[u"Test1.jww"];
+    EXPECT_EQ(U8(row.SubItems[0]), ".jww");
+    EXPECT_EQ(U8(row.SubItems[3]), std::to_string(fs::file_size(d / "Test1.jww")));
+    EXPECT_TRUE(std::regex_match(U8(row.SubItems[2]), std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d)")))
+        << U8(row.SubItems[2]);
+}
+
+TEST(FileList, KindFilterMissingAndEmptyFolders) {
+    Listing l;
+    const fs::path& d = l.dir.path();
+    WriteText(d / "a.jww", "");
+    WriteText(d / "B.JWW", "");
+    WriteText(d / ".hidden", "");
+    WriteText(d / "c.jws", "");
+    fs::create_directory(d / "sub.jww");
+    l.Make(2);
+    EXPECT_EQ(l.count, 2u);
+    EXPECT_TRUE(l.rows.count(u"B.JWW"));
+    l.Make(0);
+    EXPECT_EQ(l.count, 4u);
+    EXPECT_TRUE(l.rows.count(u".hidden"));
+    EXPECT_FALSE(l.rows.count(u"sub.jww"));
+    EXPECT_EQ(FileKindPattern(1), u"*.jw?");
+    EXPECT_EQ(FileKindPattern(5), u"*.jwk");
+    EXPECT_EQ(FileKindPattern(-1), u"*");
+    EXPECT_EQ(FileKindPattern(6), u"*");
+
+    RecordingSinks sinks;
+    EXPECT_FALSE(l.lister.FileListMake(PathText(d / "missing"), 0, sinks).has_value());
+    EXPECT_EQ(sinks.statusTexts, std::vector<std::u16string>{u"ファイル検索中です"});
+    fs::create_directory(d / "empty");
+    sinks.statusTexts.clear();
+    const auto rows = l.lister.FileListMake(PathText(d / "empty"), 0, sinks);
+    ASSERT_TRUE(rows.has_value());
+    EXPECT_TRUE(rows->empty());
+    EXPECT_EQ(sinks.statusTexts.back(), u"ファイル検索しました（ファイル数：0）");
+}
+
+TEST(FileList, SortComparison) {
+    auto row = [](const char16_t* name, const char16_t* size, const char16_t* version) {
+        TFileRow r;
+        r.Caption = name;
+        r.SubItems = {u".jww", u"", u"2024/01/02 03:04:05", size, version};
+        return r;
+    };
+    const struct {
+        TFileRow a, b;
+        int column;
+        int ascending; // sign of a against b ascending
+    } cases[] = {
+        {row(u"a", u"900", u""), row(u"b", u"1200", u""), 4, -1},   // sizes are padded to compare as numbers
+        {row(u"a", u"", u"700"), row(u"b", u"", u"DOS"), 5, -1},    // versions compare as text
+        {row(u"a", u"", u"1000"), row(u"b", u"", u"700"), 5, -1},
+        {row(u"plan", u"", u""), row(u"PLAN", u"", u""), 0, 0},      // a to z fold
+        {row(u"ab", u"", u""), row(u"abc", u"", u""), 0, -1},        // a prefix is smaller
+        {row(u"_", u"", u""), row(u"a", u"", u""), 0, 1},            // '_' lies between 'Z' and 'a'
+        {row(u"ｐ", u"", u""), row(u"Ｐ", u"", u""), 0, 1},            // no folding beyond ASCII
+    };
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sign(ListView1Compare(c.a, c.b, c.column, 0)), c.ascending) << U8(c.a.Column(c.column));
+        EXPECT_EQ(sign(ListView1Compare(c.a, c.b, c.column, 1)), -c.ascending) << U8(c.a.Column(c.column));
+    }
+}
+
+TEST(FileList, HeaderClicksTurnTheDirection) {
+    TSortState s;
+    EXPECT_EQ(s.Sort1, -1);
+    s.ColumnClick(2);
+    EXPECT_EQ(s.Sort2, 1) << "the first click sorts descending";
+    s.ColumnClick(2);
+    EXPECT_EQ(s.Sort2, 0);
+    s.ColumnClick(2);
+    s.ColumnClick(4);
+    EXPECT_EQ(s.Sort1, 4);
+    EXPECT_EQ(s.Sort2, 0) << "another column after one click sorts ascending";
+}

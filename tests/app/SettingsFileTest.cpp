@@ -1,0 +1,179 @@
+#include <sstream>
+
+#include "AppTestSupport.h"
+#include "Unit1Settings.h"
+
+using namespace tintora;
+using namespace tintora::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+TSettingsData Unusual() {
+    TSettingsData s;
+    s.FormLeft = -1280;
+    s.FormTop = -8;
+    s.FormWidth = 1024;
+    s.FormHeight = 700;
+    s.PanelWidth = 311;
+    s.preFolder = u"C:\\図面\\平面図　２０２４";
+    s.OutputFolder = u"D:\\出力\\😀";
+    s.FileKindIndex = 4;
+    s.ColumnWidths = {101, 45, 0, 82, 83, 44};
+    s.Form2Left = -300;
+    s.Form2Top = 2000;
+    s.Colors.PrtColorMode = 2;
+    for (int pen = 1; pen <= 8; ++pen) s.Colors.PrtColors[static_cast<std::size_t>(pen)] = 0x111111 * pen;
+    return s;
+}
+
+void ExpectSame(const TSettingsData& a, const TSettingsData& b) {
+    EXPECT_EQ(SettingsFileText(a), SettingsFileText(b));
+    EXPECT_EQ(a.OutputFolder, b.OutputFolder);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0, end;
+    while ((end = text.find("\r\n", start)) != std::string::npos) {
+        out.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    EXPECT_EQ(start, text.size()) << "every line ends with CR LF";
+    return out;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& l : lines) text += l + "\r\n";
+    return text;
+}
+
+} // namespace
+
+TEST(HexUtf8, EncodesUtf8BytesAsUpperCaseHex) {
+    EXPECT_EQ(HexUtf8Encode(u"C:\\"), "433A5C");
+    EXPECT_EQ(HexUtf8Encode(u"図"), "E59BB3");
+    EXPECT_EQ(HexUtf8Encode(u""), "");
+    EXPECT_EQ(HexUtf8Encode(std::u16string(u"a\0b", 3)), "61"); // stops at a zero
+    const std::pair<const char*, std::u16string> cases[] = {
+        {"433A5C", u"C:\\"},
+        {"e59bb3", u"図"},
+        {"433A5", u"C:"},         // the last character without a partner is lost
+        {"4344ZZ45", u"CD"},      // a pair that is not hexadecimal ends the text
+        {"43440045", u"CD"},
+        {"", u""},
+    };
+    for (const auto& [hex, text] : cases) EXPECT_EQ(HexUtf8Decode(hex), text) << hex;
+}
+
+TEST(SettingsFile, WrittenAndReadBackKeepsEveryValue) {
+    TempDir dir;
+    const fs::path file = dir.path() / "tintora.dat";
+    const TSettingsData written = Unusual();
+    ASSERT_TRUE(SettingsFileOut(file, written));
+
+    const auto bytes = ReadAll(file);
+    const auto lines = Lines(std::string(bytes.begin(), bytes.end()));
+    ASSERT_EQ(lines.size(), 25u);
+    EXPECT_EQ(lines[0], "-1280");
+    EXPECT_EQ(lines[5], HexUtf8Encode(written.preFolder));
+    EXPECT_EQ(lines[16], "2");
+    EXPECT_EQ(lines[24], std::to_string(0x888888));
+
+    TSettingsData read;
+    EXPECT_TRUE(SettingsFileIn(file, read));
+    ExpectSame(read, written);
+}
+
+TEST(SettingsFile, MissingFileGivesTheDefaultsButKeepsTheOutputFolder) {
+    TempDir dir;
+    TSettingsData s = Unusual();
+    EXPECT_FALSE(SettingsFileIn(dir.path() / "none.dat", s));
+    TSettingsData expected;
+    expected.OutputFolder = Unusual().OutputFolder;
+    ExpectSame(s, expected);
+    EXPECT_EQ(s.FormWidth, 600);
+    EXPECT_EQ(s.ColumnWidths[5], 80);
+    EXPECT_EQ(s.Colors.PrtColors[1], 0xFFFF00);
+}
+
+TEST(SettingsFile, DamagedValuesAreClampedOrZero) {
+    TempDir dir;
+    const fs::path file = dir.path() / "tintora.dat";
+    const struct {
+        std::size_t line; // 0-based
+        const char* text;
+        std::int32_t TSettingsData::*field;
+        int pen;        // a colour line instead of a field
+        bool mode;      // the mode line
+        std::int32_t value;
+    } cases[] = {
+        {16, "7", nullptr, 0, true, 2},
+        {16, "-1", nullptr, 0, true, 0},
+        {17, "16777216", nullptr, 1, false, 16777215},
+        {24, "-5", nullptr, 8, false, 0},
+        {2, "wide", &TSettingsData::FormWidth, 0, false, 0},
+        {0, "99999999999", &TSettingsData::FormLeft, 0, false, 0},
+        {15, "", &TSettingsData::Form2Top, 0, false, 0},
+    };
+    for (const auto& c : cases) {
+        auto lines = Lines(SettingsFileText(Unusual()));
+        lines[c.line] = c.text;
+        WriteText(file, Joined(lines));
+        TSettingsData s;
+        EXPECT_TRUE(SettingsFileIn(file, s));
+        const std::int32_t got = c.field  ? s.*c.field
+                                 : c.mode ? s.Colors.PrtColorMode
+                                          : s.Colors.PrtColors[static_cast<std::size_t>(c.pen)];
+        EXPECT_EQ(got, c.value) << "line " << c.line + 1 << " \"" << c.text << "\"";
+        EXPECT_EQ(s.preFolder, Unusual().preFolder); // the other lines are unaffected
+    }
+}
+
+TEST(SettingsFile, ACutFileKeepsTheDefaultsOfItsMissingLines) {
+    TempDir dir;
+    const fs::path file = dir.path() / "tintora.dat";
+    auto lines = Lines(SettingsFileText(Unusual()));
+    lines.resize(7);
+    std::string text = Joined(lines);
+    text.resize(text.size() - 2); // and the last line without its CR LF
+    WriteText(file, text);
+    TSettingsData s;
+    EXPECT_FALSE(SettingsFileIn(file, s));
+    EXPECT_EQ(s.FormLeft, -1280);
+    EXPECT_EQ(s.OutputFolder, Unusual().OutputFolder);
+    EXPECT_EQ(s.FileKindIndex, 0);
+    EXPECT_EQ(s.ColumnWidths[0], 80);
+    EXPECT_EQ(s.Colors.PrtColorMode, 0);
+    EXPECT_EQ(s.Colors.PrtColors[8], 0x0000FF);
+}
+
+TEST(SettingsFile, AFailedWriteLeavesNothingBehind) {
+    TempDir dir;
+    EXPECT_FALSE(SettingsFileOut(dir.path() / "missing" / "tintora.dat", Unusual()));
+    // A folder in the way of the final rename: no temporary file may stay beside it.
+    const fs::path file = dir.path() / "tintora.dat";
+    fs::create_directory(file);
+    EXPECT_FALSE(SettingsFileOut(file, Unusual()));
+    EXPECT_TRUE(fs::is_directory(file));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(SettingsFile, NamesBesideTheExecutables) {
+    EXPECT_EQ(SettingsFileName("/opt/tintora/tintora"), fs::path("/opt/tintora/tintora.dat"));
+    EXPECT_EQ(SettingsFileName("C:/Tools/app.exe"), fs::path("C:/Tools/app.dat"));
+
+    TempDir dir;
+    const fs::path cli = dir.path() / "cli", ui = dir.path() / "ui";
+    fs::create_directories(cli);
+    fs::create_directories(ui);
+    // No application anywhere: the name it would have beside the command line.
+    EXPECT_EQ(DesktopSettingsFileName(cli), cli / "tintora.dat");
+    // A build tree: the application in ../ui.
+    WriteText(ui / "tintora", "");
+    EXPECT_EQ(DesktopSettingsFileName(cli), (ui / "tintora.dat").lexically_normal());
+    // Installed side by side: the one beside wins.
+    WriteText(cli / "tintora", "");
+    EXPECT_EQ(DesktopSettingsFileName(cli), (cli / "tintora.dat").lexically_normal());
+}
