@@ -101,6 +101,8 @@ public:
 
     void DataInit();
     void DataFree();
+    // Gives the settings tables their fixed lengths, every entry zero: a drawing to build from scratch.
+    void SettingsTablesInit();
 
     // Whole files. None of these throws; on false, LastError() says why.
     bool FileCheck(const std::filesystem::path& FName) const;

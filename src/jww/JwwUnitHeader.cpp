@@ -241,7 +241,7 @@ bool TJwwData::ReadHeaderSection(TByteStream& s) {
     return false;
 }
 
-void TJwwData::ReadHeaderSectionOrThrow(TByteStream& s) {
+void TJwwData::SettingsTablesInit() {
     EntLgrp.assign(16, {});
     EntLay.assign(256, {});
     EntCol.assign(10, {});
@@ -251,6 +251,10 @@ void TJwwData::ReadHeaderSectionOrThrow(TByteStream& s) {
     EntMoj.assign(10, {});
     EntColS.assign(257, {});
     EntLtpS.assign(33, {});
+}
+
+void TJwwData::ReadHeaderSectionOrThrow(TByteStream& s) {
+    SettingsTablesInit();
 
     char sig[9] = {};
     bin::ReadBytes(s, sig, 8);

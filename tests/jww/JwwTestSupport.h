@@ -44,15 +44,7 @@ inline void WriteAll(const std::filesystem::path& p, const std::vector<unsigned 
 // A document in the state a successful read leaves, with empty settings and no entities.
 inline void MakeEmptyDrawing(TJwwData& doc, std::int32_t version) {
     doc.DataInit();
-    doc.EntLgrp.assign(16, {});
-    doc.EntLay.assign(256, {});
-    doc.EntCol.assign(10, {});
-    doc.EntLtp1.assign(8, {});
-    doc.EntLtp2.assign(5, {});
-    doc.EntLtp3.assign(4, {});
-    doc.EntColS.assign(257, {});
-    doc.EntLtpS.assign(33, {});
-    doc.EntMoj.assign(10, {});
+    doc.SettingsTablesInit();
     doc.Enthd.jwVer = version;
 }
 
