@@ -31,16 +31,20 @@ int Info(const InfoOptions& options) {
     if (doc.BindImageExp) doc.BindImageFolder = work->path();
     bool first = true;
     for (const std::string& file : options.files) {
-        const bool read = doc.FileIn(PathFromArgument(file));
+        // A drawing whose header can be read still shows it, even when what follows is damaged.
+        const bool headerRead = doc.FileHeaderIn(PathFromArgument(file));
+        const bool read = headerRead && doc.FileIn(PathFromArgument(file));
+        if (read && options.json) {
+            std::cout << DocumentToJson(doc);
+        } else if (headerRead && !options.json) {
+            if (!first) std::cout << "\n";
+            first = false;
+            std::cout << "File: " << file << "\n" << DescribeDrawing(doc);
+            if (read) std::cout << DescribeContents(doc);
+        }
         if (!read) {
             ReportFileError(file, doc.LastError());
             status = 1;
-        } else if (options.json) {
-            std::cout << DocumentToJson(doc);
-        } else {
-            if (!first) std::cout << "\n";
-            first = false;
-            std::cout << "File: " << file << "\n" << DescribeDrawing(doc) << DescribeContents(doc);
         }
         doc.BindImageDeleteGzFile();
         doc.BindImageDeleteNonGzFile();
