@@ -1,0 +1,71 @@
+#pragma once
+
+// The settings dialog: the colour mode and the eight printer colours of pens 1 to 8.
+
+#include <QDialog>
+
+#include <cstdint>
+
+#include "Unit2Colors.h"
+
+class QColorDialog;
+class QFileDialog;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace tintora {
+
+class TJwwData;
+class TUiPrompts;
+
+class TForm2 : public QDialog {
+    Q_OBJECT
+public:
+    // Works on colors, which only OK changes.
+    explicit TForm2(TColorSettings& colors, TUiPrompts* prompts = nullptr, QWidget* parent = nullptr);
+
+    QLabel* Panel2 = nullptr;
+    QLabel* Label1 = nullptr;
+    QRadioButton* RadioButton1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QRadioButton* RadioButton2 = nullptr;
+    QRadioButton* RadioButton3 = nullptr;
+    QPushButton* Button11 = nullptr;
+    QPushButton* Button12 = nullptr;
+    QWidget* Panel1 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QColorDialog* ColorDialog1 = nullptr;
+    QFileDialog* OpenDialog1 = nullptr;
+
+    // The main window's JWW document, used by "JWW図面ファイルから流用"; none: the button does nothing.
+    TJwwData* JWW = nullptr;
+
+    void FormShow();
+    void Edit1Exit(QLineEdit* sender);
+    void Button3Click(QPushButton* sender);
+    void Button1Click();
+    void Button2Click();
+    void Button11Click();
+    void Button12Click();
+
+    // The swatch colour of row k (1 to 8), 0x00BBGGRR.
+    std::int32_t SwatchColor(int k) const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLabel* LabelC(int k) const;
+    QLineEdit* Edit(int n) const;
+    void RowSet(int k, std::int32_t colour);
+    std::int32_t RowColor(int k) const;
+
+    TColorSettings& colors_;
+    TUiPrompts& prompts_;
+};
+
+} // namespace tintora
