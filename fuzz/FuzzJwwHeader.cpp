@@ -1,0 +1,13 @@
+// The header probe on any bytes.
+
+#include <cstdint>
+#include <vector>
+
+#include "JwwUnit.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    tintora::TJwwData doc;
+    tintora::TMemoryStream in(std::vector<unsigned char>(data, data + size));
+    doc.ReadHeaderSection(in);
+    return 0;
+}
