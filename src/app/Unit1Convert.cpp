@@ -18,10 +18,14 @@ TBatchCheck BatchCheck(const std::u16string& sourceFolder, const std::u16string&
 
 std::u16string BatchCheckMessage(TBatchCheck check) {
     switch (check) {
-    case TBatchCheck::OutputEmpty: return u"保存先フォルダを指示して下さい。";
-    case TBatchCheck::OutputMissing: return u"保存先フォルダが存在しません。";
-    case TBatchCheck::OutputIsSource: return u"保存先フォルダは参照フォルダと同じにしないで下さい。";
-    case TBatchCheck::Ok: break;
+    case TBatchCheck::OutputEmpty:
+        return u"保存先フォルダを指示して下さい。";
+    case TBatchCheck::OutputMissing:
+        return u"保存先フォルダが存在しません。";
+    case TBatchCheck::OutputIsSource:
+        return u"保存先フォルダは参照フォルダと同じにしないで下さい。";
+    case TBatchCheck::Ok:
+        break;
     }
     return {};
 }
@@ -33,11 +37,14 @@ std::u16string RefuseMessage(const std::u16string& fileName, const std::u16strin
 
 std::u16string BatchStatusText(int converted, int notConverted) {
     std::u16string text = Utf8ToUtf16(std::to_string(converted)) + u"個のファイルを変換しました。";
-    if (notConverted > 0) text += Utf8ToUtf16(std::to_string(notConverted)) + u"個のファイルは変換できませんでした。";
+    if (notConverted > 0)
+        text += Utf8ToUtf16(std::to_string(notConverted)) + u"個のファイルは変換できませんでした。";
     return text;
 }
 
-fs::path BackupPath(const fs::path& output) { return PathFromText(ChangeFileExt(TextFromPath(output), u".BAK")); }
+fs::path BackupPath(const fs::path& output) {
+    return PathFromText(ChangeFileExt(TextFromPath(output), u".BAK"));
+}
 
 void JwwDataFree(TJwwData& JW) {
     JW.BindImageDeleteGzFile();
@@ -94,8 +101,12 @@ TBatchSummary TBatchConverter::Run(const std::u16string& preFolder, const std::u
             ++summary.Refused;
             messages_.MessageShow(RefuseMessage(fileNames[i], LowerCaseText(ExtractFileExt(fileNames[i]))));
             break;
-        case TConvertOutcome::Converted: ++summary.Converted; break;
-        default: ++summary.NotConverted; break;
+        case TConvertOutcome::Converted:
+            ++summary.Converted;
+            break;
+        default:
+            ++summary.NotConverted;
+            break;
         }
         if (progress_) progress_->FileDone(result);
     }
@@ -138,14 +149,16 @@ TConvertResult TBatchConverter::ConvertItem(const std::u16string& folder, const 
 
 TConvertOutcome TBatchConverter::FileConvert(const fs::path& source, const fs::path& output,
                                              const std::u16string& ext, TJwwError& error) {
-    status_.StatusText(u"ファイル「" + TextFromPath(source) + u"」→「" + TextFromPath(output) + u"」変換中です。");
+    status_.StatusText(u"ファイル「" + TextFromPath(source) + u"」→「" + TextFromPath(output) +
+                       u"」変換中です。");
     TConvertOutcome outcome = TConvertOutcome::NotDrawing;
     if (ext == u".jww" && JWW.FileCheck(source)) outcome = JwwColorConvert(source, output, error);
     status_.StatusText(u"");
     return outcome;
 }
 
-TConvertOutcome TBatchConverter::JwwColorConvert(const fs::path& source, const fs::path& output, TJwwError& error) {
+TConvertOutcome TBatchConverter::JwwColorConvert(const fs::path& source, const fs::path& output,
+                                                 TJwwError& error) {
     TConvertOutcome outcome = TConvertOutcome::Converted;
     if (!JWW.FileIn(source)) {
         error = JWW.LastError();

@@ -29,15 +29,15 @@ TBatchCheck BatchCheck(const std::u16string& sourceFolder, const std::u16string&
 std::u16string BatchCheckMessage(TBatchCheck check);
 
 enum class TConvertOutcome {
-    Converted,    // the output was written
-    Refused,      // the extension is not ".jww"; the user is told with RefuseMessage
+    Converted,     // the output was written
+    Refused,       // the extension is not ".jww"; the user is told with RefuseMessage
     SourceMissing, // no file at the source path (any more)
-    SameFile,     // the output path is the source file itself
-    BackupFailed, // an existing output could not be copied to its ".BAK"; it was left alone
-    NotDrawing,   // not a JWW drawing of a supported version
-    ReadFailed,   // the drawing could not be read whole
-    ImageLost,    // an embedded image could not be kept in the work folder
-    WriteFailed,  // the output could not be written; an existing output was left alone
+    SameFile,      // the output path is the source file itself
+    BackupFailed,  // an existing output could not be copied to its ".BAK"; it was left alone
+    NotDrawing,    // not a JWW drawing of a supported version
+    ReadFailed,    // the drawing could not be read whole
+    ImageLost,     // an embedded image could not be kept in the work folder
+    WriteFailed,   // the output could not be written; an existing output was left alone
 };
 
 struct TConvertResult {
@@ -45,8 +45,8 @@ struct TConvertResult {
     std::filesystem::path Source; // folder + name
     std::filesystem::path Output; // output folder + name
     TConvertOutcome Outcome = TConvertOutcome::Converted;
-    bool BackupMade = false;      // an existing output was copied to its ".BAK" first
-    TJwwError Error;              // the codec's reason for ReadFailed and WriteFailed
+    bool BackupMade = false; // an existing output was copied to its ".BAK" first
+    TJwwError Error;         // the codec's reason for ReadFailed and WriteFailed
 };
 
 struct TBatchSummary {

@@ -59,6 +59,8 @@ TDocuments::TDocuments(const fs::path& workFolder) {
     JWS.BindImageExr = false;
 }
 
-TDocuments::~TDocuments() { JwwDataFree(JWW); }
+TDocuments::~TDocuments() {
+    JwwDataFree(JWW);
+}
 
 } // namespace tintora

@@ -1,5 +1,7 @@
 #include "Unit1FileList.h"
 
+#include <algorithm>
+
 #include "Func_2.h"
 #include "TextCodec.h"
 
@@ -9,12 +11,18 @@ namespace fs = std::filesystem;
 
 std::u16string FileKindPattern(int index) {
     switch (index) {
-    case 1: return u"*.jw?";
-    case 2: return u"*.jww";
-    case 3: return u"*.jws";
-    case 4: return u"*.jwc";
-    case 5: return u"*.jwk";
-    default: return u"*";
+    case 1:
+        return u"*.jw?";
+    case 2:
+        return u"*.jww";
+    case 3:
+        return u"*.jws";
+    case 4:
+        return u"*.jwc";
+    case 5:
+        return u"*.jwk";
+    default:
+        return u"*";
     }
 }
 
@@ -24,7 +32,9 @@ const std::u16string& TFileRow::Column(int index) const {
 
 namespace {
 
-std::u16string Decimal(std::int32_t value) { return Utf8ToUtf16(std::to_string(value)); }
+std::u16string Decimal(std::int32_t value) {
+    return Utf8ToUtf16(std::to_string(value));
+}
 
 bool IsJwwExtension(const std::u16string& ext) {
     // Backups .bk1 to .bk9 by plain code-unit order, which also takes in .bk10 or .bk5x.
@@ -63,8 +73,8 @@ void TFileLister::FileInfoGet(const fs::path& FName, std::u16string& version, st
     }
 }
 
-std::optional<std::vector<TFileRow>> TFileLister::FileListMake(const std::u16string& folder, int fileKindIndex,
-                                                               TStatusSink& status) {
+std::optional<std::vector<TFileRow>> TFileLister::FileListMake(const std::u16string& folder,
+                                                               int fileKindIndex, TStatusSink& status) {
     status.StatusText(u"ファイル検索中です");
     const fs::path dir = PathFromText(folder);
     if (!DirectoryExists(dir)) return std::nullopt;
@@ -80,13 +90,16 @@ std::optional<std::vector<TFileRow>> TFileLister::FileListMake(const std::u16str
                         Decimal(field.size), version};
         rows.push_back(std::move(row));
     }
-    status.StatusText(u"ファイル検索しました（ファイル数：" + Decimal(static_cast<std::int32_t>(fields.size())) + u"）");
+    status.StatusText(u"ファイル検索しました（ファイル数：" +
+                      Decimal(static_cast<std::int32_t>(fields.size())) + u"）");
     return rows;
 }
 
 namespace {
 
-char16_t FoldAscii(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c; }
+char16_t FoldAscii(char16_t c) {
+    return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c;
+}
 
 int CompareText(const std::u16string& a, const std::u16string& b) {
     const std::size_t n = std::min(a.size(), b.size());
@@ -103,8 +116,10 @@ int ListView1Compare(const TFileRow& a, const TFileRow& b, int Sort1, int Sort2)
     if (Sort1 < 0 || Sort1 > 5) return 0;
     std::u16string ka = a.Column(Sort1), kb = b.Column(Sort1);
     if (Sort1 == 4) {
-        if (ka.size() < kb.size()) ka.insert(0, kb.size() - ka.size(), u' ');
-        else if (kb.size() < ka.size()) kb.insert(0, ka.size() - kb.size(), u' ');
+        if (ka.size() < kb.size())
+            ka.insert(0, kb.size() - ka.size(), u' ');
+        else if (kb.size() < ka.size())
+            kb.insert(0, ka.size() - kb.size(), u' ');
     }
     return Sort2 == 1 ? CompareText(kb, ka) : CompareText(ka, kb);
 }

@@ -19,9 +19,12 @@ namespace tintora {
 inline constexpr std::array<std::u16string_view, 6> kFileColumnCaptions = {
     u"ファイル名", u"種類", u"図面メモ", u"更新日時", u"サイズ", u"Ver."};
 // Entries of the file-kind filter, in order of their index.
-inline constexpr std::array<std::u16string_view, 6> kFileKindEntries = {
-    u"ALL Files (*.*)",          u"Jw_cad ファイル (*.jw?)",   u"Jw_cad 図面ファイル (*.jww)",
-    u"Jw_cad 図形ファイル (*.jws)", u"JW_CAD 図面ファイル (*.jwc)", u"JW_CAD 図形ファイル (*.jwk)"};
+inline constexpr std::array<std::u16string_view, 6> kFileKindEntries = {u"ALL Files (*.*)",
+                                                                        u"Jw_cad ファイル (*.jw?)",
+                                                                        u"Jw_cad 図面ファイル (*.jww)",
+                                                                        u"Jw_cad 図形ファイル (*.jws)",
+                                                                        u"JW_CAD 図面ファイル (*.jwc)",
+                                                                        u"JW_CAD 図形ファイル (*.jwk)"};
 
 // The search pattern of a file-kind index; "*" for any index without an entry.
 std::u16string FileKindPattern(int index);

@@ -66,15 +66,21 @@ bool SettingsFileIn(const fs::path& FName, TSettingsData& settings) {
     };
     auto& s = settings;
     bool ok = number(s.FormLeft) && number(s.FormTop) && number(s.FormWidth) && number(s.FormHeight) &&
-              number(s.PanelWidth) && folder(s.preFolder) && folder(s.OutputFolder) && number(s.FileKindIndex);
-    for (auto& width : s.ColumnWidths) ok = ok && number(width);
+              number(s.PanelWidth) && folder(s.preFolder) && folder(s.OutputFolder) &&
+              number(s.FileKindIndex);
+    for (auto& width : s.ColumnWidths)
+        ok = ok && number(width);
     ok = ok && number(s.Form2Left) && number(s.Form2Top);
-    if (ok && number(s.Colors.PrtColorMode)) s.Colors.PrtColorMode = ClampPrtColorMode(s.Colors.PrtColorMode);
-    else ok = false;
+    if (ok && number(s.Colors.PrtColorMode))
+        s.Colors.PrtColorMode = ClampPrtColorMode(s.Colors.PrtColorMode);
+    else
+        ok = false;
     for (int pen = 1; pen <= 8; ++pen) {
         auto& colour = s.Colors.PrtColors[static_cast<std::size_t>(pen)];
-        if (ok && number(colour)) colour = ClampPrtColor(colour);
-        else ok = false;
+        if (ok && number(colour))
+            colour = ClampPrtColor(colour);
+        else
+            ok = false;
     }
     return ok;
 }
@@ -91,11 +97,13 @@ std::string SettingsFileText(const TSettingsData& s) {
     line(HexUtf8Encode(s.preFolder));
     line(HexUtf8Encode(s.OutputFolder));
     number(s.FileKindIndex);
-    for (const auto width : s.ColumnWidths) number(width);
+    for (const auto width : s.ColumnWidths)
+        number(width);
     number(s.Form2Left);
     number(s.Form2Top);
     number(s.Colors.PrtColorMode);
-    for (int pen = 1; pen <= 8; ++pen) number(s.Colors.PrtColors[static_cast<std::size_t>(pen)]);
+    for (int pen = 1; pen <= 8; ++pen)
+        number(s.Colors.PrtColors[static_cast<std::size_t>(pen)]);
     return text;
 }
 

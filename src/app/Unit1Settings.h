@@ -14,12 +14,12 @@ namespace tintora {
 
 struct TSettingsData {
     std::int32_t FormLeft = 64, FormTop = 64, FormWidth = 600, FormHeight = 520; // main window
-    std::int32_t PanelWidth = 200;                                             // folder-tree panel
-    std::u16string preFolder;                                                  // source folder
-    std::u16string OutputFolder;                                               // output-folder edit box
-    std::int32_t FileKindIndex = 0;                                            // file-kind filter
-    std::array<std::int32_t, 6> ColumnWidths{80, 80, 80, 80, 80, 80};        // list columns in order
-    std::int32_t Form2Left = 64, Form2Top = 64;                                // settings dialog
+    std::int32_t PanelWidth = 200;                                               // folder-tree panel
+    std::u16string preFolder;                                                    // source folder
+    std::u16string OutputFolder;                                                 // output-folder edit box
+    std::int32_t FileKindIndex = 0;                                              // file-kind filter
+    std::array<std::int32_t, 6> ColumnWidths{80, 80, 80, 80, 80, 80};            // list columns in order
+    std::int32_t Form2Left = 64, Form2Top = 64;                                  // settings dialog
     TColorSettings Colors;
 };
 

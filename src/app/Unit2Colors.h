@@ -16,7 +16,7 @@ struct TColorSettings {
     // 0 monochrome, 1 the chosen colours, 2 by the drawing's colour-print setting.
     std::int32_t PrtColorMode = 0;
     // Indexed by pen colour number 1 to 8, as EntCol is; entry 0 is unused.
-    std::array<std::int32_t, 9> PrtColors{0, 0xFFFF00, 0x000000, 0x00FF00, 0x00FFFF,
+    std::array<std::int32_t, 9> PrtColors{0,        0xFFFF00, 0x000000, 0x00FF00, 0x00FFFF,
                                           0xFF00FF, 0xFF0000, 0x808000, 0x0000FF};
 
     // Mode 0 and the Jw_cad default printer colours.

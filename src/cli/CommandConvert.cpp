@@ -37,8 +37,12 @@ struct ConvertOptions {
     CLI::Option* settingsOption = nullptr;
 };
 
-std::string Utf8(const std::u16string& text) { return Utf16ToUtf8(text); }
-std::string Utf8(const fs::path& path) { return Utf16ToUtf8(TextFromPath(path)); }
+std::string Utf8(const std::u16string& text) {
+    return Utf16ToUtf8(text);
+}
+std::string Utf8(const fs::path& path) {
+    return Utf16ToUtf8(TextFromPath(path));
+}
 
 // An absolute folder without a trailing separator, so that the folder checks compare like with like.
 fs::path FolderOf(const fs::path& path) {
@@ -53,17 +57,26 @@ std::string Reason(const TConvertResult& r) {
         return e.Text.empty() ? std::string() : ": " + e.Text + " at byte " + std::to_string(e.Offset);
     };
     switch (r.Outcome) {
-    case TConvertOutcome::Converted: break;
+    case TConvertOutcome::Converted:
+        break;
     case TConvertOutcome::Refused:
-        return "only .jww drawings are converted (extension " + Utf8(LowerCaseText(ExtractFileExt(r.FileName))) + ")";
-    case TConvertOutcome::SourceMissing: return "no such file";
-    case TConvertOutcome::SameFile: return "the output would replace the drawing itself";
+        return "only .jww drawings are converted (extension " +
+               Utf8(LowerCaseText(ExtractFileExt(r.FileName))) + ")";
+    case TConvertOutcome::SourceMissing:
+        return "no such file";
+    case TConvertOutcome::SameFile:
+        return "the output would replace the drawing itself";
     case TConvertOutcome::BackupFailed:
-        return "the existing output could not be copied to " + Utf8(BackupPath(r.Output)) + "; it was left unchanged";
-    case TConvertOutcome::NotDrawing: return "not a JWW drawing of version 220 to 700";
-    case TConvertOutcome::ReadFailed: return "cannot be read" + codec(r.Error);
-    case TConvertOutcome::ImageLost: return "an embedded image could not be kept; nothing was written";
-    case TConvertOutcome::WriteFailed: return "cannot be written" + codec(r.Error);
+        return "the existing output could not be copied to " + Utf8(BackupPath(r.Output)) +
+               "; it was left unchanged";
+    case TConvertOutcome::NotDrawing:
+        return "not a JWW drawing of version 220 to 700";
+    case TConvertOutcome::ReadFailed:
+        return "cannot be read" + codec(r.Error);
+    case TConvertOutcome::ImageLost:
+        return "an embedded image could not be kept; nothing was written";
+    case TConvertOutcome::WriteFailed:
+        return "cannot be written" + codec(r.Error);
     }
     return {};
 }
@@ -78,16 +91,19 @@ std::string ResultLine(const TConvertResult& r) {
     }
     case TConvertOutcome::Refused:
     case TConvertOutcome::SameFile:
-    case TConvertOutcome::NotDrawing: return "skipped " + source + ": " + Reason(r);
-    default: return "failed " + source + ": " + Reason(r);
+    case TConvertOutcome::NotDrawing:
+        return "skipped " + source + ": " + Reason(r);
+    default:
+        return "failed " + source + ": " + Reason(r);
     }
 }
 
 // The colour settings: the desktop application's unless the options say otherwise.
 bool ColourSettings(const ConvertOptions& o, TColorSettings& colors) {
     if (!*o.modeOption || !*o.colorsOption) {
-        const fs::path file = *o.settingsOption ? PathFromArgument(o.settings)
-                                                : DesktopSettingsFileName(ApplicationFileName().parent_path());
+        const fs::path file = *o.settingsOption
+                                  ? PathFromArgument(o.settings)
+                                  : DesktopSettingsFileName(ApplicationFileName().parent_path());
         TSettingsData settings;
         SettingsFileIn(file, settings);
         colors = settings.Colors;
@@ -154,7 +170,9 @@ int Convert(const ConvertOptions& o) {
     const bool progress = isatty(fileno(stderr)) != 0;
     int exitStatus = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (progress) std::cerr << "\r\033[K[" << i + 1 << "/" << items.size() << "] " << Utf8(items[i].name) << std::flush;
+        if (progress)
+            std::cerr << "\r\033[K[" << i + 1 << "/" << items.size() << "] " << Utf8(items[i].name)
+                      << std::flush;
         const TConvertResult result = converter.ConvertItem(items[i].folder, outFolder, items[i].name);
         if (progress) std::cerr << "\r\033[K" << std::flush;
         std::cout << ResultLine(result) << "\n" << std::flush;
@@ -169,16 +187,19 @@ void AddConvertCommand(CLI::App& app, int& status) {
     auto o = std::make_shared<ConvertOptions>();
     auto* cmd = app.add_subcommand("convert", "Set the printer colours of pens 1 to 8 in JWW drawings, "
                                               "writing them into an output folder");
-    o->modeOption = cmd->add_option("--mode", o->mode,
-                                    "0 monochrome, 1 the chosen colours, 2 by each drawing's colour-print setting")
-                        ->check(CLI::Range(0, 2));
-    o->colorsOption = cmd->add_option("--colors", o->colors, "Eight colours for pens 1 to 8, #RRGGBB or decimal 0x00BBGGRR")
-                          ->delimiter(',')
-                          ->expected(1, 8);
+    o->modeOption =
+        cmd->add_option("--mode", o->mode,
+                        "0 monochrome, 1 the chosen colours, 2 by each drawing's colour-print setting")
+            ->check(CLI::Range(0, 2));
+    o->colorsOption =
+        cmd->add_option("--colors", o->colors, "Eight colours for pens 1 to 8, #RRGGBB or decimal 0x00BBGGRR")
+            ->delimiter(',')
+            ->expected(1, 8);
     o->settingsOption = cmd->add_option("--settings", o->settings,
                                         "Settings file of the desktop application to take the colours from")
                             ->check(CLI::ExistingFile);
-    cmd->add_option("-o,--output", o->outdir, "Output folder (must exist and differ from the drawings' folder)")
+    cmd->add_option("-o,--output", o->outdir,
+                    "Output folder (must exist and differ from the drawings' folder)")
         ->required();
     cmd->add_option("FILE", o->files, "Drawings to convert")->required();
     cmd->callback([o, &status] { status = Convert(*o); });

@@ -23,11 +23,13 @@ int List(const std::string& folder, int kind) {
         return 1;
     }
     std::string header;
-    for (const auto caption : kFileColumnCaptions) header += (header.empty() ? "" : "\t") + Utf16ToUtf8(caption);
+    for (const auto caption : kFileColumnCaptions)
+        header += (header.empty() ? "" : "\t") + Utf16ToUtf8(caption);
     std::cout << header << "\n";
     for (const TFileRow& row : *rows) {
         std::cout << Utf16ToUtf8(row.Caption);
-        for (const auto& cell : row.SubItems) std::cout << "\t" << Utf16ToUtf8(cell);
+        for (const auto& cell : row.SubItems)
+            std::cout << "\t" << Utf16ToUtf8(cell);
         std::cout << "\n";
     }
     return 0;
@@ -38,9 +40,9 @@ int List(const std::string& folder, int kind) {
 void AddListCommand(CLI::App& app, int& status) {
     auto folder = std::make_shared<std::string>();
     auto kind = std::make_shared<int>(0);
-    auto* cmd = app.add_subcommand("list", "List a folder's files with kind, drawing memo, time, size and version");
-    cmd->add_option("--kind", *kind,
-                    "0 all files, 1 *.jw?, 2 *.jww, 3 *.jws, 4 *.jwc, 5 *.jwk")
+    auto* cmd =
+        app.add_subcommand("list", "List a folder's files with kind, drawing memo, time, size and version");
+    cmd->add_option("--kind", *kind, "0 all files, 1 *.jw?, 2 *.jww, 3 *.jws, 4 *.jwc, 5 *.jwk")
         ->check(CLI::Range(0, 5));
     cmd->add_option("FOLDER", *folder, "The folder to list")->required()->check(CLI::ExistingDirectory);
     cmd->callback([folder, kind, &status] { status = List(*folder, *kind); });

@@ -18,7 +18,8 @@ std::vector<unsigned char> ReadBlock(TByteStream& s) {
 
 JwcString FieldText(const unsigned char* bytes, std::size_t size) {
     const auto* end = std::find(bytes, bytes + size, 0);
-    return Cp932ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(end - bytes)));
+    return Cp932ToUtf16(
+        std::string_view(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(end - bytes)));
 }
 
 std::vector<JwcString> ParaSplit(const JwcString& text, std::size_t count) {
@@ -43,8 +44,10 @@ namespace {
 bool AsciiField(const JwcString& field, std::string& out) {
     std::size_t b = 0, e = field.size();
     auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
-    while (b < e && blank(field[b])) ++b;
-    while (e > b && blank(field[e - 1])) --e;
+    while (b < e && blank(field[b]))
+        ++b;
+    while (e > b && blank(field[e - 1]))
+        --e;
     out.clear();
     for (std::size_t i = b; i < e; ++i) {
         if (field[i] > 0x7F) return false;
@@ -58,10 +61,14 @@ bool HexGroup(const JwcString& group, std::int32_t& value) {
     value = 0;
     for (const char16_t c : group) {
         int d;
-        if (c >= u'0' && c <= u'9') d = c - u'0';
-        else if (c >= u'A' && c <= u'F') d = c - u'A' + 10;
-        else if (c >= u'a' && c <= u'f') d = c - u'a' + 10;
-        else return false;
+        if (c >= u'0' && c <= u'9')
+            d = c - u'0';
+        else if (c >= u'A' && c <= u'F')
+            d = c - u'A' + 10;
+        else if (c >= u'a' && c <= u'f')
+            d = c - u'a' + 10;
+        else
+            return false;
         value = value * 16 + d;
     }
     return true;
@@ -85,7 +92,8 @@ float ParaReal(const JwcString& field) {
     const char* b = s.data();
     if (*b == '+') ++b;
     float v = 0;
-    const auto r = std::from_chars(b, s.data() + s.size(), v, std::chars_format::fixed | std::chars_format::scientific);
+    const auto r =
+        std::from_chars(b, s.data() + s.size(), v, std::chars_format::fixed | std::chars_format::scientific);
     return (r.ec == std::errc() && r.ptr == s.data() + s.size()) ? v : 0;
 }
 
@@ -109,9 +117,13 @@ bool SignatureCheck(const std::filesystem::path& FName, std::u16string_view sign
 
 } // namespace jwc
 
-void TJwcData::DataInit() { Enthd = TEntJwcHeader{}; }
+void TJwcData::DataInit() {
+    Enthd = TEntJwcHeader{};
+}
 
-bool TJwcData::FileCheck(const std::filesystem::path& FName) const { return jwc::SignatureCheck(FName, kSignature); }
+bool TJwcData::FileCheck(const std::filesystem::path& FName) const {
+    return jwc::SignatureCheck(FName, kSignature);
+}
 
 bool TJwcData::FileHeaderIn(const std::filesystem::path& FName) {
     DataInit();
@@ -125,26 +137,41 @@ bool TJwcData::FileHeaderIn(const std::filesystem::path& FName) {
     return false;
 }
 
-void TJwcData::ParaSplit(const JwcString& text, std::size_t count) { Enthd.para = jwc::ParaSplit(text, count); }
+void TJwcData::ParaSplit(const JwcString& text, std::size_t count) {
+    Enthd.para = jwc::ParaSplit(text, count);
+}
 
 namespace {
 
 // The long side of each sheet size, in millimetres.
 float SheetLongSide(std::int32_t psize) {
     switch (psize) {
-    case 0: return 1189;
-    case 1: return 841;
-    case 2: return 594;
-    case 3: return 420;
-    case 4: return 297;
-    case 8: return 1682;
-    case 9: return 2378;
-    case 10: return 3364;
-    case 11: return 4756;
-    case 12: return 10000;
-    case 13: return 50000;
-    case 14: return 100000;
-    default: return 0;
+    case 0:
+        return 1189;
+    case 1:
+        return 841;
+    case 2:
+        return 594;
+    case 3:
+        return 420;
+    case 4:
+        return 297;
+    case 8:
+        return 1682;
+    case 9:
+        return 2378;
+    case 10:
+        return 3364;
+    case 11:
+        return 4756;
+    case 12:
+        return 10000;
+    case 13:
+        return 50000;
+    case 14:
+        return 100000;
+    default:
+        return 0;
     }
 }
 
@@ -182,7 +209,8 @@ bool TJwcData::ReadJwcHeader(TByteStream& s) {
         h.lpitch1 = r(17);
         h.lpitch2 = r(18);
         h.drawtime = i(19);
-        for (std::size_t k = 0; k < 6; ++k) h.penWidth[k] = i(20 + k);
+        for (std::size_t k = 0; k < 6; ++k)
+            h.penWidth[k] = i(20 + k);
         h.gridX = r(26);
         h.gridY = r(27);
         h.gridOrgX = r(28);
@@ -214,7 +242,8 @@ bool TJwcData::ReadJwcHeader(TByteStream& s) {
         h.sOrgXm = i(18);
         h.sOrgYm = i(19);
         h.dlinDistB = r(20);
-        for (std::size_t k = 0; k < 5; ++k) h.dlinDist[k] = r(21 + k);
+        for (std::size_t k = 0; k < 5; ++k)
+            h.dlinDist[k] = r(21 + k);
         h.svScrnOX = r(26);
         h.svScrnOY = r(27);
         h.svScrnScl = r(28);
@@ -226,7 +255,8 @@ bool TJwcData::ReadJwcHeader(TByteStream& s) {
         float* const zoom[15] = {&h.subZm0X, &h.subZm0Y, &h.subZm0S, &h.subZm1X, &h.subZm1Y,
                                  &h.subZm1S, &h.subZm2X, &h.subZm2Y, &h.subZm2S, &h.subZm3X,
                                  &h.subZm3Y, &h.subZm3S, &h.subZm4X, &h.subZm4Y, &h.subZm4S};
-        for (std::size_t k = 0; k < 15; ++k) *zoom[k] = r(3 + k);
+        for (std::size_t k = 0; k < 15; ++k)
+            *zoom[k] = r(3 + k);
         h.hiIdo = r(18);
         h.hiHi = r(19);
         h.hiTaka = r(20);

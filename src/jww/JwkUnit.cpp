@@ -4,9 +4,13 @@
 
 namespace tintora {
 
-void TJwkData::DataInit() { Enthd = TEntJwkHeader{}; }
+void TJwkData::DataInit() {
+    Enthd = TEntJwkHeader{};
+}
 
-bool TJwkData::FileCheck(const std::filesystem::path& FName) const { return jwc::SignatureCheck(FName, kSignature); }
+bool TJwkData::FileCheck(const std::filesystem::path& FName) const {
+    return jwc::SignatureCheck(FName, kSignature);
+}
 
 bool TJwkData::FileHeaderIn(const std::filesystem::path& FName) {
     DataInit();
@@ -20,7 +24,9 @@ bool TJwkData::FileHeaderIn(const std::filesystem::path& FName) {
     return false;
 }
 
-void TJwkData::ParaSplit(const JwcString& text, std::size_t count) { Enthd.para = jwc::ParaSplit(text, count); }
+void TJwkData::ParaSplit(const JwcString& text, std::size_t count) {
+    Enthd.para = jwc::ParaSplit(text, count);
+}
 
 bool TJwkData::ReadJwkHeader(TByteStream& s) {
     try {

@@ -67,7 +67,8 @@ bool TJwsData::ReadJwsHeader(TByteStream& s) {
         if (h.jwID != u"JwsData") throw EJwwIOError("JWS-Header Error", s.Position());
         Skip(s, kSkipToVersion);
         bin::ReadI32(s, h.jwVer);
-        if (h.jwVer < kMinVersion || h.jwVer > kMaxVersion) throw EJwwIOError("JWS-Version Error", s.Position());
+        if (h.jwVer < kMinVersion || h.jwVer > kMaxVersion)
+            throw EJwwIOError("JWS-Version Error", s.Position());
         bin::ReadF64(s, h.BasePoint_x);
         bin::ReadF64(s, h.BasePoint_y);
         for (auto& g : EntLgrp) {
@@ -77,8 +78,10 @@ bool TJwsData::ReadJwsHeader(TByteStream& s) {
             g.anGLayProtect = 0;
             g.aStrGLayName.clear();
         }
-        for (std::int32_t* v : {&h.dmy01, &h.dmy02, &h.dmy03, &h.dmy04, &h.dmy05, &h.dmy06}) bin::ReadI32(s, *v);
-        for (double* v : {&h.dmy11, &h.dmy12, &h.dmy13, &h.dmy14, &h.dmy15, &h.dmy16}) bin::ReadF64(s, *v);
+        for (std::int32_t* v : {&h.dmy01, &h.dmy02, &h.dmy03, &h.dmy04, &h.dmy05, &h.dmy06})
+            bin::ReadI32(s, *v);
+        for (double* v : {&h.dmy11, &h.dmy12, &h.dmy13, &h.dmy14, &h.dmy15, &h.dmy16})
+            bin::ReadF64(s, *v);
         bin::ReadF64(s, h.Mx1);
         bin::ReadF64(s, h.My1);
         bin::ReadF64(s, h.Mx2);

@@ -64,13 +64,15 @@ char16_t LowerCaseChar(char16_t c) {
 
 std::u16string UpperCaseText(std::u16string_view text) {
     std::u16string out(text);
-    for (auto& c : out) c = UpperCaseChar(c);
+    for (auto& c : out)
+        c = UpperCaseChar(c);
     return out;
 }
 
 std::u16string LowerCaseText(std::u16string_view text) {
     std::u16string out(text);
-    for (auto& c : out) c = LowerCaseChar(c);
+    for (auto& c : out)
+        c = LowerCaseChar(c);
     return out;
 }
 
@@ -226,7 +228,8 @@ bool WildcardMatch(std::u16string_view name, std::u16string_view pattern) {
                 // At a dot or at the end, a run of ? matches nothing; elsewhere one character.
                 if (j == n || name[j] == u'.') {
                     std::size_t k = i;
-                    while (k < p && pattern[k] == u'?') ++k;
+                    while (k < p && pattern[k] == u'?')
+                        ++k;
                     r = match(k, j);
                 } else {
                     r = match(i + 1, j + 1);
@@ -280,11 +283,13 @@ std::vector<TFileField> FileSearch(const fs::path& folder, std::u16string_view p
         if (!fs::is_regular_file(path, stEc)) continue;
         TFileField field;
         field.name = name;
-        field.size = static_cast<std::int32_t>(static_cast<std::uint32_t>(fs::file_size(path, stEc) & 0xFFFFFFFFu));
+        field.size =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(fs::file_size(path, stEc) & 0xFFFFFFFFu));
         std::tm tm{};
         const auto written = fs::last_write_time(path, stEc);
         if (!stEc && LocalTime(written, tm)) {
-            field.date = Digits(tm.tm_year + 1900, 4) + u"/" + Digits(tm.tm_mon + 1, 2) + u"/" + Digits(tm.tm_mday, 2);
+            field.date =
+                Digits(tm.tm_year + 1900, 4) + u"/" + Digits(tm.tm_mon + 1, 2) + u"/" + Digits(tm.tm_mday, 2);
             field.time = Digits(tm.tm_hour, 2) + u":" + Digits(tm.tm_min, 2) + u":" + Digits(tm.tm_sec, 2);
         }
         fields.push_back(std::move(field));
@@ -303,7 +308,8 @@ bool FileCopy(const fs::path& from, const fs::path& to) {
         CloseHandle(in);
         return false;
     }
-    HANDLE out = CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE out =
+        CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (out == INVALID_HANDLE_VALUE) {
         CloseHandle(in);
         return false;
@@ -360,8 +366,10 @@ bool FileCopy(const fs::path& from, const fs::path& to) {
         while (ok && done < got) {
             const ssize_t put = ::write(out, buf + done, static_cast<std::size_t>(got - done));
             if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) ok = false;
-            else done += put;
+            if (put <= 0)
+                ok = false;
+            else
+                done += put;
         }
         if (!ok) break;
     }
@@ -383,8 +391,8 @@ bool WriteFileReplacing(const fs::path& target, std::string_view bytes) {
     const auto pid = ::getpid();
 #endif
     fs::path tmp = target.parent_path();
-    tmp /= PathFromText(u"." + TextFromPath(target.filename()) + u"." + Utf8ToUtf16(std::to_string(pid)) + u"." +
-                        Utf8ToUtf16(std::to_string(counter.fetch_add(1))) + u".tmp");
+    tmp /= PathFromText(u"." + TextFromPath(target.filename()) + u"." + Utf8ToUtf16(std::to_string(pid)) +
+                        u"." + Utf8ToUtf16(std::to_string(counter.fetch_add(1))) + u".tmp");
 #ifdef _WIN32
     FILE* f = _wfopen(tmp.c_str(), L"wb");
 #else

@@ -27,7 +27,7 @@ std::u16string ExtractFileExt(std::u16string_view path);
 std::u16string ChangeFileExt(std::u16string_view path, std::u16string_view ext);
 
 bool FileExists(const std::filesystem::path& path);      // a file, not a folder
-bool DirectoryExists(const std::filesystem::path& path);  // a folder
+bool DirectoryExists(const std::filesystem::path& path); // a folder
 // Creates the folder and any missing parents; true when it exists afterwards.
 bool ForceDirectories(const std::filesystem::path& path);
 // Removes the folder only when it is empty; every failure is silent.
@@ -47,11 +47,11 @@ bool WildcardMatch(std::u16string_view name, std::u16string_view pattern);
 
 // One file found by FileSearch.
 struct TFileField {
-    std::u16string name;    // file name without folder
-    std::int32_t size = 0;  // low 32 bits of the size
-    std::u16string date;    // last write, local time, "yyyy/mm/dd"
-    std::u16string time;    // last write, local time, "hh:nn:ss"
-    bool dirf = false;      // folders are never listed
+    std::u16string name;   // file name without folder
+    std::int32_t size = 0; // low 32 bits of the size
+    std::u16string date;   // last write, local time, "yyyy/mm/dd"
+    std::u16string time;   // last write, local time, "hh:nn:ss"
+    bool dirf = false;     // folders are never listed
 };
 
 // The files (hidden ones included, folders never) of a folder whose names match the pattern,

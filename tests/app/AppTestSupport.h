@@ -22,8 +22,12 @@ struct RecordingSinks final : TStatusSink, TMessageSink {
     void MessageShow(const std::u16string& text) override { messages.push_back(text); }
 };
 
-inline std::string U8(const std::u16string& s) { return Utf16ToUtf8(s); }
-inline std::u16string PathText(const std::filesystem::path& p) { return TextFromPath(p); }
+inline std::string U8(const std::u16string& s) {
+    return Utf16ToUtf8(s);
+}
+inline std::u16string PathText(const std::filesystem::path& p) {
+    return TextFromPath(p);
+}
 
 inline void WriteText(const std::filesystem::path& p, const std::string& text) {
     WriteAll(p, std::vector<unsigned char>(text.begin(), text.end()));

@@ -23,14 +23,15 @@ TJwwData& SmallDrawing(TJwwData& doc, std::int32_t version, std::int32_t colorPr
     MakeEmptyDrawing(doc, version);
     doc.Enthd.nColorPrint = colorPrint;
     doc.Enthd.strMemo = memo;
-    for (auto& c : doc.EntCol) c = {0x00C0C0, 1, 0x123456, 2, 0.3};
+    for (auto& c : doc.EntCol)
+        c = {0x00C0C0, 1, 0x123456, 2, 0.3};
     Add(doc, Line(0, 0, 10, 10));
     doc.MakeBlockTree();
     return doc;
 }
 
-void WriteDrawing(const fs::path& file, std::int32_t version, std::int32_t colorPrint, const JwwString& memo = u"",
-                  bool wide = false) {
+void WriteDrawing(const fs::path& file, std::int32_t version, std::int32_t colorPrint,
+                  const JwwString& memo = u"", bool wide = false) {
     TJwwData doc;
     SmallDrawing(doc, version, colorPrint, memo);
     doc.SetFileOutOption(wide ? 0x20 : 0);
@@ -71,8 +72,8 @@ protected:
         return converter.Run(source, PathText(out), names);
     }
     std::u16string Converting(const std::u16string& name) const {
-        return u"ファイル「" + PathText(src / PathFromText(name)) + u"」→「" + PathText(out / PathFromText(name)) +
-               u"」変換中です。";
+        return u"ファイル「" + PathText(src / PathFromText(name)) + u"」→「" +
+               PathText(out / PathFromText(name)) + u"」変換中です。";
     }
     bool WorkFolderEmpty() const { return fs::is_empty(work); }
 
@@ -97,8 +98,10 @@ TEST_F(Batch, OutputFolderChecksComeFirstAndStopTheBatch) {
     } cases[] = {
         {base + u"/DATA", u"", TBatchCheck::OutputEmpty, u"保存先フォルダを指示して下さい。"},
         {base + u"/DATA", base + u"/none", TBatchCheck::OutputMissing, u"保存先フォルダが存在しません。"},
-        {base + u"/DATA", base + u"/DATA", TBatchCheck::OutputIsSource, u"保存先フォルダは参照フォルダと同じにしないで下さい。"},
-        {base + u"/DATA", base + u"/data", TBatchCheck::OutputIsSource, u"保存先フォルダは参照フォルダと同じにしないで下さい。"},
+        {base + u"/DATA", base + u"/DATA", TBatchCheck::OutputIsSource,
+         u"保存先フォルダは参照フォルダと同じにしないで下さい。"},
+        {base + u"/DATA", base + u"/data", TBatchCheck::OutputIsSource,
+         u"保存先フォルダは参照フォルダと同じにしないで下さい。"},
         {base + u"/DATA", base + u"/DATA/", TBatchCheck::Ok, u""},
     };
     for (const auto& c : cases) {
@@ -111,7 +114,8 @@ TEST_F(Batch, OutputFolderChecksComeFirstAndStopTheBatch) {
     TBatchConverter converter(docs.JWW, colors, quiet, quiet);
     const TBatchSummary s = converter.Run(PathText(src), PathText(src), {u"a.jww"});
     EXPECT_EQ(s.Check, TBatchCheck::OutputIsSource);
-    EXPECT_EQ(quiet.messages, std::vector<std::u16string>{u"保存先フォルダは参照フォルダと同じにしないで下さい。"});
+    EXPECT_EQ(quiet.messages,
+              std::vector<std::u16string>{u"保存先フォルダは参照フォルダと同じにしないで下さい。"});
     EXPECT_TRUE(quiet.statusTexts.empty());
     EXPECT_FALSE(fs::exists(src / "a.BAK"));
 }
@@ -130,7 +134,8 @@ TEST_F(Batch, RealSamplesWithAFigureANonDrawingAndExistingOutputs) {
     const auto previousTime = OldTime();
     fs::last_write_time(out / "Test1.jww", previousTime);
     std::vector<Bytes> sourcesBefore;
-    for (const char* name : {"Test1.jww", "PLAN.JWW", "part.jws", "old.jww"}) sourcesBefore.push_back(ReadAll(src / name));
+    for (const char* name : {"Test1.jww", "PLAN.JWW", "part.jws", "old.jww"})
+        sourcesBefore.push_back(ReadAll(src / name));
 
     colors.PrtColorMode = 1;
     const TBatchSummary s = Run({u"Test1.jww", u"part.jws", u"old.jww", u"PLAN.JWW"});
@@ -138,15 +143,16 @@ TEST_F(Batch, RealSamplesWithAFigureANonDrawingAndExistingOutputs) {
     EXPECT_EQ(s.Converted, 2);
     EXPECT_EQ(s.NotConverted, 1);
     EXPECT_EQ(s.Refused, 1);
-    EXPECT_EQ(progress.outcomes, (std::vector<TConvertOutcome>{TConvertOutcome::Converted, TConvertOutcome::Refused,
-                                                               TConvertOutcome::NotDrawing,
-                                                               TConvertOutcome::Converted}));
-    EXPECT_EQ(sinks.messages, std::vector<std::u16string>{u"このファイル拡張子（種類）の変換には対応していません。\r\n"
-                                                          u"ファイル名：part.jws\r\n　　拡張子：.jws"});
+    EXPECT_EQ(progress.outcomes,
+              (std::vector<TConvertOutcome>{TConvertOutcome::Converted, TConvertOutcome::Refused,
+                                            TConvertOutcome::NotDrawing, TConvertOutcome::Converted}));
+    EXPECT_EQ(sinks.messages,
+              std::vector<std::u16string>{u"このファイル拡張子（種類）の変換には対応していません。\r\n"
+                                          u"ファイル名：part.jws\r\n　　拡張子：.jws"});
     EXPECT_EQ(sinks.statusTexts,
-              (std::vector<std::u16string>{Converting(u"Test1.jww"), u"", Converting(u"old.jww"), u"",
-                                           Converting(u"PLAN.JWW"), u"",
-                                           u"2個のファイルを変換しました。1個のファイルは変換できませんでした。"}));
+              (std::vector<std::u16string>{
+                  Converting(u"Test1.jww"), u"", Converting(u"old.jww"), u"", Converting(u"PLAN.JWW"), u"",
+                  u"2個のファイルを変換しました。1個のファイルは変換できませんでした。"}));
 
     // The replaced output went to its backup with its own times; the non-drawing's output stayed.
     const auto bytesOf = [](const std::string& text) { return Bytes(text.begin(), text.end()); };
@@ -167,7 +173,8 @@ TEST_F(Batch, RealSamplesWithAFigureANonDrawingAndExistingOutputs) {
         EXPECT_EQ(result.EntNo.size(), in.EntNo.size());
         for (int pen = 1; pen <= 8; ++pen)
             EXPECT_EQ(result.EntCol[static_cast<std::size_t>(pen)].aPrtPenColor,
-                      colors.PrtColors[static_cast<std::size_t>(pen)]) << name << " pen " << pen;
+                      colors.PrtColors[static_cast<std::size_t>(pen)])
+                << name << " pen " << pen;
         EXPECT_EQ(result.EntCol[9].aPrtPenColor, in.EntCol[9].aPrtPenColor);
     }
     std::size_t i = 0;
@@ -202,7 +209,8 @@ TEST_F(Batch, ColourRuleFollowsTheDrawingsFlagInMode2) {
     WriteDrawing(src / "flag0.jww", 420, 0);
     WriteDrawing(src / "flag1.jww", 600, 1);
     colors.PrtColorMode = 2;
-    for (int pen = 1; pen <= 8; ++pen) colors.PrtColors[static_cast<std::size_t>(pen)] = 0x010203 * pen;
+    for (int pen = 1; pen <= 8; ++pen)
+        colors.PrtColors[static_cast<std::size_t>(pen)] = 0x010203 * pen;
     ASSERT_EQ(Run({u"flag0.jww", u"flag1.jww"}).Converted, 2);
 
     const std::pair<const char*, bool> cases[] = {{"flag0.jww", false}, {"flag1.jww", true}};
@@ -244,15 +252,16 @@ TEST_F(Batch, FailuresWriteNothingAndCountAsNotConverted) {
     WriteAll(src / "twoimages.jww", DrawingWithImages({{"a\\p.bmp", {1, 2}}, {"b\\p.bmp", {3, 4}}}));
     WriteAll(src / "goodimage.jww", DrawingWithImages({{"p.bmp", {1, 2, 3}}}));
 
-    const TBatchSummary s =
-        Run({u"nobackup.jww", u"folder.jww", u"badimage.jww", u"twoimages.jww", u"goodimage.jww", u"gone.jww"});
+    const TBatchSummary s = Run(
+        {u"nobackup.jww", u"folder.jww", u"badimage.jww", u"twoimages.jww", u"goodimage.jww", u"gone.jww"});
     EXPECT_EQ(progress.outcomes,
               (std::vector<TConvertOutcome>{TConvertOutcome::BackupFailed, TConvertOutcome::WriteFailed,
                                             TConvertOutcome::ImageLost, TConvertOutcome::ImageLost,
                                             TConvertOutcome::Converted, TConvertOutcome::SourceMissing}));
     EXPECT_EQ(s.Converted, 1);
     EXPECT_EQ(s.NotConverted, 5);
-    EXPECT_EQ(sinks.statusTexts.back(), u"1個のファイルを変換しました。5個のファイルは変換できませんでした。");
+    EXPECT_EQ(sinks.statusTexts.back(),
+              u"1個のファイルを変換しました。5個のファイルは変換できませんでした。");
     EXPECT_EQ(ReadAll(out / "nobackup.jww"), Bytes({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
     EXPECT_TRUE(fs::is_directory(out / "folder.jww"));
     EXPECT_FALSE(fs::exists(out / "badimage.jww"));
@@ -260,9 +269,11 @@ TEST_F(Batch, FailuresWriteNothingAndCountAsNotConverted) {
     EXPECT_TRUE(fs::exists(out / "goodimage.jww"));
     // Nothing but the outputs and the two folders: no temporary files left behind.
     std::vector<std::string> left;
-    for (const auto& e : fs::directory_iterator(out)) left.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(out))
+        left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"folder.jww", "goodimage.jww", "nobackup.BAK", "nobackup.jww"}));
+    EXPECT_EQ(left,
+              (std::vector<std::string>{"folder.jww", "goodimage.jww", "nobackup.BAK", "nobackup.jww"}));
     EXPECT_TRUE(WorkFolderEmpty());
     EXPECT_EQ(ReadAll(src / "folder.jww"), bytes);
 }

@@ -11,13 +11,15 @@ TEST(ColorSettings, DefaultsAreTheJwCadPrinterColours) {
     c.PrtColors[3] = 123;
     c.PrtColorDefaultSet();
     EXPECT_EQ(c.PrtColorMode, 0);
-    const std::array<std::int32_t, 9> expected{0, 0xFFFF00, 0, 0x00FF00, 0x00FFFF, 0xFF00FF, 0xFF0000, 0x808000, 0x0000FF};
+    const std::array<std::int32_t, 9> expected{0,        0xFFFF00, 0,        0x00FF00, 0x00FFFF,
+                                               0xFF00FF, 0xFF0000, 0x808000, 0x0000FF};
     EXPECT_EQ(c.PrtColors, expected);
 }
 
 TEST(ColorSettings, ColourRuleTable) {
     TColorSettings c;
-    for (int pen = 1; pen <= 8; ++pen) c.PrtColors[static_cast<std::size_t>(pen)] = 0x010101 * pen;
+    for (int pen = 1; pen <= 8; ++pen)
+        c.PrtColors[static_cast<std::size_t>(pen)] = 0x010101 * pen;
     const struct {
         std::int32_t mode, colorPrint;
         bool chosen;
@@ -51,23 +53,21 @@ TEST(ColorSettings, ApplyChangesOnlyThePrinterColoursOfPens1To8) {
     }
     doc.Enthd.nColorPrint = 0;
     PrtColorApply(doc, c);
-    for (int pen = 1; pen <= 8; ++pen) EXPECT_EQ(doc.EntCol[static_cast<std::size_t>(pen)].aPrtPenColor, 0);
+    for (int pen = 1; pen <= 8; ++pen)
+        EXPECT_EQ(doc.EntCol[static_cast<std::size_t>(pen)].aPrtPenColor, 0);
 }
 
 TEST(ColorSettings, ColoursFromText) {
     const std::pair<const char*, std::optional<std::int32_t>> cases[] = {
         {"#FF0000", 0x0000FF}, // red is the low byte
-        {"#0000ff", 0xFF0000},
-        {"#102030", 0x302010},
-        {"16777215", 0xFFFFFF},
-        {"0", 0},
-        {"16777216", std::nullopt},
-        {"-1", std::nullopt},
-        {"#12345", std::nullopt},
-        {"#GG0000", std::nullopt},
+        {"#0000ff", 0xFF0000},      {"#102030", 0x302010},
+        {"16777215", 0xFFFFFF},     {"0", 0},
+        {"16777216", std::nullopt}, {"-1", std::nullopt},
+        {"#12345", std::nullopt},   {"#GG0000", std::nullopt},
         {"red", std::nullopt},
     };
-    for (const auto& [text, value] : cases) EXPECT_EQ(PrtColorFromText(text), value) << text;
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(PrtColorFromText(text), value) << text;
     EXPECT_EQ(ClampPrtColorMode(7), 2);
     EXPECT_EQ(ClampPrtColorMode(-1), 0);
     EXPECT_EQ(ClampPrtColor(16777216), 16777215);

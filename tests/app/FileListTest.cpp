@@ -24,7 +24,8 @@ void WriteJwc(const fs::path& file, const std::string& comment1, const std::stri
     std::copy(sig.begin(), sig.end(), b.begin());
     std::copy(comment1.begin(), comment1.end(), b.begin() + 40);
     std::copy(comment2.begin(), comment2.end(), b.begin() + 72);
-    for (std::size_t block = 1; block < 4; ++block) b[block * 200] = '0';
+    for (std::size_t block = 1; block < 4; ++block)
+        b[block * 200] = '0';
     WriteAll(file, b);
 }
 
@@ -42,7 +43,8 @@ struct Listing {
         const auto made = lister.FileListMake(PathText(dir.path()), kind, sinks);
         ASSERT_TRUE(made.has_value());
         count = made->size();
-        for (const auto& r : *made) rows[r.Caption] = r;
+        for (const auto& r : *made)
+            rows[r.Caption] = r;
     }
     // Version and memo of one listed file.
     std::pair<std::string, std::string> Probe(const std::u16string& name) {
@@ -59,30 +61,43 @@ TEST(FileList, ExtensionRulesAndMemoCleaning) {
     const fs::path& d = l.dir.path();
     WriteMemoDrawing(d / "memo.jww", u"  a^mb\\nc\u3000d\r\ne ");
     WriteMemoDrawing(d / "blank.jww", u"   ");
-    for (const char* name : {"plan.bk1", "plan.bk9", "plan.BK3", "plan.jw$", "plan.bak", "plan.bk10", "plan.bk5x",
-                             "plan.bk0", "plan.bkz", "plan.txt", "noext"})
+    for (const char* name : {"plan.bk1", "plan.bk9", "plan.BK3", "plan.jw$", "plan.bak", "plan.bk10",
+                             "plan.bk5x", "plan.bk0", "plan.bkz", "plan.txt", "noext"})
         fs::copy_file(d / "memo.jww", d / name);
     WriteJwc(d / "old.jwc", "AB C", "^mDE\\nF");
     WriteText(d / "fake.jws", "JwwData.");
     l.Make();
 
     const std::map<std::string, std::pair<std::string, std::string>> expected = {
-        {"memo.jww", {"600", "abcde"}}, {"blank.jww", {"600", ""}},   {"plan.bk1", {"600", "abcde"}},
-        {"plan.bk9", {"600", "abcde"}}, {"plan.BK3", {"600", "abcde"}}, {"plan.jw$", {"600", "abcde"}},
-        {"plan.bak", {"600", "abcde"}}, {"plan.bk10", {"600", "abcde"}}, {"plan.bk5x", {"600", "abcde"}},
-        {"plan.bk0", {"", ""}},         {"plan.bkz", {"", ""}},        {"plan.txt", {"", ""}},
-        {"noext", {"", ""}},            {"old.jwc", {"DOS", "ABCDEF"}}, {"fake.jws", {"", ""}},
+        {"memo.jww", {"600", "abcde"}},
+        {"blank.jww", {"600", ""}},
+        {"plan.bk1", {"600", "abcde"}},
+        {"plan.bk9", {"600", "abcde"}},
+        {"plan.BK3", {"600", "abcde"}},
+        {"plan.jw$", {"600", "abcde"}},
+        {"plan.bak", {"600", "abcde"}},
+        {"plan.bk10", {"600", "abcde"}},
+        {"plan.bk5x", {"600", "abcde"}},
+        {"plan.bk0", {"", ""}},
+        {"plan.bkz", {"", ""}},
+        {"plan.txt", {"", ""}},
+        {"noext", {"", ""}},
+        {"old.jwc", {"DOS", "ABCDEF"}},
+        {"fake.jws", {"", ""}},
     };
     EXPECT_EQ(l.count, expected.size());
-    for (const auto& [name, probe] : expected) EXPECT_EQ(l.Probe(Utf8ToUtf16(name)), probe) << name;
+    for (const auto& [name, probe] : expected)
+        EXPECT_EQ(l.Probe(Utf8ToUtf16(name)), probe) << name;
     EXPECT_EQ(U8(l.rows[u"plan.BK3"].SubItems[0]), ".bk3");
     EXPECT_EQ(U8(l.rows[u"noext"].SubItems[0]), "");
-    EXPECT_EQ(l.sinks.statusTexts, (std::vector<std::u16string>{u"ファイル検索中です", u"ファイル検索しました（ファイル数：15）"}));
+    EXPECT_EQ(l.sinks.statusTexts, (std::vector<std::u16string>{u"ファイル検索中です",
+                                                                u"ファイル検索しました（ファイル数：15）"}));
 }
 
 TEST(FileList, RealSamplesOfEveryKind) {
     const fs::path samples = SamplesDir();
-    if (!fs::is_directory(samples / "jww") || !fs::is_directory(samples / "jws") || !fs::is_directory(samples / "jwk"))
+    if (!fs::is_directory(samples / "jww") || !fs::is_directory(samples / "jws") ||
+        !fs::is_directory(samples / "jwk"))
         GTEST_SKIP() << "no samples in " << samples;
     Listing l;
     const fs::path& d = l.dir.path();
@@ -91,7 +106,8 @@ TEST(FileList, RealSamplesOfEveryKind) {
     fs::copy_file(samples / "jws" / "IL40.jws", d / "IL40.jws");
     fs::copy_file(samples / "jwk" / "B-KIT.JWK", d / "B-KIT.JWK");
     l.Make();
-    EXPECT_EQ(l.Probe(u"Test1.jww"), (std::pair<std::string, std::string>{"600", "日影図ＴＥＳＴ用データ（陸屋根）"}));
+    EXPECT_EQ(l.Probe(u"Test1.jww"),
+              (std::pair<std::string, std::string>{"600", "日影図ＴＥＳＴ用データ（陸屋根）"}));
     EXPECT_EQ(l.Probe(u"non_block.bk2").first, "700");
     EXPECT_EQ(l.Probe(u"IL40.jws"), (std::pair<std::string, std::string>{"351", ""}));
     EXPECT_EQ(l.Probe(u"B-KIT.JWK"), (std::pair<std::string, std::string>{"DOS", "押入建具準備"}));
@@ -146,13 +162,13 @@ TEST(FileList, SortComparison) {
         int column;
         int ascending; // sign of a against b ascending
     } cases[] = {
-        {row(u"a", u"900", u""), row(u"b", u"1200", u""), 4, -1},   // sizes are padded to compare as numbers
-        {row(u"a", u"", u"700"), row(u"b", u"", u"DOS"), 5, -1},    // versions compare as text
+        {row(u"a", u"900", u""), row(u"b", u"1200", u""), 4, -1}, // sizes are padded to compare as numbers
+        {row(u"a", u"", u"700"), row(u"b", u"", u"DOS"), 5, -1},  // versions compare as text
         {row(u"a", u"", u"1000"), row(u"b", u"", u"700"), 5, -1},
-        {row(u"plan", u"", u""), row(u"PLAN", u"", u""), 0, 0},      // a to z fold
-        {row(u"ab", u"", u""), row(u"abc", u"", u""), 0, -1},        // a prefix is smaller
-        {row(u"_", u"", u""), row(u"a", u"", u""), 0, 1},            // '_' lies between 'Z' and 'a'
-        {row(u"ｐ", u"", u""), row(u"Ｐ", u"", u""), 0, 1},            // no folding beyond ASCII
+        {row(u"plan", u"", u""), row(u"PLAN", u"", u""), 0, 0}, // a to z fold
+        {row(u"ab", u"", u""), row(u"abc", u"", u""), 0, -1},   // a prefix is smaller
+        {row(u"_", u"", u""), row(u"a", u"", u""), 0, 1},       // '_' lies between 'Z' and 'a'
+        {row(u"ｐ", u"", u""), row(u"Ｐ", u"", u""), 0, 1},     // no folding beyond ASCII
     };
     auto sign = [](int v) { return (v > 0) - (v < 0); };
     for (const auto& c : cases) {

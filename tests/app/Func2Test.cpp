@@ -46,11 +46,20 @@ TEST(Func2, ExtensionsComeFromTheLastDotOfTheName) {
 
 TEST(Func2, DecimalsAreSigned32BitOrTheDefault) {
     const std::pair<const char*, std::int32_t> cases[] = {
-        {"0", 0},           {"-64", -64},         {"+7", 7},       {"2147483647", 2147483647},
-        {"-2147483648", -2147483647 - 1},         {"2147483648", -9}, {"12a", -9},
-        {"", -9},           {"-", -9},            {" 5", -9},      {"abc", -9},
+        {"0", 0},
+        {"-64", -64},
+        {"+7", 7},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483648", -9},
+        {"12a", -9},
+        {"", -9},
+        {"-", -9},
+        {" 5", -9},
+        {"abc", -9},
     };
-    for (const auto& [text, value] : cases) EXPECT_EQ(StrToIntDef(text, -9), value) << text;
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(StrToIntDef(text, -9), value) << text;
 }
 
 TEST(Func2, FileSearchListsFilesHiddenOnesTooButNoFolders) {
@@ -70,7 +79,8 @@ TEST(Func2, FileSearchListsFilesHiddenOnesTooButNoFolders) {
         std::sort(out.begin(), out.end());
         return out;
     };
-    EXPECT_EQ(names(u"*"), (std::vector<std::u16string>{u".hidden.jww", u"PLAN.JWW", u"note.txt", u"part.jws"}));
+    EXPECT_EQ(names(u"*"),
+              (std::vector<std::u16string>{u".hidden.jww", u"PLAN.JWW", u"note.txt", u"part.jws"}));
     EXPECT_EQ(names(u"*.jww"), (std::vector<std::u16string>{u".hidden.jww", u"PLAN.JWW"}));
     EXPECT_EQ(names(u"*.jw?"), (std::vector<std::u16string>{u".hidden.jww", u"PLAN.JWW", u"part.jws"}));
     EXPECT_TRUE(FileSearch(dir.path() / "missing", u"*").empty());
@@ -83,9 +93,14 @@ TEST(Func2, FileSearchGivesSizeAndLocalWriteTime) {
     const auto when = OldTime();
     fs::last_write_time(file, when);
     const std::time_t t = std::chrono::system_clock::to_time_t(
-        std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(when)));
+        std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+            std::chrono::file_clock::to_sys(when)));
     std::tm tm{};
+#ifdef _WIN32
+    localtime_s(&tm, &t);
+#else
     localtime_r(&t, &tm);
+#endif
     char date[16], time[16];
     std::strftime(date, sizeof date, "%Y/%m/%d", &tm);
     std::strftime(time, sizeof time, "%H:%M:%S", &tm);
@@ -101,7 +116,8 @@ TEST(Func2, FileCopyKeepsTheBytesAndTimesAndReplacesAnOldCopy) {
     TempDir dir;
     const fs::path from = dir.path() / "plan.jww", to = dir.path() / "plan.BAK";
     std::vector<unsigned char> bytes(4096 * 2 + 17);
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 7);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<unsigned char>(i * 7);
     WriteAll(from, bytes);
     WriteText(to, std::string(20000, 'o')); // longer than the copy: must be truncated
     const auto when = OldTime();
@@ -136,6 +152,7 @@ TEST(Func2, WriteFileReplacingLeavesTheOldFileWhenItCannotWrite) {
     fs::create_directory(dir.path() / "b.dat");
     EXPECT_FALSE(WriteFileReplacing(dir.path() / "b.dat", "x"));
     std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++entries;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path()))
+        ++entries;
     EXPECT_EQ(entries, 2u);
 }

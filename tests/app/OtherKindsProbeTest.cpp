@@ -12,8 +12,7 @@ using Bytes = std::vector<unsigned char>;
 
 namespace {
 
-template <class T>
-void Put(Bytes& b, T v) {
+template <class T> void Put(Bytes& b, T v) {
     unsigned char raw[sizeof v];
     std::memcpy(raw, &v, sizeof v);
     b.insert(b.end(), raw, raw + sizeof v);
@@ -26,10 +25,14 @@ Bytes JwsHeader(const char* signature, std::int32_t version) {
     Put(b, version);
     Put(b, 1.5);  // BasePoint_x
     Put(b, -2.5); // BasePoint_y
-    for (int g = 0; g < 16; ++g) Put(b, 1.0 + g);
-    for (std::int32_t i = 0; i < 6; ++i) Put(b, i);
-    for (int i = 0; i < 6; ++i) Put(b, 0.0);
-    for (double v : {10.0, 20.0, 30.0, 40.0}) Put(b, v);
+    for (int g = 0; g < 16; ++g)
+        Put(b, 1.0 + g);
+    for (std::int32_t i = 0; i < 6; ++i)
+        Put(b, i);
+    for (int i = 0; i < 6; ++i)
+        Put(b, 0.0);
+    for (double v : {10.0, 20.0, 30.0, 40.0})
+        Put(b, v);
     return b;
 }
 
@@ -50,7 +53,8 @@ Bytes IdBlock(const std::string& signature, const std::string& comment1, const s
 
 Bytes Join(std::initializer_list<Bytes> parts) {
     Bytes out;
-    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    for (const auto& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 
@@ -144,8 +148,8 @@ TEST(JwcProbe, SignatureMustMatchExactly) {
     TJwkData jwk;
     const std::pair<std::string, bool> cases[] = {
         {kJwcSig, true},
-        {"jw_cad(c)data......", false},   // one dot short
-        {"jw_cad(c)data........", true},  // only 20 characters count
+        {"jw_cad(c)data......", false},  // one dot short
+        {"jw_cad(c)data........", true}, // only 20 characters count
         {"JW_CAD(C)DATA.......", false},
         {kJwkSig, false},
     };
@@ -167,8 +171,8 @@ TEST(JwcProbe, HeaderFieldsFromTheTextBlocks) {
     const std::string comment32(32, 'C'); // no terminating zero: all 32 count
     const std::string block3 = "1.5,2.5,3,4,5";
     const std::string block4 = "1A2B:0010,zzzz:0001,0.25";
-    WriteAll(file, Join({IdBlock(kJwcSig + "..f", std::string("ABC\0\0\0", 6), comment32), Block(JwcBlock2(3, "420")),
-                         Block(block3), Block(block4)}));
+    WriteAll(file, Join({IdBlock(kJwcSig + "..f", std::string("ABC\0\0\0", 6), comment32),
+                         Block(JwcBlock2(3, "420")), Block(block3), Block(block4)}));
     ASSERT_TRUE(jwc.FileHeaderIn(file)) << jwc.LastError().Text;
     const auto& h = jwc.Enthd;
     EXPECT_EQ(h.comment1, u"ABC");
@@ -209,8 +213,8 @@ TEST(JwcProbe, DrawWidthAndDataUnitRules) {
         {2, "x", 32, 518, 594.0f / 518.0f, 32},  // not a number reads as 0
     };
     for (const auto& c : cases) {
-        WriteAll(file, Join({IdBlock(kJwcSig, "", ""), Block(JwcBlock2(c.psize, c.drawWidth, c.fields)), Block(""),
-                             Block("")}));
+        WriteAll(file, Join({IdBlock(kJwcSig, "", ""), Block(JwcBlock2(c.psize, c.drawWidth, c.fields)),
+                             Block(""), Block("")}));
         ASSERT_TRUE(jwc.FileHeaderIn(file)) << c.psize;
         EXPECT_EQ(jwc.Enthd.drawWidth, c.width) << c.psize;
         EXPECT_FLOAT_EQ(jwc.Enthd.dataUnit, c.unit) << c.psize;
@@ -222,7 +226,8 @@ TEST(JwcProbe, AHeaderEndingBeforeABlockIsRefused) {
     TempDir dir;
     TJwcData jwc;
     const fs::path file = dir.path() / "f.jwc";
-    const Bytes whole = Join({IdBlock(kJwcSig, "", ""), Block(JwcBlock2(1, "1")), Block("1"), Block("1,2,3")});
+    const Bytes whole =
+        Join({IdBlock(kJwcSig, "", ""), Block(JwcBlock2(1, "1")), Block("1"), Block("1,2,3")});
     WriteAll(file, Bytes(whole.begin(), whole.begin() + 600));
     EXPECT_TRUE(jwc.FileCheck(file));
     EXPECT_FALSE(jwc.FileHeaderIn(file));

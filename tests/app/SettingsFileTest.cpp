@@ -23,7 +23,8 @@ TSettingsData Unusual() {
     s.Form2Left = -300;
     s.Form2Top = 2000;
     s.Colors.PrtColorMode = 2;
-    for (int pen = 1; pen <= 8; ++pen) s.Colors.PrtColors[static_cast<std::size_t>(pen)] = 0x111111 * pen;
+    for (int pen = 1; pen <= 8; ++pen)
+        s.Colors.PrtColors[static_cast<std::size_t>(pen)] = 0x111111 * pen;
     return s;
 }
 
@@ -45,7 +46,8 @@ std::vector<std::string> Lines(const std::string& text) {
 
 std::string Joined(const std::vector<std::string>& lines) {
     std::string text;
-    for (const auto& l : lines) text += l + "\r\n";
+    for (const auto& l : lines)
+        text += l + "\r\n";
     return text;
 }
 
@@ -57,14 +59,13 @@ TEST(HexUtf8, EncodesUtf8BytesAsUpperCaseHex) {
     EXPECT_EQ(HexUtf8Encode(u""), "");
     EXPECT_EQ(HexUtf8Encode(std::u16string(u"a\0b", 3)), "61"); // stops at a zero
     const std::pair<const char*, std::u16string> cases[] = {
-        {"433A5C", u"C:\\"},
-        {"e59bb3", u"図"},
-        {"433A5", u"C:"},         // the last character without a partner is lost
-        {"4344ZZ45", u"CD"},      // a pair that is not hexadecimal ends the text
-        {"43440045", u"CD"},
-        {"", u""},
+        {"433A5C", u"C:\\"}, {"e59bb3", u"図"},
+        {"433A5", u"C:"},    // the last character without a partner is lost
+        {"4344ZZ45", u"CD"}, // a pair that is not hexadecimal ends the text
+        {"43440045", u"CD"}, {"", u""},
     };
-    for (const auto& [hex, text] : cases) EXPECT_EQ(HexUtf8Decode(hex), text) << hex;
+    for (const auto& [hex, text] : cases)
+        EXPECT_EQ(HexUtf8Decode(hex), text) << hex;
 }
 
 TEST(SettingsFile, WrittenAndReadBackKeepsEveryValue) {
@@ -105,8 +106,8 @@ TEST(SettingsFile, DamagedValuesAreClampedOrZero) {
         std::size_t line; // 0-based
         const char* text;
         std::int32_t TSettingsData::*field;
-        int pen;        // a colour line instead of a field
-        bool mode;      // the mode line
+        int pen;   // a colour line instead of a field
+        bool mode; // the mode line
         std::int32_t value;
     } cases[] = {
         {16, "7", nullptr, 0, true, 2},
