@@ -72,7 +72,7 @@ TEntJwwMoji RandomText(TRandom& r, double x, double y) {
 }
 
 template <class T>
-void Append(std::vector<T>& v, std::int32_t& n, std::vector<TEntJwwNo>& order, int kind, const T& rec) {
+void Append(TJwwTable<T>& v, std::int32_t& n, TJwwTable<TEntJwwNo>& order, int kind, const T& rec) {
     v.push_back(rec);
     order.push_back({kind, n++});
 }

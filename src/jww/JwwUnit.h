@@ -30,20 +30,20 @@ struct TJwwError {
 // The entity arrays and order list of one list (the drawing's own, or a block
 // definition's), seen by the list reader and writer alike.
 struct TJwwListRef {
-    std::vector<TEntJwwNo>* No;
-    std::vector<TEntJwwLine>* Line;
+    TJwwTable<TEntJwwNo>* No;
+    TJwwTable<TEntJwwLine>* Line;
     std::int32_t* LineN;
-    std::vector<TEntJwwEnko>* Enko;
+    TJwwTable<TEntJwwEnko>* Enko;
     std::int32_t* EnkoN;
-    std::vector<TEntJwwTen>* Ten;
+    TJwwTable<TEntJwwTen>* Ten;
     std::int32_t* TenN;
-    std::vector<TEntJwwMoji>* Moji;
+    TJwwTable<TEntJwwMoji>* Moji;
     std::int32_t* MojiN;
-    std::vector<TEntJwwSunpo>* Sunpo;
+    TJwwTable<TEntJwwSunpo>* Sunpo;
     std::int32_t* SunpoN;
-    std::vector<TEntJwwSolid>* Solid;
+    TJwwTable<TEntJwwSolid>* Solid;
     std::int32_t* SolidN;
-    std::vector<TEntJwwBlock>* Block;
+    TJwwTable<TEntJwwBlock>* Block;
     std::int32_t* BlockN;
 };
 
@@ -68,24 +68,24 @@ public:
     std::vector<TEntJwwColorExNo> EntColS;
     std::vector<TEntJwwLineTypeExNo> EntLtpS;
     std::vector<TEntJwwMojiType> EntMoj;
-    std::vector<TEntJwwNo> EntNo;
-    std::vector<TEntJwwLine> EntLine;
+    TJwwTable<TEntJwwNo> EntNo;
+    TJwwTable<TEntJwwLine> EntLine;
     std::int32_t EntLineN = 0;
-    std::vector<TEntJwwEnko> EntEnko;
+    TJwwTable<TEntJwwEnko> EntEnko;
     std::int32_t EntEnkoN = 0;
-    std::vector<TEntJwwTen> EntTen;
+    TJwwTable<TEntJwwTen> EntTen;
     std::int32_t EntTenN = 0;
-    std::vector<TEntJwwMoji> EntMoji;
+    TJwwTable<TEntJwwMoji> EntMoji;
     std::int32_t EntMojiN = 0;
-    std::vector<TEntJwwSunpo> EntSunpo;
+    TJwwTable<TEntJwwSunpo> EntSunpo;
     std::int32_t EntSunpoN = 0;
-    std::vector<TEntJwwSolid> EntSolid;
+    TJwwTable<TEntJwwSolid> EntSolid;
     std::int32_t EntSolidN = 0;
-    std::vector<TEntJwwBlock> EntBlock;
+    TJwwTable<TEntJwwBlock> EntBlock;
     std::int32_t EntBlockN = 0;
     std::vector<TEntJwwBlockDef> EntBlockDef;
     std::int32_t EntBlockDefN = 0;
-    std::vector<TEntJwwBlockTree> EntBlockTree;
+    TJwwTable<TEntJwwBlockTree> EntBlockTree;
     std::int32_t EntBlockTreeN = 0;
     std::int32_t EntBlockNum = 0;
     std::filesystem::path BindImageFolder;

@@ -1,5 +1,7 @@
 // Creating, emptying and viewing the document.
 
+#include <type_traits>
+
 #include "JwwUnit.h"
 
 namespace tintora {
@@ -48,17 +50,17 @@ void TJwwData::DataInit() {
 
 void TJwwData::DataFree() {
     // Release the memory of the large tables too, not only their contents.
-    for (auto& def : EntBlockDef) def = TEntJwwBlockDef{};
-    std::vector<TEntJwwBlockDef>().swap(EntBlockDef);
-    std::vector<TEntJwwNo>().swap(EntNo);
-    std::vector<TEntJwwLine>().swap(EntLine);
-    std::vector<TEntJwwEnko>().swap(EntEnko);
-    std::vector<TEntJwwTen>().swap(EntTen);
-    std::vector<TEntJwwMoji>().swap(EntMoji);
-    std::vector<TEntJwwSunpo>().swap(EntSunpo);
-    std::vector<TEntJwwSolid>().swap(EntSolid);
-    std::vector<TEntJwwBlock>().swap(EntBlock);
-    std::vector<TEntJwwBlockTree>().swap(EntBlockTree);
+    auto release = [](auto& table) { std::remove_reference_t<decltype(table)>().swap(table); };
+    release(EntBlockDef);
+    release(EntNo);
+    release(EntLine);
+    release(EntEnko);
+    release(EntTen);
+    release(EntMoji);
+    release(EntSunpo);
+    release(EntSolid);
+    release(EntBlock);
+    release(EntBlockTree);
     DataInit();
 }
 

@@ -36,21 +36,16 @@ bool ReadFixed(TByteStream& s, void* record, std::size_t currentSize, std::int32
 
 void Raise(TByteStream& s) { throw EJwwIOError(kIOError, s.Position()); }
 
-template <class T>
-std::int32_t Count(const std::vector<T>* v) {
-    return static_cast<std::int32_t>(v->size());
-}
-
 // Appends a zeroed record to a kind's array and keeps the count in step.
 template <class T>
-T& Append(std::vector<T>& v, std::int32_t& n) {
+T& Append(TJwwTable<T>& v, std::int32_t& n) {
     v.emplace_back();
     n = static_cast<std::int32_t>(v.size());
     return v.back();
 }
 
 template <class T>
-void DropLast(std::vector<T>& v, std::int32_t& n) {
+void DropLast(TJwwTable<T>& v, std::int32_t& n) {
     v.pop_back();
     n = static_cast<std::int32_t>(v.size());
 }
@@ -227,7 +222,7 @@ void* FixedPart(TEntJwwMoji* record) { return static_cast<TEntJwwMojiFixed*>(rec
 
 // Appends a zeroed record and reads its fixed part; a part cut short takes the record back and raises.
 template <class T>
-T& ReadRecord(TByteStream& s, std::vector<T>& v, std::int32_t& n, std::size_t fixedSize, std::int32_t ver) {
+T& ReadRecord(TByteStream& s, TJwwTable<T>& v, std::int32_t& n, std::size_t fixedSize, std::int32_t ver) {
     T& r = Append(v, n);
     if (!ReadFixed(s, FixedPart(&r), fixedSize, ver)) {
         DropLast(v, n);

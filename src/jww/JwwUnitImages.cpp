@@ -120,7 +120,7 @@ void TJwwData::BindImageRead(TByteStream& s) {
 void TJwwData::BindImageWrite(TByteStream& s, std::int32_t Ver) {
     (void)Ver;
     for (auto& image : BindImage) image.exf = false;
-    auto mark = [&](const std::vector<TEntJwwMoji>& texts, std::int32_t n) {
+    auto mark = [&](const TJwwTable<TEntJwwMoji>& texts, std::int32_t n) {
         const std::int32_t count = std::min<std::int32_t>(n, static_cast<std::int32_t>(texts.size()));
         for (std::int32_t i = 0; i < count; ++i) {
             const JwwString& str = texts[i].str;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "JwwTable.h"
+
 namespace tintora {
 
 static_assert(sizeof(double) == 8, "JWW doubles are IEEE binary64");
@@ -217,15 +219,15 @@ struct TEntJwwBlockDef : TEntJwwBlockDefFixed {
     TEntJwwBlockDef() : TEntJwwBlockDefFixed{} {}
     JwwString strName;
     std::int32_t N = 0;
-    std::vector<TEntJwwNo> mNo;
+    TJwwTable<TEntJwwNo> mNo;
     std::int32_t mLineN = 0, mEnkoN = 0, mTenN = 0, mMojiN = 0, mSunpoN = 0, mSolidN = 0, mBlockN = 0;
-    std::vector<TEntJwwLine> mLine;
-    std::vector<TEntJwwEnko> mEnko;
-    std::vector<TEntJwwTen> mTen;
-    std::vector<TEntJwwMoji> mMoji;
-    std::vector<TEntJwwSunpo> mSunpo;
-    std::vector<TEntJwwSolid> mSolid;
-    std::vector<TEntJwwBlock> mBlock;
+    TJwwTable<TEntJwwLine> mLine;
+    TJwwTable<TEntJwwEnko> mEnko;
+    TJwwTable<TEntJwwTen> mTen;
+    TJwwTable<TEntJwwMoji> mMoji;
+    TJwwTable<TEntJwwSunpo> mSunpo;
+    TJwwTable<TEntJwwSolid> mSolid;
+    TJwwTable<TEntJwwBlock> mBlock;
     bool ref_flag = false;
     std::int32_t ref_no = -1;
 };
