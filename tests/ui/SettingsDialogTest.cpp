@@ -1,0 +1,271 @@
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "JwwUnit.h"
+#include "UiTestSupport.h"
+#include "Unit1Documents.h"
+#include "Unit2.h"
+
+using namespace tintora;
+using namespace tintora::test;
+namespace fs = std::filesystem;
+
+class TestSettingsDialog : public QObject {
+    Q_OBJECT
+
+    static QLineEdit* Edit(TForm2& form, int n) {
+        return form.findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(n));
+    }
+    static QString EditText(TForm2& form, int n) { return Edit(form, n)->text(); }
+    static void Leave(QLineEdit* edit) {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(edit, &out);
+    }
+    static TColorSettings Custom() {
+        TColorSettings colors;
+        colors.PrtColorMode = 1;
+        for (int k = 1; k <= 8; ++k)
+            colors.PrtColors[static_cast<std::size_t>(k)] = 0x010203 * k;
+        return colors;
+    }
+
+private slots:
+    void controlsByName() {
+        TColorSettings colors;
+        TForm2 form(colors);
+        QCOMPARE(form.windowTitle(), QStringLiteral("変換設定"));
+        QCOMPARE(form.size(), QSize(531, 415));
+        struct Expect {
+            const char* name;
+            const char* caption;
+            QPoint pos;
+        };
+        const Expect buttons[] = {{"Button11", "JWW初期値設定にする", {336, 136}},
+                                  {"Button12", "JWW図面ファイルから流用", {336, 176}},
+                                  {"Button1", "ＯＫ(&Y)", {264, 4}},
+                                  {"Button2", "キャンセル(&N)", {377, 4}},
+                                  {"Button3", "線色１", {32, 136}},
+                                  {"Button10", "線色８", {32, 304}}};
+        for (const Expect& e : buttons) {
+            auto* b = form.findChild<QPushButton*>(QLatin1String(e.name));
+            QVERIFY2(b, e.name);
+            QCOMPARE(b->text(), QString::fromUtf8(e.caption));
+            QCOMPARE(b->pos(), e.pos);
+        }
+        QVERIFY(form.Button1->isDefault());
+        QCOMPARE(form.RadioButton3->text(), QStringLiteral("図面の「□カラー印刷」状態により上記を切替変更"));
+        QCOMPARE(form.Label2->text(),
+                 QStringLiteral("線色１～線色８のプリンタ出力色を［R:0\u3000G:0\u3000B:0］にします。"));
+        for (int k = 1; k <= 8; ++k) {
+            const int y = 136 + 24 * (k - 1);
+            auto* button = form.findChild<QPushButton*>(QStringLiteral("Button%1").arg(k + 2));
+            QCOMPARE(button->property("Tag").toInt(), k);
+            auto* swatch = form.findChild<QLabel*>(QStringLiteral("LabelC%1").arg(k));
+            QCOMPARE(swatch->geometry(), QRect(112, y, 25, 25));
+            for (int c = 0; c < 3; ++c) {
+                QLineEdit* edit = Edit(form, 3 * k - 2 + c);
+                QCOMPARE(edit->property("Tag").toInt(), k);
+                QCOMPARE(edit->geometry(), QRect(144 + 64 * c, y, 49, 21));
+            }
+        }
+        QCOMPARE(form.OpenDialog1->windowTitle(), QStringLiteral("JWW図面ファイルから流用"));
+        QCOMPARE(form.OpenDialog1->nameFilters(),
+                 QStringList{QStringLiteral("JWW図面データファイル(*.jww)")});
+        QCOMPARE(form.OpenDialog1->defaultSuffix(), QStringLiteral("jww"));
+    }
+
+    void openingShowsTheSettings_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("checked");
+        QTest::newRow("monochrome") << 0 << "RadioButton1";
+        QTest::newRow("chosen") << 1 << "RadioButton2";
+        QTest::newRow("by drawing") << 2 << "RadioButton3";
+        QTest::newRow("out of range") << 7 << "RadioButton1";
+    }
+    void openingShowsTheSettings() {
+        QFETCH(int, mode);
+        QFETCH(QString, checked);
+        TColorSettings colors;
+        colors.PrtColorMode = mode;
+        colors.PrtColors[8] = 0x123456;
+        TForm2 form(colors);
+        form.RadioButton2->setChecked(true); // left over from an earlier opening
+        form.show();
+        QVERIFY(form.findChild<QRadioButton*>(checked)->isChecked());
+        QCOMPARE(EditText(form, 22), QStringLiteral("86")); // 0x56
+        QCOMPARE(EditText(form, 23), QStringLiteral("52")); // 0x34
+        QCOMPARE(EditText(form, 24), QStringLiteral("18")); // 0x12
+        QCOMPARE(form.SwatchColor(8), 0x123456);
+        QCOMPARE(form.SwatchColor(1), 0xFFFF00);
+        QCOMPARE(form.focusWidget(), form.Button1);
+    }
+
+    void leavingAnEditClamps_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("above") << "300"
+                               << "255";
+        QTest::newRow("negative") << "-5"
+                                  << "0";
+        QTest::newRow("letters") << "abc"
+                                 << "0";
+        QTest::newRow("not whole") << "12a"
+                                   << "0";
+        QTest::newRow("leading zeros") << "007"
+                                       << "7";
+        QTest::newRow("empty") << ""
+                               << "0";
+    }
+    void leavingAnEditClamps() {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        TColorSettings colors;
+        TForm2 form(colors);
+        form.show();
+        QLineEdit* green = Edit(form, 5); // pen 2, green
+        green->setText(typed);
+        Leave(green);
+        QCOMPARE(green->text(), shown);
+        QCOMPARE(form.SwatchColor(2), 256 * shown.toInt());
+    }
+
+    void okChecksEveryEditThenStores() {
+        TColorSettings colors;
+        TRecordingPrompts prompts;
+        TForm2 form(colors, &prompts);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QLineEdit* blue = Edit(form, 12); // pen 4, blue
+        blue->setFocus();
+        blue->selectAll();
+        QTest::keyClicks(blue, QStringLiteral("300"));
+        QTest::keyClick(blue, Qt::Key_Return); // OK without leaving the edit
+        QCOMPARE(prompts.beeps, 1);
+        QVERIFY(form.isVisible());
+        QCOMPARE(QApplication::focusWidget(), blue);
+        QCOMPARE(blue->text(), QStringLiteral("300"));
+        QCOMPARE(colors.PrtColors[4], 0x00FFFF);
+
+        blue->setText(QStringLiteral("17"));
+        form.RadioButton3->setChecked(true);
+        QTest::keyClick(blue, Qt::Key_Return);
+        QCOMPARE(prompts.beeps, 1);
+        QVERIFY(!form.isVisible());
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(colors.PrtColorMode, 2);
+        QCOMPARE(colors.PrtColors[4], 0x11FFFF);
+        QCOMPARE(colors.PrtColors[1], 0xFFFF00);
+    }
+
+    void defaultsThenCancelStoresNothing() {
+        TColorSettings colors = Custom();
+        const TColorSettings before = colors;
+        TForm2 form(colors);
+        form.show();
+        QCOMPARE(EditText(form, 1), QStringLiteral("3"));
+        form.Button11->click();
+        TColorSettings defaults;
+        for (int k = 1; k <= 8; ++k)
+            QCOMPARE(form.SwatchColor(k), defaults.PrtColors[static_cast<std::size_t>(k)]);
+        QCOMPARE(EditText(form, 19), QStringLiteral("0")); // pen 7 is R 0, G 128, B 128
+        QCOMPARE(EditText(form, 20), QStringLiteral("128"));
+        QVERIFY(form.RadioButton2->isChecked()); // the mode is left alone
+        form.Button2->click();
+        QVERIFY(!form.isVisible());
+        QCOMPARE(colors.PrtColors, before.PrtColors);
+        QCOMPARE(colors.PrtColorMode, before.PrtColorMode);
+        // The next opening starts again from the stored colours.
+        form.show();
+        QCOMPARE(EditText(form, 1), QStringLiteral("3"));
+    }
+
+    void colourPicker() {
+        TColorSettings colors = Custom();
+        TRecordingPrompts prompts;
+        TForm2 form(colors, &prompts);
+        form.show();
+        QColor preset;
+        prompts.onExec = [&](QDialog& d) {
+            auto& picker = static_cast<QColorDialog&>(d);
+            preset = picker.currentColor();
+            picker.setCurrentColor(QColor(10, 20, 30));
+            return int(QDialog::Rejected);
+        };
+        auto* pen3 = form.findChild<QPushButton*>(QStringLiteral("Button5"));
+        pen3->click();
+        QCOMPARE(prompts.dialogs, std::vector<QString>{QStringLiteral("ColorDialog1")});
+        QCOMPARE(preset, QColor(9, 6, 3)); // 0x030609 is R 9, G 6, B 3
+        QCOMPARE(form.SwatchColor(3), 0x030609);
+        QCOMPARE(EditText(form, 7), QStringLiteral("9"));
+
+        prompts.onExec = [](QDialog& d) {
+            auto& picker = static_cast<QColorDialog&>(d);
+            picker.setCurrentColor(QColor(10, 20, 30));
+            picker.accept();
+            return int(QDialog::Accepted);
+        };
+        pen3->click();
+        QCOMPARE(form.SwatchColor(3), 10 + 256 * 20 + 65536 * 30);
+        QCOMPARE(EditText(form, 7), QStringLiteral("10"));
+        QCOMPARE(EditText(form, 8), QStringLiteral("20"));
+        QCOMPARE(EditText(form, 9), QStringLiteral("30"));
+        QCOMPARE(colors.PrtColors[3], 0x030609); // stored only by OK
+    }
+
+    void takeColoursFromDrawing() {
+        TINTORA_REQUIRE_SAMPLES();
+        TTempFolder temp("tintora-form2-");
+        CopySamples(temp.path(), {"Test2.jww"});
+        // A drawing whose printer colour of pen 2 is red.
+        TJwwData source;
+        QVERIFY(source.FileIn(temp.path() / "Test2.jww"));
+        source.EntCol[2].aPrtPenColor = 0x0000FF;
+        const fs::path drawing = temp.path() / "red2.jww";
+        QVERIFY(source.FileOut(drawing, source.Enthd.jwVer));
+        WriteBytes(temp.path() / "fake.jww", 300);
+
+        const fs::path work = temp.path() / "TEMP";
+        fs::create_directories(work);
+        TDocuments documents(work);
+        TColorSettings colors;
+        TRecordingPrompts prompts;
+        TForm2 form(colors, &prompts);
+        form.JWW = &documents.JWW;
+        form.show();
+        const auto choose = [&](const fs::path& file) {
+            prompts.onExec = [file](QDialog& d) {
+                static_cast<QFileDialog&>(d).selectFile(Q(file));
+                return int(QDialog::Accepted);
+            };
+        };
+
+        choose(temp.path() / "fake.jww");
+        form.Button12->click();
+        QCOMPARE(form.SwatchColor(2), 0);
+        QCOMPARE(EditText(form, 4), QStringLiteral("0"));
+
+        choose(drawing);
+        form.Button12->click();
+        QCOMPARE(prompts.dialogs.back(), QStringLiteral("OpenDialog1"));
+        QCOMPARE(EditText(form, 4), QStringLiteral("255"));
+        QCOMPARE(EditText(form, 5), QStringLiteral("0"));
+        QCOMPARE(EditText(form, 6), QStringLiteral("0"));
+        QCOMPARE(form.SwatchColor(2), 0x0000FF);
+        QVERIFY(documents.JWW.EntCol.empty()); // the document is cleared after the read
+        QVERIFY(fs::is_empty(work));
+        QCOMPARE(colors.PrtColors[2], 0); // stored only by OK
+
+        prompts.onExec = nullptr; // cancelled
+        form.Button11->click();
+        form.Button12->click();
+        QCOMPARE(form.SwatchColor(2), 0);
+    }
+};
+
+TINTORA_UI_TEST_MAIN(TestSettingsDialog)
+#include "SettingsDialogTest.moc"
