@@ -74,99 +74,121 @@ TFileStream::TFileStream(const std::filesystem::path& path, Mode mode) : mode_(m
     if (fd_ < 0) throw EJwwIOError(kIOError, 0);
     size_ = FileSizeOf(fd_);
     buffer_.reset(new unsigned char[kBufferSize]);
+    if (mode == Mode::Read) {
+        getPtr_ = getEnd_ = buffer_.get();
+    } else {
+        putPtr_ = buffer_.get();
+        putEnd_ = buffer_.get() + kBufferSize;
+    }
 }
 
 TFileStream::~TFileStream() {
-    if (fd_ >= 0) {
-        if (mode_ == Mode::Create) {
-            try {
-                FlushWrite();
-            } catch (const EJwwIOError&) {
-            }
+    if (fd_ < 0) return;
+    if (mode_ == Mode::Create) {
+        try {
+            FlushWrite();
+        } catch (const EJwwIOError&) {
         }
-        RawClose(fd_);
     }
+    RawClose(fd_);
 }
 
-std::size_t TFileStream::Read(void* buf, std::size_t n) {
+std::uint64_t TFileStream::Position() const {
+    if (mode_ == Mode::Read) return bufferStart_ + static_cast<std::uint64_t>(getPtr_ - buffer_.get());
+    return bufferStart_ + static_cast<std::uint64_t>(putPtr_ - buffer_.get());
+}
+
+std::uint64_t TFileStream::BytesLeft() const {
+    const std::uint64_t at = Position();
+    return size_ > at ? size_ - at : 0;
+}
+
+std::size_t TFileStream::ReadSlow(void* buf, std::size_t n) {
     auto* out = static_cast<unsigned char*>(buf);
     std::size_t done = 0;
-    while (done < n) {
-        if (bufPos_ == bufLen_) {
-            // Large requests go straight to the file once the buffer is drained.
-            if (n - done >= kBufferSize) {
-                long long r = RawRead(fd_, out + done, n - done);
-                if (r <= 0) break;
-                done += static_cast<std::size_t>(r);
-                continue;
-            }
-            long long r = RawRead(fd_, buffer_.get(), kBufferSize);
-            if (r <= 0) break;
-            bufPos_ = 0;
-            bufLen_ = static_cast<std::size_t>(r);
-        }
-        std::size_t take = std::min(n - done, bufLen_ - bufPos_);
-        std::memcpy(out + done, buffer_.get() + bufPos_, take);
-        bufPos_ += take;
-        done += take;
+    if (fd_ < 0 || mode_ != Mode::Read) {
+        hitEnd_ = true;
+        return 0;
     }
-    position_ += done;
+    while (done < n) {
+        const auto avail = static_cast<std::size_t>(getEnd_ - getPtr_);
+        if (avail > 0) {
+            const std::size_t take = std::min(n - done, avail);
+            std::memcpy(out + done, getPtr_, take);
+            getPtr_ += take;
+            done += take;
+            continue;
+        }
+        bufferStart_ += static_cast<std::uint64_t>(getEnd_ - buffer_.get());
+        getPtr_ = getEnd_ = buffer_.get();
+        // Large requests go straight to the caller once the buffer is drained.
+        if (n - done >= kBufferSize) {
+            const long long r = RawRead(fd_, out + done, n - done);
+            if (r <= 0) break;
+            done += static_cast<std::size_t>(r);
+            bufferStart_ += static_cast<std::uint64_t>(r);
+            continue;
+        }
+        const long long r = RawRead(fd_, buffer_.get(), kBufferSize);
+        if (r <= 0) break;
+        getEnd_ = buffer_.get() + r;
+    }
     if (done < n) hitEnd_ = true;
     return done;
 }
 
-void TFileStream::Write(const void* buf, std::size_t n) {
+void TFileStream::WriteSlow(const void* buf, std::size_t n) {
+    if (fd_ < 0 || mode_ != Mode::Create) throw EJwwIOError(kIOError, Position());
+    FlushWrite();
     const auto* in = static_cast<const unsigned char*>(buf);
-    if (fd_ < 0) throw EJwwIOError(kIOError, position_);
+    if (n < kBufferSize) {
+        std::memcpy(putPtr_, in, n);
+        putPtr_ += n;
+        return;
+    }
     while (n > 0) {
-        if (bufLen_ == 0 && n >= kBufferSize) {
-            long long r = RawWrite(fd_, in, n);
-            if (r <= 0) throw EJwwIOError(kIOError, position_);
-            in += r;
-            n -= static_cast<std::size_t>(r);
-            position_ += static_cast<std::uint64_t>(r);
-            continue;
-        }
-        std::size_t take = std::min(n, kBufferSize - bufLen_);
-        std::memcpy(buffer_.get() + bufLen_, in, take);
-        bufLen_ += take;
-        in += take;
-        n -= take;
-        position_ += take;
-        if (bufLen_ == kBufferSize) FlushWrite();
+        const long long r = RawWrite(fd_, in, n);
+        if (r <= 0) throw EJwwIOError(kIOError, Position());
+        in += r;
+        n -= static_cast<std::size_t>(r);
+        bufferStart_ += static_cast<std::uint64_t>(r);
     }
 }
 
 void TFileStream::FlushWrite() {
+    const auto used = static_cast<std::size_t>(putPtr_ - buffer_.get());
     std::size_t off = 0;
-    while (off < bufLen_) {
-        long long r = RawWrite(fd_, buffer_.get() + off, bufLen_ - off);
+    while (off < used) {
+        const long long r = RawWrite(fd_, buffer_.get() + off, used - off);
         if (r <= 0) {
-            bufLen_ = 0;
-            throw EJwwIOError(kIOError, position_);
+            // What could not be written is gone; the stream stays at the last byte the file holds.
+            bufferStart_ += off;
+            putPtr_ = buffer_.get();
+            throw EJwwIOError(kIOError, bufferStart_);
         }
         off += static_cast<std::size_t>(r);
     }
-    bufLen_ = 0;
+    bufferStart_ += used;
+    putPtr_ = buffer_.get();
 }
 
 void TFileStream::Close() {
     if (fd_ < 0) return;
     if (mode_ == Mode::Create) FlushWrite();
-    int fd = fd_;
+    const int fd = fd_;
     fd_ = -1;
-    if (RawClose(fd) != 0 && mode_ == Mode::Create) throw EJwwIOError(kIOError, position_);
+    if (RawClose(fd) != 0 && mode_ == Mode::Create) throw EJwwIOError(kIOError, Position());
 }
 
-std::size_t TMemoryStream::Read(void* buf, std::size_t n) {
-    std::size_t take = std::min(n, data_.size() - pos_);
+std::size_t TMemoryStream::ReadSlow(void* buf, std::size_t n) {
+    const std::size_t take = std::min(n, data_.size() - pos_);
     if (take) std::memcpy(buf, data_.data() + pos_, take);
     pos_ += take;
     if (take < n) hitEnd_ = true;
     return take;
 }
 
-void TMemoryStream::Write(const void* buf, std::size_t n) {
+void TMemoryStream::WriteSlow(const void* buf, std::size_t n) {
     const auto* in = static_cast<const unsigned char*>(buf);
     if (pos_ == data_.size()) {
         data_.insert(data_.end(), in, in + n);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -18,13 +19,28 @@ public:
     std::uint64_t Offset;
 };
 
-// Read returns the bytes obtained (short at the end, never throws);
-// Write writes all bytes or throws EJwwIOError.
+// Read returns the bytes obtained (short at the end, never throws); Write writes all bytes
+// or throws EJwwIOError. A stream with a buffer hands it out through the get and put areas,
+// so that the many small fields of a drawing cost a copy each and no call.
 class TByteStream {
 public:
     virtual ~TByteStream() = default;
-    virtual std::size_t Read(void* buf, std::size_t n) = 0;
-    virtual void Write(const void* buf, std::size_t n) = 0;
+    std::size_t Read(void* buf, std::size_t n) {
+        if (n <= static_cast<std::size_t>(getEnd_ - getPtr_)) {
+            std::memcpy(buf, getPtr_, n);
+            getPtr_ += n;
+            return n;
+        }
+        return ReadSlow(buf, n);
+    }
+    void Write(const void* buf, std::size_t n) {
+        if (n <= static_cast<std::size_t>(putEnd_ - putPtr_)) {
+            std::memcpy(putPtr_, buf, n);
+            putPtr_ += n;
+            return;
+        }
+        WriteSlow(buf, n);
+    }
     virtual std::uint64_t Position() const = 0;
     // Bytes between the position and the end; bounds what a count read from the file may allocate.
     virtual std::uint64_t BytesLeft() const = 0;
@@ -32,6 +48,14 @@ public:
     bool HitEnd() const { return hitEnd_; }
 
 protected:
+    // Called when the get or put area cannot serve a request whole.
+    virtual std::size_t ReadSlow(void* buf, std::size_t n) = 0;
+    virtual void WriteSlow(const void* buf, std::size_t n) = 0;
+
+    const unsigned char* getPtr_ = nullptr;
+    const unsigned char* getEnd_ = nullptr;
+    unsigned char* putPtr_ = nullptr;
+    unsigned char* putEnd_ = nullptr;
     bool hitEnd_ = false;
 };
 
@@ -47,21 +71,21 @@ public:
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;
 
-    std::size_t Read(void* buf, std::size_t n) override;
-    void Write(const void* buf, std::size_t n) override;
-    std::uint64_t Position() const override { return position_; }
-    std::uint64_t BytesLeft() const override { return size_ > position_ ? size_ - position_ : 0; }
+    std::uint64_t Position() const override;
+    std::uint64_t BytesLeft() const override;
     // Flushes and closes; throws when the last bytes cannot be written.
     void Close();
+
+protected:
+    std::size_t ReadSlow(void* buf, std::size_t n) override;
+    void WriteSlow(const void* buf, std::size_t n) override;
 
 private:
     void FlushWrite();
     int fd_ = -1;
     Mode mode_;
     std::unique_ptr<unsigned char[]> buffer_;
-    std::size_t bufPos_ = 0;
-    std::size_t bufLen_ = 0;
-    std::uint64_t position_ = 0;
+    std::uint64_t bufferStart_ = 0; // file offset of the buffer's first byte
     std::uint64_t size_ = 0;
 };
 
@@ -70,12 +94,14 @@ class TMemoryStream final : public TByteStream {
 public:
     TMemoryStream() = default;
     explicit TMemoryStream(std::vector<unsigned char> bytes) : data_(std::move(bytes)) {}
-    std::size_t Read(void* buf, std::size_t n) override;
-    void Write(const void* buf, std::size_t n) override;
     std::uint64_t Position() const override { return pos_; }
     std::uint64_t BytesLeft() const override { return data_.size() - pos_; }
     void Rewind() { pos_ = 0; }
     const std::vector<unsigned char>& Bytes() const { return data_; }
+
+protected:
+    std::size_t ReadSlow(void* buf, std::size_t n) override;
+    void WriteSlow(const void* buf, std::size_t n) override;
 
 private:
     std::vector<unsigned char> data_;
