@@ -431,12 +431,39 @@ bool WillBeWritten(const TJwwListRef& list, const TEntJwwNo& e) {
 
 } // namespace
 
+namespace {
+
+constexpr std::uint32_t kMixSample = 4096;
+
+// Once the first objects of a long list are read, each kind's table is sized for the whole
+// list from the mix seen so far, instead of doubling (and copying) its way there. The guess
+// never exceeds what the rest of the file could hold.
+void ReserveByMix(const TJwwListRef& list, std::uint32_t count, std::uint32_t processed, std::uint64_t bytesLeft) {
+    const double scale = static_cast<double>(count) / processed * 1.02;
+    auto reserve = [&](auto& table, std::int32_t n, std::uint64_t smallestObject) {
+        const auto guess = static_cast<std::uint64_t>(n * scale) + 64;
+        const std::uint64_t fits = static_cast<std::uint64_t>(n) + bytesLeft / smallestObject;
+        table.reserve(static_cast<std::size_t>(std::min(guess, fits)));
+    };
+    // Smallest stored object of each kind: a two-byte tag and an old-layout body.
+    reserve(*list.Line, *list.LineN, 2 + 45);
+    reserve(*list.Enko, *list.EnkoN, 2 + 73);
+    reserve(*list.Ten, *list.TenN, 2 + 33);
+    reserve(*list.Moji, *list.MojiN, 2 + 81 + 2);
+    reserve(*list.Sunpo, *list.SunpoN, 2 + 13 + 45 + 81 + 2);
+    reserve(*list.Solid, *list.SolidN, 2 + 77);
+    reserve(*list.Block, *list.BlockN, 2 + 57);
+}
+
+} // namespace
+
 void TJwwData::ReadObjects(TByteStream& s, TJwwTagState& tags, const TJwwListRef& list, std::uint32_t count) {
     // Every object needs at least its two-byte tag, so a lying count cannot reserve more than the file holds.
     list.No->clear();
     list.No->reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, s.BytesLeft() / 2)));
     std::uint32_t processed = 0;
     while (processed < count) {
+        if (processed == kMixSample && count >= 4 * kMixSample) ReserveByMix(list, count, processed, s.BytesLeft());
         const int kind = ReadClassTag(s, tags);
         if (kind == jkNone) continue;
         try {
