@@ -51,9 +51,7 @@ int main(int argc, char** argv) {
     settings.FormHeight = 520;
     settings.PanelWidth = 220;
     settings.preFolder = samples.toStdU16String();
-    settings.OutputFolder = tintora::TextFromPath(home.path() / "out");
     settings.ColumnWidths = {170, 44, 150, 130, 64, 44};
-    tintora::ForceDirectories(home.path() / "out");
     const auto exe = home.path() / "tintora";
     tintora::SettingsFileOut(tintora::SettingsFileName(exe), settings);
 
