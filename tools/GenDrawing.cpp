@@ -52,8 +52,8 @@ TEntJwwAttr RandomAttr(TRandom& r, std::uint8_t style) {
     return a;
 }
 
-const char16_t* const kWords[] = {u"平面図", u"立面図", u"断面図", u"寸法", u"通り芯", u"柱", u"梁",
-                                  u"壁", u"窓", u"扉", u"階段", u"便所", u"台所", u"居間", u"寝室"};
+const char16_t* const kWords[] = {u"平面図", u"立面図", u"断面図", u"寸法", u"通り芯", u"柱",   u"梁",  u"壁",
+                                  u"窓",     u"扉",     u"階段",   u"便所", u"台所",   u"居間", u"寝室"};
 
 TEntJwwMoji RandomText(TRandom& r, double x, double y) {
     TEntJwwMoji m;
@@ -88,8 +88,8 @@ void AddEntity(TRandom& r, const TJwwListRef& list, int textPercent, std::uint32
     const std::uint32_t rest = r.Below(100);
     if (rest < 60) {
         Append(*list.Line, *list.LineN, *list.No, jkLine,
-               TEntJwwLine{RandomAttr(r, static_cast<std::uint8_t>(1 + r.Below(9))), x, y, x + r.Real(-500, 500),
-                           y + r.Real(-500, 500)});
+               TEntJwwLine{RandomAttr(r, static_cast<std::uint8_t>(1 + r.Below(9))), x, y,
+                           x + r.Real(-500, 500), y + r.Real(-500, 500)});
     } else if (rest < 85) {
         Append(*list.Enko, *list.EnkoN, *list.No, jkEnko,
                TEntJwwEnko{RandomAttr(r, 1), x, y, r.Real(1, 300), 0, r.Real(0.1, 6.28), 0, 1, rest % 2u});
@@ -120,15 +120,18 @@ void AddEntity(TRandom& r, const TJwwListRef& list, int textPercent, std::uint32
 }
 
 int Generate(const Options& o) {
-    TRandom r(0x5EED0000u + static_cast<std::uint64_t>(o.entities) * 31 + static_cast<std::uint64_t>(o.textPercent));
+    TRandom r(0x5EED0000u + static_cast<std::uint64_t>(o.entities) * 31 +
+              static_cast<std::uint64_t>(o.textPercent));
     TTempFolder images("tintora-gen");
     TJwwData doc;
     doc.DataInit();
     doc.SettingsTablesInit();
     doc.Enthd.jwVer = o.version;
     doc.Enthd.strMemo = u"生成された図面\r\nbenchmark drawing";
-    for (int i = 0; i < 10; ++i) doc.EntCol[i] = {0x404040 * (i % 4), 1, 0, 1 + i, 0.3};
-    for (auto& m : doc.EntMoj) m = {2.5, 2.5, 0, 1};
+    for (int i = 0; i < 10; ++i)
+        doc.EntCol[i] = {0x404040 * (i % 4), 1, 0, 1 + i, 0.3};
+    for (auto& m : doc.EntMoj)
+        m = {2.5, 2.5, 0, 1};
 
     // Definitions nest three deep: each holds a few entities, and two of three insert the next.
     for (int b = 0; b < o.blocks; ++b) {
@@ -137,16 +140,19 @@ int Generate(const Options& o) {
         def.nNumber = static_cast<std::uint32_t>(b);
         def.strName = u"部品" + JwwString(1, static_cast<char16_t>(u'A' + b % 26));
         const TJwwListRef list = TJwwData::DefList(def);
-        for (int k = 0; k < 8; ++k) AddEntity(r, list, o.textPercent, 0);
+        for (int k = 0; k < 8; ++k)
+            AddEntity(r, list, o.textPercent, 0);
         if (b + 1 < o.blocks && b % 3 != 2)
-            Append(*list.Block, *list.BlockN, *list.No, jkBlock, TEntJwwBlock{def.att, 5, 5, 0.5, 0.5, 0, static_cast<std::uint32_t>(b + 1)});
+            Append(*list.Block, *list.BlockN, *list.No, jkBlock,
+                   TEntJwwBlock{def.att, 5, 5, 0.5, 0.5, 0, static_cast<std::uint32_t>(b + 1)});
         def.N = static_cast<std::int32_t>(def.mNo.size());
     }
     doc.EntBlockDefN = doc.Enthd.n2 = static_cast<std::int32_t>(doc.EntBlockDef.size());
 
     const TJwwListRef main = doc.MainList();
     doc.EntNo.reserve(static_cast<std::size_t>(o.entities));
-    for (std::int64_t i = 0; i < o.entities; ++i) AddEntity(r, main, o.textPercent, static_cast<std::uint32_t>(o.blocks));
+    for (std::int64_t i = 0; i < o.entities; ++i)
+        AddEntity(r, main, o.textPercent, static_cast<std::uint32_t>(o.blocks));
 
     if (o.imageMb > 0 && o.version >= 700) {
         if (images.path().empty()) {
@@ -162,8 +168,10 @@ int Generate(const Options& o) {
             const std::string name = "photo" + std::to_string(k) + ".jpg.gz";
             std::ofstream out(images.path() / name, std::ios::binary);
             for (std::int64_t left = std::min(each, total - done); left > 0;) {
-                for (auto& c : chunk) c = static_cast<char>(r.Next());
-                const auto n = static_cast<std::streamsize>(std::min<std::int64_t>(left, static_cast<std::int64_t>(chunk.size())));
+                for (auto& c : chunk)
+                    c = static_cast<char>(r.Next());
+                const auto n = static_cast<std::streamsize>(
+                    std::min<std::int64_t>(left, static_cast<std::int64_t>(chunk.size())));
                 out.write(chunk.data(), n);
                 left -= n;
             }
@@ -190,10 +198,14 @@ int Generate(const Options& o) {
 int main(int argc, char** argv) {
     CLI::App app{"Writes a drawing of a given size for benchmarks and scale tests"};
     Options o;
-    app.add_option("--entities", o.entities, "Number of entities in the drawing")->required()->check(CLI::Range(0, 100000000));
-    app.add_option("--text-percent", o.textPercent, "Share of texts among the entities")->check(CLI::Range(0, 100));
+    app.add_option("--entities", o.entities, "Number of entities in the drawing")
+        ->required()
+        ->check(CLI::Range(0, 100000000));
+    app.add_option("--text-percent", o.textPercent, "Share of texts among the entities")
+        ->check(CLI::Range(0, 100));
     app.add_option("--blocks", o.blocks, "Number of nested block definitions")->check(CLI::Range(0, 10000));
-    app.add_option("--image-mb", o.imageMb, "Megabytes of embedded images (version 700)")->check(CLI::Range(0, 4000));
+    app.add_option("--image-mb", o.imageMb, "Megabytes of embedded images (version 700)")
+        ->check(CLI::Range(0, 4000));
     app.add_option("--version", o.version, "File-format version")->check(CLI::Range(220, 700));
     app.add_option("OUT", o.out, "The drawing to write")->required();
     try {

@@ -68,11 +68,15 @@ std::string DescribeDrawing(const TJwwData& doc) {
 std::string DescribeContents(const TJwwData& doc) {
     std::ostringstream out;
     out << "Entities: " << doc.EntNo.size() << "\n";
-    const std::pair<const char*, std::int32_t> kinds[] = {
-        {"lines", doc.EntLineN}, {"arcs", doc.EntEnkoN},     {"points", doc.EntTenN},
-        {"texts", doc.EntMojiN}, {"dimensions", doc.EntSunpoN}, {"solids", doc.EntSolidN},
-        {"block insertions", doc.EntBlockN}};
-    for (const auto& [name, n] : kinds) out << "  " << Pad(std::string(name) + ":", 18) << n << "\n";
+    const std::pair<const char*, std::int32_t> kinds[] = {{"lines", doc.EntLineN},
+                                                          {"arcs", doc.EntEnkoN},
+                                                          {"points", doc.EntTenN},
+                                                          {"texts", doc.EntMojiN},
+                                                          {"dimensions", doc.EntSunpoN},
+                                                          {"solids", doc.EntSolidN},
+                                                          {"block insertions", doc.EntBlockN}};
+    for (const auto& [name, n] : kinds)
+        out << "  " << Pad(std::string(name) + ":", 18) << n << "\n";
     out << "Block definitions: " << doc.EntBlockDefN << " (" << doc.EntBlockNum << " used by the drawing)\n";
     out << "Embedded images: " << doc.BindImageN << "\n";
     for (const auto& image : doc.BindImage)

@@ -157,8 +157,12 @@ void Entity(JsonOut& j, const TJwwListRef& list, const TEntJwwNo& e) {
         j.End('}');
         break;
     }
-    case jkTen: Ten(j, nullptr, (*list.Ten)[e.EntNo], "CDataTen"); break;
-    case jkMoji: Moji(j, nullptr, (*list.Moji)[e.EntNo], "CDataMoji"); break;
+    case jkTen:
+        Ten(j, nullptr, (*list.Ten)[e.EntNo], "CDataTen");
+        break;
+    case jkMoji:
+        Moji(j, nullptr, (*list.Moji)[e.EntNo], "CDataMoji");
+        break;
     case jkSunpo: {
         const auto& r = (*list.Sunpo)[e.EntNo];
         j.Begin(nullptr, '{');
@@ -207,21 +211,30 @@ void Entity(JsonOut& j, const TJwwListRef& list, const TEntJwwNo& e) {
         j.End('}');
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
 bool Listed(const TJwwListRef& list, const TEntJwwNo& e) {
     auto size = [&](int kind) -> std::size_t {
         switch (kind) {
-        case jkLine: return list.Line->size();
-        case jkEnko: return list.Enko->size();
-        case jkTen: return list.Ten->size();
-        case jkMoji: return list.Moji->size();
-        case jkSunpo: return list.Sunpo->size();
-        case jkSolid: return list.Solid->size();
-        case jkBlock: return list.Block->size();
-        default: return 0;
+        case jkLine:
+            return list.Line->size();
+        case jkEnko:
+            return list.Enko->size();
+        case jkTen:
+            return list.Ten->size();
+        case jkMoji:
+            return list.Moji->size();
+        case jkSunpo:
+            return list.Sunpo->size();
+        case jkSolid:
+            return list.Solid->size();
+        case jkBlock:
+            return list.Block->size();
+        default:
+            return 0;
         }
     };
     return e.EntType >= jkLine && e.EntType <= jkBlock && e.EntNo >= 0 &&
@@ -240,41 +253,96 @@ void Header(JsonOut& j, const TEntJwwHeader& h) {
     j.Str("jwID", h.jwID);
     j.Int("jwVer", h.jwVer);
     j.Str("strMemo", h.strMemo);
-    const std::pair<const char*, std::int32_t> ints[] = {
-        {"nZumen", h.nZumen}, {"nWriteGLay", h.nWriteGLay}, {"lnSunpou1", h.lnSunpou1}, {"lnSunpou2", h.lnSunpou2},
-        {"lnSunpou3", h.lnSunpou3}, {"lnSunpou4", h.lnSunpou4}, {"lnSunpou5", h.lnSunpou5},
-        {"nMaxDrawWid", h.nMaxDrawWid}, {"nMaxDrawWidBak", h.nMaxDrawWidBak}, {"nPrtSet", h.nPrtSet},
-        {"nMemoriMode", h.nMemoriMode}, {"nKage9_15JiFlg", h.nKage9_15JiFlg}, {"nMMTani3D", h.nMMTani3D},
-        {"lnDm1", h.lnDm1}, {"nMojiBG", h.nMojiBG}, {"nDrawGamenTen", h.nDrawGamenTen},
-        {"nDrawPrtTen", h.nDrawPrtTen}, {"nBitMapFirstDraw", h.nBitMapFirstDraw}, {"nGyakuDraw", h.nGyakuDraw},
-        {"nGyakuSearch", h.nGyakuSearch}, {"nColorPrint", h.nColorPrint}, {"nLayJunPrint", h.nLayJunPrint},
-        {"nColJunPrint", h.nColJunPrint}, {"nPrtRenzoku", h.nPrtRenzoku}, {"nPrtKyoutsuuGray", h.nPrtKyoutsuuGray},
-        {"nPrtDispOnlyNonDraw", h.nPrtDispOnlyNonDraw}, {"nPrtDpi", h.nPrtDpi}, {"lnDrawTime", h.lnDrawTime},
-        {"nEyeInit", h.nEyeInit}, {"dEye_H_Ichi_1", h.dEye_H_Ichi_1}, {"dEye_H_Ichi_2", h.dEye_H_Ichi_2},
-        {"dEye_H_Ichi_3", h.dEye_H_Ichi_3}, {"nSolidNinniColor", h.nSolidNinniColor}, {"SolidColor", h.SolidColor},
-        {"nMojiColor", h.nMojiColor}, {"nMojiShu", h.nMojiShu}, {"nMojiKijunZureOn", h.nMojiKijunZureOn},
-        {"n1", h.n1}, {"n2", h.n2}};
-    for (const auto& [k, v] : ints) j.Int(k, v);
+    const std::pair<const char*, std::int32_t> ints[] = {{"nZumen", h.nZumen},
+                                                         {"nWriteGLay", h.nWriteGLay},
+                                                         {"lnSunpou1", h.lnSunpou1},
+                                                         {"lnSunpou2", h.lnSunpou2},
+                                                         {"lnSunpou3", h.lnSunpou3},
+                                                         {"lnSunpou4", h.lnSunpou4},
+                                                         {"lnSunpou5", h.lnSunpou5},
+                                                         {"nMaxDrawWid", h.nMaxDrawWid},
+                                                         {"nMaxDrawWidBak", h.nMaxDrawWidBak},
+                                                         {"nPrtSet", h.nPrtSet},
+                                                         {"nMemoriMode", h.nMemoriMode},
+                                                         {"nKage9_15JiFlg", h.nKage9_15JiFlg},
+                                                         {"nMMTani3D", h.nMMTani3D},
+                                                         {"lnDm1", h.lnDm1},
+                                                         {"nMojiBG", h.nMojiBG},
+                                                         {"nDrawGamenTen", h.nDrawGamenTen},
+                                                         {"nDrawPrtTen", h.nDrawPrtTen},
+                                                         {"nBitMapFirstDraw", h.nBitMapFirstDraw},
+                                                         {"nGyakuDraw", h.nGyakuDraw},
+                                                         {"nGyakuSearch", h.nGyakuSearch},
+                                                         {"nColorPrint", h.nColorPrint},
+                                                         {"nLayJunPrint", h.nLayJunPrint},
+                                                         {"nColJunPrint", h.nColJunPrint},
+                                                         {"nPrtRenzoku", h.nPrtRenzoku},
+                                                         {"nPrtKyoutsuuGray", h.nPrtKyoutsuuGray},
+                                                         {"nPrtDispOnlyNonDraw", h.nPrtDispOnlyNonDraw},
+                                                         {"nPrtDpi", h.nPrtDpi},
+                                                         {"lnDrawTime", h.lnDrawTime},
+                                                         {"nEyeInit", h.nEyeInit},
+                                                         {"dEye_H_Ichi_1", h.dEye_H_Ichi_1},
+                                                         {"dEye_H_Ichi_2", h.dEye_H_Ichi_2},
+                                                         {"dEye_H_Ichi_3", h.dEye_H_Ichi_3},
+                                                         {"nSolidNinniColor", h.nSolidNinniColor},
+                                                         {"SolidColor", h.SolidColor},
+                                                         {"nMojiColor", h.nMojiColor},
+                                                         {"nMojiShu", h.nMojiShu},
+                                                         {"nMojiKijunZureOn", h.nMojiKijunZureOn},
+                                                         {"n1", h.n1},
+                                                         {"n2", h.n2}};
+    for (const auto& [k, v] : ints)
+        j.Int(k, v);
     j.Bool("bSenHaba100", h.bSenHaba100);
-    const std::pair<const char*, double> doubles[] = {
-        {"DPPrtGenten_x", h.DPPrtGenten_x}, {"DPPrtGenten_y", h.DPPrtGenten_y}, {"dPrtBairitsu", h.dPrtBairitsu},
-        {"dMemoriHyoujiMin", h.dMemoriHyoujiMin}, {"dMemoriX", h.dMemoriX}, {"dMemoriY", h.dMemoriY},
-        {"DpMemoriKjTen_x", h.DpMemoriKjTen_x}, {"DpMemoriKjTen_y", h.DpMemoriKjTen_y}, {"dKageLevel", h.dKageLevel},
-        {"dKageIdo", h.dKageIdo}, {"dKabeKageLevel", h.dKabeKageLevel}, {"dTenkuuZuLevel", h.dTenkuuZuLevel},
-        {"dTenkuuZuEnkoR", h.dTenkuuZuEnkoR}, {"dBairitsu", h.dBairitsu}, {"DPGenten_x", h.DPGenten_x},
-        {"DPGenten_y", h.DPGenten_y}, {"dHanniBairitsu", h.dHanniBairitsu}, {"DPHanniGenten_x", h.DPHanniGenten_x},
-        {"DPHanniGenten_y", h.DPHanniGenten_y}, {"dDm11", h.dDm11}, {"dDm12", h.dDm12}, {"dDm13", h.dDm13},
-        {"dDm21", h.dDm21}, {"dDm22", h.dDm22}, {"dMojiBG", h.dMojiBG},
-        {"dRyougawaFukusenTomeDe", h.dRyougawaFukusenTomeDe}, {"dEye_Z_Ichi_1", h.dEye_Z_Ichi_1},
-        {"dEye_Y_Ichi_1", h.dEye_Y_Ichi_1}, {"dEye_Z_Ichi_2", h.dEye_Z_Ichi_2}, {"dEye_Y_Ichi_2", h.dEye_Y_Ichi_2},
-        {"dEye_V_Ichi_3", h.dEye_V_Ichi_3}, {"dSenNagasaSnpou", h.dSenNagasaSnpou}, {"dBoxSunpouX", h.dBoxSunpouX},
-        {"dBoxSunpouY", h.dBoxSunpouY}, {"dEnHankeiSnpou", h.dEnHankeiSnpou}, {"dMojiSizeX", h.dMojiSizeX},
-        {"dMojiSizeY", h.dMojiSizeY}, {"dMojiKankaku", h.dMojiKankaku}, {"dMojiSeiriGyouKan", h.dMojiSeiriGyouKan},
-        {"dMojiSeiriSuu", h.dMojiSeiriSuu}, {"adMojiKijunZureX0", h.adMojiKijunZureX0},
-        {"adMojiKijunZureX1", h.adMojiKijunZureX1}, {"adMojiKijunZureX2", h.adMojiKijunZureX2},
-        {"adMojiKijunZureY0", h.adMojiKijunZureY0}, {"adMojiKijunZureY1", h.adMojiKijunZureY1},
-        {"adMojiKijunZureY2", h.adMojiKijunZureY2}};
-    for (const auto& [k, v] : doubles) j.Num(k, v);
+    const std::pair<const char*, double> doubles[] = {{"DPPrtGenten_x", h.DPPrtGenten_x},
+                                                      {"DPPrtGenten_y", h.DPPrtGenten_y},
+                                                      {"dPrtBairitsu", h.dPrtBairitsu},
+                                                      {"dMemoriHyoujiMin", h.dMemoriHyoujiMin},
+                                                      {"dMemoriX", h.dMemoriX},
+                                                      {"dMemoriY", h.dMemoriY},
+                                                      {"DpMemoriKjTen_x", h.DpMemoriKjTen_x},
+                                                      {"DpMemoriKjTen_y", h.DpMemoriKjTen_y},
+                                                      {"dKageLevel", h.dKageLevel},
+                                                      {"dKageIdo", h.dKageIdo},
+                                                      {"dKabeKageLevel", h.dKabeKageLevel},
+                                                      {"dTenkuuZuLevel", h.dTenkuuZuLevel},
+                                                      {"dTenkuuZuEnkoR", h.dTenkuuZuEnkoR},
+                                                      {"dBairitsu", h.dBairitsu},
+                                                      {"DPGenten_x", h.DPGenten_x},
+                                                      {"DPGenten_y", h.DPGenten_y},
+                                                      {"dHanniBairitsu", h.dHanniBairitsu},
+                                                      {"DPHanniGenten_x", h.DPHanniGenten_x},
+                                                      {"DPHanniGenten_y", h.DPHanniGenten_y},
+                                                      {"dDm11", h.dDm11},
+                                                      {"dDm12", h.dDm12},
+                                                      {"dDm13", h.dDm13},
+                                                      {"dDm21", h.dDm21},
+                                                      {"dDm22", h.dDm22},
+                                                      {"dMojiBG", h.dMojiBG},
+                                                      {"dRyougawaFukusenTomeDe", h.dRyougawaFukusenTomeDe},
+                                                      {"dEye_Z_Ichi_1", h.dEye_Z_Ichi_1},
+                                                      {"dEye_Y_Ichi_1", h.dEye_Y_Ichi_1},
+                                                      {"dEye_Z_Ichi_2", h.dEye_Z_Ichi_2},
+                                                      {"dEye_Y_Ichi_2", h.dEye_Y_Ichi_2},
+                                                      {"dEye_V_Ichi_3", h.dEye_V_Ichi_3},
+                                                      {"dSenNagasaSnpou", h.dSenNagasaSnpou},
+                                                      {"dBoxSunpouX", h.dBoxSunpouX},
+                                                      {"dBoxSunpouY", h.dBoxSunpouY},
+                                                      {"dEnHankeiSnpou", h.dEnHankeiSnpou},
+                                                      {"dMojiSizeX", h.dMojiSizeX},
+                                                      {"dMojiSizeY", h.dMojiSizeY},
+                                                      {"dMojiKankaku", h.dMojiKankaku},
+                                                      {"dMojiSeiriGyouKan", h.dMojiSeiriGyouKan},
+                                                      {"dMojiSeiriSuu", h.dMojiSeiriSuu},
+                                                      {"adMojiKijunZureX0", h.adMojiKijunZureX0},
+                                                      {"adMojiKijunZureX1", h.adMojiKijunZureX1},
+                                                      {"adMojiKijunZureX2", h.adMojiKijunZureX2},
+                                                      {"adMojiKijunZureY0", h.adMojiKijunZureY0},
+                                                      {"adMojiKijunZureY1", h.adMojiKijunZureY1},
+                                                      {"adMojiKijunZureY2", h.adMojiKijunZureY2}};
+    for (const auto& [k, v] : doubles)
+        j.Num(k, v);
     j.Begin("zoomJumps", '[');
     for (std::size_t i = 0; i < 8; ++i) {
         j.Begin(nullptr, '{');
@@ -286,7 +354,8 @@ void Header(JsonOut& j, const TEntJwwHeader& h) {
     }
     j.End(']');
     j.Begin("adFukusenSuuchi", '[');
-    for (double v : h.adFukusenSuuchi) j.Num(nullptr, v);
+    for (double v : h.adFukusenSuuchi)
+        j.Num(nullptr, v);
     j.End(']');
     j.End('}');
 }
@@ -370,7 +439,8 @@ void Settings(JsonOut& j, const TJwwData& d) {
         j.Str("astrUDLTypeName", t.astrUDLTypeName);
         j.Int("anUDLTypeSegment", t.anUDLTypeSegment);
         j.Begin("aadUDLTypePitch", '[');
-        for (double p : t.aadUDLTypePitch) j.Num(nullptr, p);
+        for (double p : t.aadUDLTypePitch)
+            j.Num(nullptr, p);
         j.End(']');
         j.End('}');
     }
@@ -411,7 +481,8 @@ std::string DocumentToJson(const TJwwData& constDoc) {
     Settings(j, doc);
     Entities(j, "entities", doc.MainList());
     j.Begin("blockDefinitions", '[');
-    for (std::int32_t i = 0; i < doc.EntBlockDefN && i < static_cast<std::int32_t>(doc.EntBlockDef.size()); ++i) {
+    for (std::int32_t i = 0; i < doc.EntBlockDefN && i < static_cast<std::int32_t>(doc.EntBlockDef.size());
+         ++i) {
         auto& def = doc.EntBlockDef[i];
         j.Begin(nullptr, '{');
         Attr(j, def.att);

@@ -11,4 +11,6 @@ void ReportFileError(const std::string& file, const tintora::TJwwError& error) {
     std::cerr << "\n";
 }
 
-std::filesystem::path PathFromArgument(const std::string& argument) { return std::filesystem::path(argument); }
+std::filesystem::path PathFromArgument(const std::string& argument) {
+    return std::filesystem::path(argument);
+}

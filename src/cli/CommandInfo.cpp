@@ -57,7 +57,8 @@ int Info(const InfoOptions& options) {
 
 void AddInfoCommand(CLI::App& app, int& status) {
     auto options = std::make_shared<InfoOptions>();
-    auto* cmd = app.add_subcommand("info", "Show the version, memo, pen colours and contents of JWW drawings");
+    auto* cmd =
+        app.add_subcommand("info", "Show the version, memo, pen colours and contents of JWW drawings");
     cmd->add_flag("--json", options->json, "Print each whole document as JSON");
     cmd->add_option("FILE", options->files, "JWW drawings")->required();
     cmd->callback([options, &status] { status = Info(*options); });

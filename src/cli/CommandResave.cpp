@@ -57,8 +57,10 @@ int Resave(const ResaveOptions& o) {
 
 void AddResaveCommand(CLI::App& app, int& status) {
     auto o = std::make_shared<ResaveOptions>();
-    auto* cmd = app.add_subcommand("resave", "Read a JWW drawing and write it again, at its own or another version");
-    cmd->add_option("--version", o->version, "File-format version to write (220 to 700)")->check(CLI::Range(220, 700));
+    auto* cmd =
+        app.add_subcommand("resave", "Read a JWW drawing and write it again, at its own or another version");
+    cmd->add_option("--version", o->version, "File-format version to write (220 to 700)")
+        ->check(CLI::Range(220, 700));
     auto* utf16 = cmd->add_flag("--utf16", o->utf16, "Write every string as UTF-16");
     auto* bytes = cmd->add_flag("--bytes", o->bytes, "Write every string in code page 932");
     utf16->excludes(bytes);

@@ -25,12 +25,19 @@ int OpenFile(const std::filesystem::path& path, TFileStream::Mode mode) {
     if (mode == TFileStream::Mode::Read)
         _wsopen_s(&fd, path.c_str(), _O_RDONLY | _O_BINARY, _SH_DENYWR, 0);
     else
-        _wsopen_s(&fd, path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _SH_DENYRW, _S_IREAD | _S_IWRITE);
+        _wsopen_s(&fd, path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _SH_DENYRW,
+                  _S_IREAD | _S_IWRITE);
     return fd;
 }
-long long RawRead(int fd, void* buf, std::size_t n) { return _read(fd, buf, static_cast<unsigned>(n)); }
-long long RawWrite(int fd, const void* buf, std::size_t n) { return _write(fd, buf, static_cast<unsigned>(n)); }
-int RawClose(int fd) { return _close(fd); }
+long long RawRead(int fd, void* buf, std::size_t n) {
+    return _read(fd, buf, static_cast<unsigned>(n));
+}
+long long RawWrite(int fd, const void* buf, std::size_t n) {
+    return _write(fd, buf, static_cast<unsigned>(n));
+}
+int RawClose(int fd) {
+    return _close(fd);
+}
 std::uint64_t FileSizeOf(int fd) {
     struct _stat64 st;
     return _fstat64(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
@@ -58,7 +65,9 @@ long long RawWrite(int fd, const void* buf, std::size_t n) {
     } while (r < 0 && errno == EINTR);
     return r;
 }
-int RawClose(int fd) { return ::close(fd); }
+int RawClose(int fd) {
+    return ::close(fd);
+}
 std::uint64_t FileSizeOf(int fd) {
     struct stat st;
     return ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;

@@ -32,8 +32,12 @@ void FreeTable(void* p, std::size_t bytes) noexcept {
         ::operator delete(p);
 }
 #else
-void* AllocateTable(std::size_t bytes) { return ::operator new(bytes); }
-void FreeTable(void* p, std::size_t) noexcept { ::operator delete(p); }
+void* AllocateTable(std::size_t bytes) {
+    return ::operator new(bytes);
+}
+void FreeTable(void* p, std::size_t) noexcept {
+    ::operator delete(p);
+}
 #endif
 
 } // namespace tintora::detail

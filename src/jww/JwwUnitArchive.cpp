@@ -94,7 +94,8 @@ JwwString TJwwData::CleanText(const JwwString& text) {
     JwwString out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        if (i + 1 < text.size() && ((text[i] == u'^' && text[i + 1] == u'm') || (text[i] == u'\\' && text[i + 1] == u'n'))) {
+        if (i + 1 < text.size() &&
+            ((text[i] == u'^' && text[i + 1] == u'm') || (text[i] == u'\\' && text[i + 1] == u'n'))) {
             i += 2;
             continue;
         }

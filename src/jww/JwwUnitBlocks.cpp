@@ -17,7 +17,9 @@ const char* const kIOError = "File I/O Error";
 // apart from it and never depends on this limit.
 constexpr std::size_t kMaxTreeNodes = 1u << 18;
 
-void Raise(TByteStream& s) { throw EJwwIOError(kIOError, s.Position()); }
+void Raise(TByteStream& s) {
+    throw EJwwIOError(kIOError, s.Position());
+}
 
 void SkipBytes(TByteStream& s, std::uint64_t n) {
     unsigned char buf[4096];
@@ -105,13 +107,15 @@ void TJwwData::MakeBlockTree() {
     EntBlockTree.clear();
     EntBlockTreeN = 0;
     blockDefByNumber_.clear();
-    const std::int32_t defs = std::min<std::int32_t>(EntBlockDefN, static_cast<std::int32_t>(EntBlockDef.size()));
+    const std::int32_t defs =
+        std::min<std::int32_t>(EntBlockDefN, static_cast<std::int32_t>(EntBlockDef.size()));
     for (std::int32_t i = 0; i < defs; ++i) {
         EntBlockDef[i].ref_flag = false;
         EntBlockDef[i].ref_no = -1;
         blockDefByNumber_.try_emplace(EntBlockDef[i].nNumber, i);
     }
-    const std::int32_t inserts = std::min<std::int32_t>(EntBlockN, static_cast<std::int32_t>(EntBlock.size()));
+    const std::int32_t inserts =
+        std::min<std::int32_t>(EntBlockN, static_cast<std::int32_t>(EntBlock.size()));
     if (inserts <= 0) return;
 
     // Used definitions: everything reachable from the drawing's own insertions, each visited once,
@@ -124,12 +128,15 @@ void TJwwData::MakeBlockTree() {
             pending.push_back(d);
         }
     };
-    for (std::int32_t j = 0; j < inserts; ++j) reach(EntBlock[j].nNumber);
+    for (std::int32_t j = 0; j < inserts; ++j)
+        reach(EntBlock[j].nNumber);
     while (!pending.empty()) {
         const TEntJwwBlockDef& def = EntBlockDef[pending.front()];
         pending.pop_front();
-        const std::int32_t nested = std::min<std::int32_t>(def.mBlockN, static_cast<std::int32_t>(def.mBlock.size()));
-        for (std::int32_t l = 0; l < nested; ++l) reach(def.mBlock[l].nNumber);
+        const std::int32_t nested =
+            std::min<std::int32_t>(def.mBlockN, static_cast<std::int32_t>(def.mBlock.size()));
+        for (std::int32_t l = 0; l < nested; ++l)
+            reach(def.mBlock[l].nNumber);
     }
 
     auto resolve = [&](TEntJwwBlockTree& node) {
@@ -164,7 +171,8 @@ void TJwwData::MakeBlockTree() {
         const std::int32_t defno = EntBlockTree[k].defno;
         if (defno < 0 || enclosedBy(k, defno)) continue;
         const TEntJwwBlockDef& def = EntBlockDef[defno];
-        const std::int32_t nested = std::min<std::int32_t>(def.mBlockN, static_cast<std::int32_t>(def.mBlock.size()));
+        const std::int32_t nested =
+            std::min<std::int32_t>(def.mBlockN, static_cast<std::int32_t>(def.mBlock.size()));
         for (std::int32_t l = 0; l < nested && EntBlockTree.size() < kMaxTreeNodes; ++l) {
             const TEntJwwBlockTree P = EntBlockTree[k];
             const TEntJwwBlock& b = def.mBlock[l];

@@ -6,9 +6,13 @@
 
 namespace tintora {
 
-TJwwData::TJwwData() { DataInit(); }
+TJwwData::TJwwData() {
+    DataInit();
+}
 
-TJwwData::~TJwwData() { DataFree(); }
+TJwwData::~TJwwData() {
+    DataFree();
+}
 
 void TJwwData::DataInit() {
     FileOutOpt = 0;
@@ -64,16 +68,19 @@ void TJwwData::DataFree() {
     DataInit();
 }
 
-void TJwwData::SetFileOutOption(std::int32_t n) { FileOutOpt = (n >= 0 && n <= 63) ? n : 0; }
+void TJwwData::SetFileOutOption(std::int32_t n) {
+    FileOutOpt = (n >= 0 && n <= 63) ? n : 0;
+}
 
 TJwwListRef TJwwData::MainList() {
-    return {&EntNo,    &EntLine,  &EntLineN,  &EntEnko,  &EntEnkoN, &EntTen,   &EntTenN,  &EntMoji,
+    return {&EntNo,    &EntLine,  &EntLineN,  &EntEnko,  &EntEnkoN,  &EntTen,   &EntTenN,  &EntMoji,
             &EntMojiN, &EntSunpo, &EntSunpoN, &EntSolid, &EntSolidN, &EntBlock, &EntBlockN};
 }
 
 TJwwListRef TJwwData::DefList(TEntJwwBlockDef& def) {
-    return {&def.mNo,   &def.mLine,  &def.mLineN,  &def.mEnko,  &def.mEnkoN,  &def.mTen,   &def.mTenN,   &def.mMoji,
-            &def.mMojiN, &def.mSunpo, &def.mSunpoN, &def.mSolid, &def.mSolidN, &def.mBlock, &def.mBlockN};
+    return {&def.mNo,     &def.mLine,  &def.mLineN,  &def.mEnko,  &def.mEnkoN,
+            &def.mTen,    &def.mTenN,  &def.mMoji,   &def.mMojiN, &def.mSunpo,
+            &def.mSunpoN, &def.mSolid, &def.mSolidN, &def.mBlock, &def.mBlockN};
 }
 
 } // namespace tintora

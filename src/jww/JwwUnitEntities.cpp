@@ -14,10 +14,13 @@ namespace {
 
 const char* const kIOError = "File I/O Error";
 constexpr std::size_t kClassNameLimit = 2048;
-constexpr const char* kClassNames[9] = {"",          "CDataSen",   "CDataEnko",  "CDataTen", "CDataMoji",
-                                        "CDataSunpou", "CDataSolid", "CDataBlock", "CDataList"};
+constexpr const char* kClassNames[9] = {"",           "CDataSen",   "CDataEnko",
+                                        "CDataTen",   "CDataMoji",  "CDataSunpou",
+                                        "CDataSolid", "CDataBlock", "CDataList"};
 
-bool OldLayout(std::int32_t ver) { return ver <= 350; }
+bool OldLayout(std::int32_t ver) {
+    return ver <= 350;
+}
 
 // Reads a stored fixed part that begins with an attribute block into its packed record.
 // Old-layout files lack nPenWidth: their bytes 0-6 land at 0-6 and the rest from byte 9 on.
@@ -34,18 +37,18 @@ bool ReadFixed(TByteStream& s, void* record, std::size_t currentSize, std::int32
     return got == oldSize;
 }
 
-void Raise(TByteStream& s) { throw EJwwIOError(kIOError, s.Position()); }
+void Raise(TByteStream& s) {
+    throw EJwwIOError(kIOError, s.Position());
+}
 
 // Appends a zeroed record to a kind's array and keeps the count in step.
-template <class T>
-T& Append(TJwwTable<T>& v, std::int32_t& n) {
+template <class T> T& Append(TJwwTable<T>& v, std::int32_t& n) {
     v.emplace_back();
     n = static_cast<std::int32_t>(v.size());
     return v.back();
 }
 
-template <class T>
-void DropLast(TJwwTable<T>& v, std::int32_t& n) {
+template <class T> void DropLast(TJwwTable<T>& v, std::int32_t& n) {
     v.pop_back();
     n = static_cast<std::int32_t>(v.size());
 }
@@ -63,16 +66,20 @@ double WrittenSize(double v) {
     return a;
 }
 
-const std::uint8_t kSxfLineType[15] = {1, 4, 3, 6, 8, 8, 2, 5, 7, 6, 6, 8, 8, 17, 17};       // 31..45
-const std::uint16_t kSxfColour[16] = {2, 8, 3, 6, 4, 5, 1, 2, 5, 8, 4, 3, 6, 5, 2, 2};     // 101..116
+const std::uint8_t kSxfLineType[15] = {1, 4, 3, 6, 8, 8, 2, 5, 7, 6, 6, 8, 8, 17, 17}; // 31..45
+const std::uint16_t kSxfColour[16] = {2, 8, 3, 6, 4, 5, 1, 2, 5, 8, 4, 3, 6, 5, 2, 2}; // 101..116
 
 bool ValidLineType(int kind, unsigned s) {
     switch (kind) {
     case jkLine:
-    case jkEnko: return (s >= 1 && s <= 9) || (s >= 11 && s <= 19) || (s >= 31 && s <= 62);
-    case jkTen: return s == 1 || s == 100;
-    case jkMoji: return s >= 1 && s <= 9;
-    default: return true;
+    case jkEnko:
+        return (s >= 1 && s <= 9) || (s >= 11 && s <= 19) || (s >= 31 && s <= 62);
+    case jkTen:
+        return s == 1 || s == 100;
+    case jkMoji:
+        return s >= 1 && s <= 9;
+    default:
+        return true;
     }
 }
 
@@ -192,7 +199,9 @@ void TJwwData::WriteObjectTag(TByteStream& s, std::int32_t Ver, TJwwTagState& ta
     }
 }
 
-const char* TJwwData::ClassName(int kind) { return (kind >= jkLine && kind <= jkBlockDef) ? kClassNames[kind] : ""; }
+const char* TJwwData::ClassName(int kind) {
+    return (kind >= jkLine && kind <= jkBlockDef) ? kClassNames[kind] : "";
+}
 
 void TJwwData::ReadMojiStrings(TByteStream& s, TEntJwwMoji& m) {
     m.strFontName = ReadPrintableString(s);
@@ -217,8 +226,12 @@ void ReadTenExtension(TByteStream& s, TEntJwwTen& t, double defaultScale) {
 
 namespace {
 
-void* FixedPart(void* record) { return record; }
-void* FixedPart(TEntJwwMoji* record) { return static_cast<TEntJwwMojiFixed*>(record); }
+void* FixedPart(void* record) {
+    return record;
+}
+void* FixedPart(TEntJwwMoji* record) {
+    return static_cast<TEntJwwMojiFixed*>(record);
+}
 
 // Appends a zeroed record and reads its fixed part; a part cut short takes the record back and raises.
 template <class T>
@@ -236,10 +249,18 @@ T& ReadRecord(TByteStream& s, TJwwTable<T>& v, std::int32_t& n, std::size_t fixe
 void TJwwData::ReadEntBody(TByteStream& s, int kind, const TJwwListRef& list) {
     const std::int32_t ver = Enthd.jwVer;
     switch (kind) {
-    case jkLine: ReadRecord(s, *list.Line, *list.LineN, sizeof(TEntJwwLine), ver); break;
-    case jkEnko: ReadRecord(s, *list.Enko, *list.EnkoN, sizeof(TEntJwwEnko), ver); break;
-    case jkTen: ReadTenExtension(s, ReadRecord(s, *list.Ten, *list.TenN, 35, ver), 1.0); break;
-    case jkMoji: ReadMojiStrings(s, ReadRecord(s, *list.Moji, *list.MojiN, sizeof(TEntJwwMojiFixed), ver)); break;
+    case jkLine:
+        ReadRecord(s, *list.Line, *list.LineN, sizeof(TEntJwwLine), ver);
+        break;
+    case jkEnko:
+        ReadRecord(s, *list.Enko, *list.EnkoN, sizeof(TEntJwwEnko), ver);
+        break;
+    case jkTen:
+        ReadTenExtension(s, ReadRecord(s, *list.Ten, *list.TenN, 35, ver), 1.0);
+        break;
+    case jkMoji:
+        ReadMojiStrings(s, ReadRecord(s, *list.Moji, *list.MojiN, sizeof(TEntJwwMojiFixed), ver));
+        break;
     case jkSunpo: {
         auto& r = Append(*list.Sunpo, *list.SunpoN);
         ReadEntAttr(s, r.att);
@@ -282,8 +303,11 @@ void TJwwData::ReadEntBody(TByteStream& s, int kind, const TJwwListRef& list) {
             r.Color = 0;
         break;
     }
-    case jkBlock: ReadRecord(s, *list.Block, *list.BlockN, sizeof(TEntJwwBlock), ver); break;
-    default: break;
+    case jkBlock:
+        ReadRecord(s, *list.Block, *list.BlockN, sizeof(TEntJwwBlock), ver);
+        break;
+    default:
+        break;
     }
 }
 
@@ -341,7 +365,9 @@ void WriteTenBody(const TJwwData& doc, TByteStream& s, std::int32_t Ver, const T
 void TJwwData::WriteEntBody(TByteStream& s, std::int32_t Ver, const TJwwListRef& list, int kind,
                             std::int32_t index, TJwwTagState& tags) {
     switch (kind) {
-    case jkLine: WriteLineBody(*this, s, Ver, (*list.Line)[index]); break;
+    case jkLine:
+        WriteLineBody(*this, s, Ver, (*list.Line)[index]);
+        break;
     case jkEnko: {
         const auto& r = (*list.Enko)[index];
         WriteEntAttr(s, Ver, r.att, jkEnko);
@@ -372,7 +398,8 @@ void TJwwData::WriteEntBody(TByteStream& s, std::int32_t Ver, const TJwwListRef&
             bin::WriteU16(s, r.bSxfMode);
             WriteLineBody(*this, s, Ver, r.Ho1);
             WriteLineBody(*this, s, Ver, r.Ho2);
-            for (const TEntJwwTen* t : {&r.Te1, &r.Te2, &r.Kt1, &r.Kt2}) WriteTenBody(*this, s, Ver, *t, t->bKariten);
+            for (const TEntJwwTen* t : {&r.Te1, &r.Te2, &r.Kt1, &r.Kt2})
+                WriteTenBody(*this, s, Ver, *t, t->bKariten);
         } else if (Enthd.jwVer >= 420 && r.bSxfMode != 0) {
             // Older versions know no SXF dimension: its parts follow as plain lines and points,
             // the last two as temporary points. The list writer counts the last object itself.
@@ -406,7 +433,8 @@ void TJwwData::WriteEntBody(TByteStream& s, std::int32_t Ver, const TJwwListRef&
         bin::WriteU32(s, ChangeBlockNo(r.nNumber));
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -414,19 +442,28 @@ namespace {
 
 std::int32_t KindCount(const TJwwListRef& list, int kind) {
     switch (kind) {
-    case jkLine: return *list.LineN;
-    case jkEnko: return *list.EnkoN;
-    case jkTen: return *list.TenN;
-    case jkMoji: return *list.MojiN;
-    case jkSunpo: return *list.SunpoN;
-    case jkSolid: return *list.SolidN;
-    case jkBlock: return *list.BlockN;
-    default: return 0;
+    case jkLine:
+        return *list.LineN;
+    case jkEnko:
+        return *list.EnkoN;
+    case jkTen:
+        return *list.TenN;
+    case jkMoji:
+        return *list.MojiN;
+    case jkSunpo:
+        return *list.SunpoN;
+    case jkSolid:
+        return *list.SolidN;
+    case jkBlock:
+        return *list.BlockN;
+    default:
+        return 0;
     }
 }
 
 bool WillBeWritten(const TJwwListRef& list, const TEntJwwNo& e) {
-    return e.EntType >= jkLine && e.EntType <= jkBlock && e.EntNo >= 0 && e.EntNo < KindCount(list, e.EntType);
+    return e.EntType >= jkLine && e.EntType <= jkBlock && e.EntNo >= 0 &&
+           e.EntNo < KindCount(list, e.EntType);
 }
 
 } // namespace
@@ -438,7 +475,8 @@ constexpr std::uint32_t kMixSample = 4096;
 // Once the first objects of a long list are read, each kind's table is sized for the whole
 // list from the mix seen so far, instead of doubling (and copying) its way there. The guess
 // never exceeds what the rest of the file could hold.
-void ReserveByMix(const TJwwListRef& list, std::uint32_t count, std::uint32_t processed, std::uint64_t bytesLeft) {
+void ReserveByMix(const TJwwListRef& list, std::uint32_t count, std::uint32_t processed,
+                  std::uint64_t bytesLeft) {
     const double scale = static_cast<double>(count) / processed * 1.02;
     auto reserve = [&](auto& table, std::int32_t n, std::uint64_t smallestObject) {
         const auto guess = static_cast<std::uint64_t>(n * scale) + 64;
@@ -463,7 +501,8 @@ void TJwwData::ReadObjects(TByteStream& s, TJwwTagState& tags, const TJwwListRef
     list.No->reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, s.BytesLeft() / 2)));
     std::uint32_t processed = 0;
     while (processed < count) {
-        if (processed == kMixSample && count >= 4 * kMixSample) ReserveByMix(list, count, processed, s.BytesLeft());
+        if (processed == kMixSample && count >= 4 * kMixSample)
+            ReserveByMix(list, count, processed, s.BytesLeft());
         const int kind = ReadClassTag(s, tags);
         if (kind == jkNone) continue;
         try {
@@ -484,7 +523,8 @@ std::uint32_t TJwwData::CountWritten(std::int32_t Ver, const TJwwListRef& list, 
         const TEntJwwNo& e = (*list.No)[i];
         if (!WillBeWritten(list, e)) continue;
         ++n;
-        if (e.EntType == jkSunpo && Ver < 420 && Enthd.jwVer >= 420 && (*list.Sunpo)[e.EntNo].bSxfMode != 0) n += 6;
+        if (e.EntType == jkSunpo && Ver < 420 && Enthd.jwVer >= 420 && (*list.Sunpo)[e.EntNo].bSxfMode != 0)
+            n += 6;
     }
     return n;
 }

@@ -62,8 +62,7 @@ private:
 };
 
 // Rows 4 to 42 of the section, after the signature, version and memo.
-template <class Ar>
-void WalkSettings(Ar& ar, SettingsRef r, std::int32_t ver) {
+template <class Ar> void WalkSettings(Ar& ar, SettingsRef r, std::int32_t ver) {
     TEntJwwHeader& h = r.h;
     ar.I32(h.nZumen);
     ar.I32(h.nWriteGLay);
@@ -80,16 +79,20 @@ void WalkSettings(Ar& ar, SettingsRef r, std::int32_t ver) {
         }
     }
     ar.Filler(56, 0x20);
-    for (auto* v : {&h.lnSunpou1, &h.lnSunpou2, &h.lnSunpou3, &h.lnSunpou4, &h.lnSunpou5}) ar.I32(*v);
+    for (auto* v : {&h.lnSunpou1, &h.lnSunpou2, &h.lnSunpou3, &h.lnSunpou4, &h.lnSunpou5})
+        ar.I32(*v);
     ar.Filler(4, 0);
     ar.I32(h.nMaxDrawWid);
-    for (auto* v : {&h.DPPrtGenten_x, &h.DPPrtGenten_y, &h.dPrtBairitsu}) ar.F64(*v);
+    for (auto* v : {&h.DPPrtGenten_x, &h.DPPrtGenten_y, &h.dPrtBairitsu})
+        ar.F64(*v);
     ar.I32(h.nPrtSet);
     ar.I32(h.nMemoriMode);
     for (auto* v : {&h.dMemoriHyoujiMin, &h.dMemoriX, &h.dMemoriY, &h.DpMemoriKjTen_x, &h.DpMemoriKjTen_y})
         ar.F64(*v);
-    for (auto& lay : r.lay) ar.Str(lay.aStrLayName);
-    for (auto& grp : r.lgrp) ar.Str(grp.aStrGLayName);
+    for (auto& lay : r.lay)
+        ar.Str(lay.aStrLayName);
+    for (auto& grp : r.lgrp)
+        ar.Str(grp.aStrGLayName);
     ar.F64(h.dKageLevel);
     ar.F64(h.dKageIdo);
     ar.I32(h.nKage9_15JiFlg);
@@ -119,7 +122,8 @@ void WalkSettings(Ar& ar, SettingsRef r, std::int32_t ver) {
         ar.F64(h.dMojiBG);
         ar.I32(h.nMojiBG);
     }
-    for (double& v : h.adFukusenSuuchi) ar.F64(v);
+    for (double& v : h.adFukusenSuuchi)
+        ar.F64(v);
     ar.F64(h.dRyougawaFukusenTomeDe);
     for (auto& c : r.col) {
         ar.I32(c.aPenColor);
@@ -154,11 +158,13 @@ void WalkSettings(Ar& ar, SettingsRef r, std::int32_t ver) {
     if (ver >= 223) {
         for (auto* v : {&h.lnDrawTime, &h.nEyeInit, &h.dEye_H_Ichi_1, &h.dEye_H_Ichi_2, &h.dEye_H_Ichi_3})
             ar.I32(*v);
-        for (auto* v : {&h.dEye_Z_Ichi_1, &h.dEye_Y_Ichi_1, &h.dEye_Z_Ichi_2, &h.dEye_Y_Ichi_2, &h.dEye_V_Ichi_3})
+        for (auto* v :
+             {&h.dEye_Z_Ichi_1, &h.dEye_Y_Ichi_1, &h.dEye_Z_Ichi_2, &h.dEye_Y_Ichi_2, &h.dEye_V_Ichi_3})
             ar.F64(*v);
     }
     if (ver >= 225)
-        for (auto* v : {&h.dSenNagasaSnpou, &h.dBoxSunpouX, &h.dBoxSunpouY, &h.dEnHankeiSnpou}) ar.F64(*v);
+        for (auto* v : {&h.dSenNagasaSnpou, &h.dBoxSunpouX, &h.dBoxSunpouY, &h.dEnHankeiSnpou})
+            ar.F64(*v);
     if (ver >= 230) {
         ar.I32(h.nSolidNinniColor);
         ar.I32(h.SolidColor);
@@ -183,7 +189,8 @@ void WalkSettings(Ar& ar, SettingsRef r, std::int32_t ver) {
         for (auto& t : r.ltpS) {
             ar.Str(t.astrUDLTypeName);
             ar.I32(t.anUDLTypeSegment);
-            for (double& p : t.aadUDLTypePitch) ar.F64(p);
+            for (double& p : t.aadUDLTypePitch)
+                ar.F64(p);
         }
     }
     for (auto& m : r.moj) {
@@ -205,25 +212,33 @@ void WalkSettings(Ar& ar, SettingsRef r, std::int32_t ver) {
         ar.F64(*v);
 }
 
-double FiniteOr(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
+double FiniteOr(double v, double fallback) {
+    return std::isfinite(v) ? v : fallback;
+}
 
 // Ordered comparisons: NaN passes unchanged, infinities reach a limit.
-template <class T>
-T Clamp(T v, T lo, T hi) {
+template <class T> T Clamp(T v, T lo, T hi) {
     if (v < lo) return lo;
     if (v > hi) return hi;
     return v;
 }
 
-std::int32_t ColourOrBlack(std::int32_t c) { return (c < 0 || c > 0xFFFFFF) ? 0 : c; }
+std::int32_t ColourOrBlack(std::int32_t c) {
+    return (c < 0 || c > 0xFFFFFF) ? 0 : c;
+}
 
-double TextSize(double v) { return Clamp(std::fabs(v), 1e-10, 1e10); }
+double TextSize(double v) {
+    return Clamp(std::fabs(v), 1e-10, 1e10);
+}
 
-bool IsPlainSegmentCount(std::int32_t n) { return n == 2 || n == 4 || n == 6 || n == 8; }
+bool IsPlainSegmentCount(std::int32_t n) {
+    return n == 2 || n == 4 || n == 6 || n == 8;
+}
 
 JwwString Numbered(const char16_t* prefix, int i) {
     JwwString out = prefix;
-    for (char c : std::to_string(i)) out.push_back(static_cast<char16_t>(c));
+    for (char c : std::to_string(i))
+        out.push_back(static_cast<char16_t>(c));
     return out;
 }
 
@@ -266,9 +281,10 @@ void TJwwData::ReadHeaderSectionOrThrow(TByteStream& s) {
 
     std::int32_t printValue = 0;
     HeaderReader reader(*this, s);
-    WalkSettings(reader, {Enthd, EntLgrp, EntLay, EntCol, EntLtp1, EntLtp2, EntLtp3, EntColS, EntLtpS, EntMoj,
-                          printValue},
-                 Enthd.jwVer);
+    WalkSettings(
+        reader,
+        {Enthd, EntLgrp, EntLay, EntCol, EntLtp1, EntLtp2, EntLtp3, EntColS, EntLtpS, EntMoj, printValue},
+        Enthd.jwVer);
     if (!reader.LastObtained()) throw EJwwIOError("File I/O Error", s.Position());
 
     TEntJwwHeader& h = Enthd;
@@ -313,8 +329,10 @@ void TJwwData::WriteHeaderSection(TByteStream& s, std::int32_t Ver) {
     auto ltpS = EntLtpS;
     auto moj = EntMoj;
 
-    for (auto& g : lgrp) g.aStrGLayName = CleanText(g.aStrGLayName);
-    for (auto& l : lay) l.aStrLayName = CleanText(l.aStrLayName);
+    for (auto& g : lgrp)
+        g.aStrGLayName = CleanText(g.aStrGLayName);
+    for (auto& l : lay)
+        l.aStrLayName = CleanText(l.aStrLayName);
     if (Ver <= 420 && h.nMaxDrawWid < -101) h.nMaxDrawWid = -101;
     for (std::size_t i = 0; i < col.size(); ++i) {
         auto& c = col[i];

@@ -38,8 +38,10 @@ bool HasGzExtension(const JwwString& name) {
 // Windows gives these names to devices, whatever the extension.
 bool IsDeviceName(const JwwString& name) {
     JwwString stem = name.substr(0, name.find(u'.'));
-    while (!stem.empty() && stem.back() == u' ') stem.pop_back();
-    for (auto& c : stem) c = UpperCase(c);
+    while (!stem.empty() && stem.back() == u' ')
+        stem.pop_back();
+    for (auto& c : stem)
+        c = UpperCase(c);
     static const char16_t* const kDevices[] = {u"CON", u"PRN", u"AUX", u"NUL", u"CONIN$", u"CONOUT$"};
     for (const char16_t* d : kDevices)
         if (stem == d) return true;
@@ -50,7 +52,8 @@ bool IsDeviceName(const JwwString& name) {
 
 void CopyBytes(TByteStream& from, TByteStream* to, std::int64_t n, std::vector<unsigned char>& buf) {
     while (n > 0) {
-        const std::size_t step = static_cast<std::size_t>(std::min<std::int64_t>(n, static_cast<std::int64_t>(buf.size())));
+        const std::size_t step =
+            static_cast<std::size_t>(std::min<std::int64_t>(n, static_cast<std::int64_t>(buf.size())));
         const std::size_t got = from.Read(buf.data(), step);
         if (got == 0) return;
         if (to) to->Write(buf.data(), got);
@@ -75,7 +78,8 @@ std::optional<std::filesystem::path> TJwwData::BindImageWorkFile(const TBindImag
     const std::size_t cut = image.Fname.find_last_of(u"\\/:");
     const JwwString name = cut == JwwString::npos ? image.Fname : image.Fname.substr(cut + 1);
     if (name.empty() || name == u"." || name == u"..") return std::nullopt;
-    if (std::any_of(name.begin(), name.end(), [](char16_t c) { return c < 0x20 || c == 0x7F; })) return std::nullopt;
+    if (std::any_of(name.begin(), name.end(), [](char16_t c) { return c < 0x20 || c == 0x7F; }))
+        return std::nullopt;
     if (IsDeviceName(name)) return std::nullopt;
     return BindImageFolder / std::filesystem::path(name);
 }
@@ -89,7 +93,8 @@ void TJwwData::BindImageRead(TByteStream& s) {
     if (count <= 0) return;
     std::vector<unsigned char> buf(kCopyBlock);
     // Each image record takes at least five bytes.
-    BindImage.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(count), s.BytesLeft() / 5)));
+    BindImage.reserve(static_cast<std::size_t>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(count), s.BytesLeft() / 5)));
     for (std::int32_t i = 0; i < count; ++i) {
         // Fewer images than announced: the file was cut short (or lies); its end ends the reading.
         if (s.BytesLeft() == 0) throw EJwwIOError("File I/O Error", s.Position());
@@ -119,7 +124,8 @@ void TJwwData::BindImageRead(TByteStream& s) {
 
 void TJwwData::BindImageWrite(TByteStream& s, std::int32_t Ver) {
     (void)Ver;
-    for (auto& image : BindImage) image.exf = false;
+    for (auto& image : BindImage)
+        image.exf = false;
     auto mark = [&](const TJwwTable<TEntJwwMoji>& texts, std::int32_t n) {
         const std::int32_t count = std::min<std::int32_t>(n, static_cast<std::int32_t>(texts.size()));
         for (std::int32_t i = 0; i < count; ++i) {
@@ -138,7 +144,8 @@ void TJwwData::BindImageWrite(TByteStream& s, std::int32_t Ver) {
         }
     };
     mark(EntMoji, EntMojiN);
-    for (std::int32_t d = 0; d < std::min<std::int32_t>(EntBlockDefN, static_cast<std::int32_t>(EntBlockDef.size())); ++d)
+    for (std::int32_t d = 0;
+         d < std::min<std::int32_t>(EntBlockDefN, static_cast<std::int32_t>(EntBlockDef.size())); ++d)
         mark(EntBlockDef[d].mMoji, EntBlockDef[d].mMojiN);
 
     // Every work file is opened before the count is written, so the count always matches what follows.
@@ -175,7 +182,9 @@ void TJwwData::BindImageWrite(TByteStream& s, std::int32_t Ver) {
             const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(left, buf.size()));
             std::size_t got = p.file->Read(buf.data(), step);
             // A work file that shrank meanwhile is padded, keeping the section readable.
-            if (got < step) std::fill(buf.begin() + static_cast<std::ptrdiff_t>(got), buf.begin() + static_cast<std::ptrdiff_t>(step), 0);
+            if (got < step)
+                std::fill(buf.begin() + static_cast<std::ptrdiff_t>(got),
+                          buf.begin() + static_cast<std::ptrdiff_t>(step), 0);
             s.Write(buf.data(), step);
             left -= step;
         }

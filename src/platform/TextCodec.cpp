@@ -17,14 +17,16 @@ namespace {
 constexpr char16_t kUndefinedChar = u'\u30FB';
 constexpr char16_t kNoChar = 0xFFFF; // marks an unmapped table slot
 
-bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool IsLeadByte(unsigned char b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
 
 // Both directions as flat tables, filled once from the platform's own converter, so
 // that converting a string costs a table lookup per character and no library call.
 struct Cp932Tables {
     std::array<char16_t, 256> single{};
-    std::array<char16_t, 256 * 256> pair{};      // index lead * 256 + trail
-    std::array<std::uint16_t, 65536> encode{};   // UTF-16 unit -> byte or lead*256+trail; 0 = none
+    std::array<char16_t, 256 * 256> pair{};    // index lead * 256 + trail
+    std::array<std::uint16_t, 65536> encode{}; // UTF-16 unit -> byte or lead*256+trail; 0 = none
 };
 
 #ifdef _WIN32
@@ -68,8 +70,10 @@ std::unique_ptr<Cp932Tables> BuildTables() {
     IconvHandle enc("CP932", "UTF-16LE");
     if (!dec.ok() || !enc.ok()) {
         // Without a converter only ASCII survives.
-        for (int b = 0; b < 0x80; ++b) t->single[b] = static_cast<char16_t>(b);
-        for (int c = 0; c < 0x80; ++c) t->encode[c] = static_cast<std::uint16_t>(c);
+        for (int b = 0; b < 0x80; ++b)
+            t->single[b] = static_cast<char16_t>(b);
+        for (int c = 0; c < 0x80; ++c)
+            t->encode[c] = static_cast<std::uint16_t>(c);
         return t;
     }
     auto DecodeOne = [&](const unsigned char* bytes, int n) -> char16_t {
@@ -160,7 +164,8 @@ std::string Utf16ToCp932(std::u16string_view text) {
             out.push_back(static_cast<char>(c));
             continue;
         }
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
             out.push_back('?'); // one character outside the BMP, never in code page 932
             ++i;
             continue;

@@ -27,7 +27,8 @@ TEST(ArchiveString, LengthFormsAtTheirLimits) {
     EXPECT_EQ(Written(JwwString(254, u'a'), false), Prefix({0xFE}, 254, 'a'));
     EXPECT_EQ(Written(JwwString(255, u'a'), false), Prefix({0xFF, 0xFF, 0x00}, 255, 'a'));
     Bytes utf16 = Prefix({0xFF, 0xFE, 0xFF, 0xFF, 0x2C, 0x01}, 0, 0);
-    for (int i = 0; i < 300; ++i) utf16.insert(utf16.end(), {'x', 0});
+    for (int i = 0; i < 300; ++i)
+        utf16.insert(utf16.end(), {'x', 0});
     EXPECT_EQ(Written(JwwString(300, u'x'), true), utf16);
     // Japanese text counts bytes in the byte form and code units in the UTF-16 form.
     EXPECT_EQ(Written(u"図面", false), Bytes({0x04, 0x90, 0x7D, 0x96, 0xCA}));
@@ -118,18 +119,11 @@ TEST(ArchiveCount, WordWithEscape) {
 
 TEST(CleanText, RemovesLineBreakMarksAndControlCharacters) {
     const std::pair<JwwString, JwwString> cases[] = {
-        {u"", u""},
-        {u"a^mb", u"ab"},
-        {u"a\\nb", u"ab"},
-        {u"a^Mb", u"a^Mb"},
-        {u"a\\Nb", u"a\\Nb"},
-        {u"\t", u" "},
-        {u"^m\\n", u" "},
-        {u"a\r\nb\x01", u"ab"},
-        {u"^", u"^"},
-        {u"図面^m名", u"図面名"},
+        {u"", u""},    {u"a^mb", u"ab"}, {u"a\\nb", u"ab"},      {u"a^Mb", u"a^Mb"}, {u"a\\Nb", u"a\\Nb"},
+        {u"\t", u" "}, {u"^m\\n", u" "}, {u"a\r\nb\x01", u"ab"}, {u"^", u"^"},       {u"図面^m名", u"図面名"},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(TJwwData::CleanText(in), out);
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(TJwwData::CleanText(in), out);
 }
 
 TEST(StripBlanks, RemovesEveryKindOfBlank) {

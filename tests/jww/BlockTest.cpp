@@ -56,18 +56,19 @@ TEST(BlockDefinitions, DrawingWithoutInsertionsWritesNoDefinition) {
 TEST(BlockDefinitions, ReachabilityThroughNestingDuplicatesAndCycles) {
     TJwwData doc;
     MakeEmptyDrawing(doc, 700);
-    Add(Define(doc, 1, u"top"), Insert(2));  // 0: used from the drawing
-    Add(Define(doc, 2, u"mid"), Insert(3));  // 1: through 1
-    Add(Define(doc, 3, u"leaf"), Insert(1)); // 2: through 2, and back to 1: a cycle
-    Add(Define(doc, 4, u"orphan"), Insert(5)); // 3: nothing uses it
+    Add(Define(doc, 1, u"top"), Insert(2));                 // 0: used from the drawing
+    Add(Define(doc, 2, u"mid"), Insert(3));                 // 1: through 1
+    Add(Define(doc, 3, u"leaf"), Insert(1));                // 2: through 2, and back to 1: a cycle
+    Add(Define(doc, 4, u"orphan"), Insert(5));              // 3: nothing uses it
     Add(Define(doc, 5, u"orphan child"), Line(0, 0, 1, 1)); // 4: used only by the orphan
-    Add(Define(doc, 2, u"duplicate"), Line(0, 0, 1, 1)); // 5: same number as 1: never referenced
-    Add(Define(doc, 6, u"self"), Insert(6)); // 6: contains itself
+    Add(Define(doc, 2, u"duplicate"), Line(0, 0, 1, 1));    // 5: same number as 1: never referenced
+    Add(Define(doc, 6, u"self"), Insert(6));                // 6: contains itself
     Add(doc, Insert(1));
     Add(doc, Insert(6));
     doc.MakeBlockTree();
     const bool used[] = {true, true, true, false, false, false, true};
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(doc.EntBlockDef[i].ref_flag, used[i]) << i;
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(doc.EntBlockDef[i].ref_flag, used[i]) << i;
     EXPECT_EQ(doc.EntBlockNum, 4);
     EXPECT_EQ(doc.EntBlockDef[6].ref_no, 3);
     EXPECT_EQ(doc.EntBlockDef[3].ref_no, -1);
@@ -174,8 +175,8 @@ TEST(BlockDefinitions, ClassesIntroducedInTheMainListAreSharedWithDefinitions) {
     Add(doc, Line(9, 9, 9, 9));
     Add(doc, Insert(3));
     TEntJwwBlockDef& def = Define(doc, 3, u"d");
-    Add(def, Line(1, 1, 1, 1));          // refers to the line class of the main list
-    Add(def, Text(u"t"));               // introduces the text class inside the definition
+    Add(def, Line(1, 1, 1, 1)); // refers to the line class of the main list
+    Add(def, Text(u"t"));       // introduces the text class inside the definition
     doc.MakeBlockTree();
     const Bytes bytes = WriteToBytes(doc, 600);
     const Bytes sen{'C', 'D', 'a', 't', 'a', 'S', 'e', 'n'};

@@ -15,7 +15,8 @@ namespace {
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> out;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
     return out;
 }
 
@@ -33,10 +34,10 @@ std::string KeyOf(const std::vector<std::string>& lines, std::size_t i) {
 
 // Settings the writer is documented to clamp or substitute; nothing else may change.
 const std::set<std::string> kAdjusted = {
-    "aPenColor",        "anPenWidth",     "aPrtPenColor",     "anPrtPenWidth",       "adPrtTenHankei",
-    "astrUDColorName",  "alLType",        "anTokushuSenUintDot", "anTokushuSenPich", "anPrtTokushuSenPich",
-    "astrUDLTypeName",  "anUDLTypeSegment", "aadUDLTypePitch", "nMaxDrawWid",        "nPrtDpi",
-    "adMojiX",          "adMojiY",        "dMojiSizeX",       "dMojiSizeY",
+    "aPenColor",       "anPenWidth",       "aPrtPenColor",        "anPrtPenWidth",    "adPrtTenHankei",
+    "astrUDColorName", "alLType",          "anTokushuSenUintDot", "anTokushuSenPich", "anPrtTokushuSenPich",
+    "astrUDLTypeName", "anUDLTypeSegment", "aadUDLTypePitch",     "nMaxDrawWid",      "nPrtDpi",
+    "adMojiX",         "adMojiY",          "dMojiSizeX",          "dMojiSizeY",
 };
 
 TEST(DrawingFile, EveryRealDrawingSurvivesAWriteAndRead) {
@@ -99,10 +100,12 @@ TEST(DrawingFile, CutEntityListKeepsWhatWasRead) {
     SKIP_WITHOUT_SAMPLES(samples);
     const Bytes file = ReadAll(SamplesDir() / "jww" / "Test1.jww");
     TJwwData doc;
-    ASSERT_TRUE(ReadFromBytes(doc, Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size()))));
+    ASSERT_TRUE(
+        ReadFromBytes(doc, Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size()))));
     const auto all = doc.EntLineN;
     TempDir dir;
-    WriteAll(dir.path() / "cut.jww", Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 2)));
+    WriteAll(dir.path() / "cut.jww",
+             Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 2)));
     EXPECT_TRUE(doc.FileCheck(dir.path() / "cut.jww"));
     EXPECT_FALSE(doc.FileIn(dir.path() / "cut.jww"));
     EXPECT_GT(doc.EntLineN, 0);

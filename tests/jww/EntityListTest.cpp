@@ -56,8 +56,10 @@ TEST(EntityList, ManyEntitiesUseTheCountEscapeAndBigClassReferences) {
     // 70,000 lines need the 32-bit count; arcs introduced after them get a class index beyond 32,766.
     TJwwData doc;
     MakeEmptyDrawing(doc, 700);
-    for (int i = 0; i < 70000; ++i) Add(doc, Line(i, 0, i, 1));
-    for (int i = 0; i < 3; ++i) Add(doc, TEntJwwEnko{Attr(), double(i), 0, 1, 0, 1, 0, 1, 0});
+    for (int i = 0; i < 70000; ++i)
+        Add(doc, Line(i, 0, i, 1));
+    for (int i = 0; i < 3; ++i)
+        Add(doc, TEntJwwEnko{Attr(), double(i), 0, 1, 0, 1, 0, 1, 0});
     const Bytes bytes = WriteToBytes(doc, 700);
     const auto at = static_cast<std::ptrdiff_t>(HeaderEnd(bytes));
     EXPECT_EQ(Bytes(bytes.begin() + at, bytes.begin() + at + 6), Bytes({0xFF, 0xFF, 0x73, 0x11, 0x01, 0x00}));
@@ -75,10 +77,12 @@ TEST(EntityList, ManyEntitiesUseTheCountEscapeAndBigClassReferences) {
 TEST(EntityList, ACutBodyDropsItsObjectAndTheReadFailsAtTheNextTag) {
     TJwwData doc;
     MakeEmptyDrawing(doc, 600);
-    for (int i = 0; i < 5; ++i) Add(doc, Line(i, i, i, i));
+    for (int i = 0; i < 5; ++i)
+        Add(doc, Line(i, i, i, i));
     Bytes bytes = WriteToBytes(doc, 600);
     const std::size_t end = bytes.size() - 2; // before the definition count
-    // Cut inside the fixed part of the third line: a new-class tag is 14 bytes, a class reference 2, a line body 47.
+    // Cut inside the fixed part of the third line: a new-class tag is 14 bytes, a class reference 2, a line
+    // body 47.
     const std::size_t third = HeaderEnd(bytes) + 2 + (14 + 47) + (2 + 47) + 2 + 20;
     ASSERT_LT(third, end);
     bytes.resize(third);

@@ -28,30 +28,25 @@ TEST(EntityAttributes, NormalisedPerKindAndVersion) {
         int kind, version, style, colour, expectStyle, expectColour;
     };
     const Case cases[] = {
-        {jkLine, 419, 44, 1, 17, 1},     // SXF line types map to ordinary ones below 420
-        {jkLine, 419, 31, 1, 1, 1},
-        {jkEnko, 419, 50, 1, 1, 1},
-        {jkLine, 420, 44, 1, 44, 1},
-        {jkLine, 419, 1, 200, 1, 1},     // SXF colours too
-        {jkLine, 419, 1, 101, 1, 2},
-        {jkSolid, 419, 1, 116, 1, 2},
-        {jkLine, 420, 1, 200, 1, 200},
-        {jkLine, 700, 10, 1, 1, 1},      // 10 is no line type
-        {jkLine, 700, 0, 0, 1, 1},
-        {jkTen, 700, 7, 3, 1, 3},        // points: 1 or 100
-        {jkTen, 700, 100, 3, 100, 3},
-        {jkMoji, 700, 0, 10, 1, 1},      // texts: 1..9
-        {jkSolid, 700, 1, 10, 1, 10},    // the solid's own colour
-        {jkSunpo, 700, 77, 5, 77, 5},    // dimensions keep any line type
-        {jkBlock, 700, 200, 500, 200, 500},
-        {jkBlockDef, 419, 200, 500, 200, 500},
+        {jkLine, 419, 44, 1, 17, 1}, // SXF line types map to ordinary ones below 420
+        {jkLine, 419, 31, 1, 1, 1},         {jkEnko, 419, 50, 1, 1, 1},
+        {jkLine, 420, 44, 1, 44, 1},        {jkLine, 419, 1, 200, 1, 1}, // SXF colours too
+        {jkLine, 419, 1, 101, 1, 2},        {jkSolid, 419, 1, 116, 1, 2},
+        {jkLine, 420, 1, 200, 1, 200},      {jkLine, 700, 10, 1, 1, 1}, // 10 is no line type
+        {jkLine, 700, 0, 0, 1, 1},          {jkTen, 700, 7, 3, 1, 3},   // points: 1 or 100
+        {jkTen, 700, 100, 3, 100, 3},       {jkMoji, 700, 0, 10, 1, 1}, // texts: 1..9
+        {jkSolid, 700, 1, 10, 1, 10},                                   // the solid's own colour
+        {jkSunpo, 700, 77, 5, 77, 5},                                   // dimensions keep any line type
+        {jkBlock, 700, 200, 500, 200, 500}, {jkBlockDef, 419, 200, 500, 200, 500},
         {jkMoji, 419, 5, 116, 5, 2},
     };
     for (const Case& c : cases) {
         TEntJwwAttr in = Attr(static_cast<std::uint8_t>(c.style), static_cast<std::uint16_t>(c.colour));
         const TEntJwwAttr out = WrittenAttr(c.kind, c.version, in);
-        EXPECT_EQ(out.nPenStyle, c.expectStyle) << "kind " << c.kind << " v" << c.version << " style " << c.style;
-        EXPECT_EQ(out.nPenColor, c.expectColour) << "kind " << c.kind << " v" << c.version << " colour " << c.colour;
+        EXPECT_EQ(out.nPenStyle, c.expectStyle)
+            << "kind " << c.kind << " v" << c.version << " style " << c.style;
+        EXPECT_EQ(out.nPenColor, c.expectColour)
+            << "kind " << c.kind << " v" << c.version << " colour " << c.colour;
         EXPECT_EQ(out.lGroup, in.lGroup);
         EXPECT_EQ(out.sFlg, in.sFlg);
     }
@@ -285,8 +280,8 @@ TEST(EntityBodies, OutputOptionsRewriteImageReferencesOfTextsOnly) {
         {0x01, u"^@BMC:\\図面\\写真\\photo.jpg,100,50", u"^@BMphoto.jpg,100,50"},
         {0x01, u"^@BM/home/u/photo.jpg,1", u"^@BMphoto.jpg,1"},
         {0x01, u"^@BMphoto.jpg,1", u"^@BMphoto.jpg,1"},
-        {0x01, u"^@BMC:\\a\\photo.jpg", u"^@BMC:\\a\\photo.jpg"},  // no comma: kept
-        {0x01, u"^@BMC:\\a|b\\photo.jpg,1", u"^@BM,1"},            // not a path at all
+        {0x01, u"^@BMC:\\a\\photo.jpg", u"^@BMC:\\a\\photo.jpg"}, // no comma: kept
+        {0x01, u"^@BMC:\\a|b\\photo.jpg,1", u"^@BM,1"},           // not a path at all
         {0x09, u"^@BM%temp%photo.jpg,1", u"^@BMphoto.jpg,1"},
         {0x01, u"text C:\\a\\b.jpg,1", u"text C:\\a\\b.jpg,1"},
     };

@@ -54,17 +54,22 @@ void FillSettings(TJwwData& doc) {
     h.dMojiSizeX = 2.5;
     h.dMojiSizeY = 3.5;
     h.adMojiKijunZureY2 = 6.5;
-    for (int i = 0; i < 256; ++i) doc.EntLay[i] = {i, i % 2, u"層" + JwwString(1, char16_t(u'A' + i % 26))};
-    for (int g = 0; g < 16; ++g) doc.EntLgrp[g] = {g, g + 1, 1.0 + g, 0, u"グループ"};
-    for (int i = 0; i < 10; ++i) doc.EntCol[i] = {0x010203 * i, 1 + i, 0x0F0F0F * i, 10 + i, 0.5};
+    for (int i = 0; i < 256; ++i)
+        doc.EntLay[i] = {i, i % 2, u"層" + JwwString(1, char16_t(u'A' + i % 26))};
+    for (int g = 0; g < 16; ++g)
+        doc.EntLgrp[g] = {g, g + 1, 1.0 + g, 0, u"グループ"};
+    for (int i = 0; i < 10; ++i)
+        doc.EntCol[i] = {0x010203 * i, 1 + i, 0x0F0F0F * i, 10 + i, 0.5};
     doc.EntCol[0].aPrtPenColor = 0xFFFFFF;
-    for (int i = 0; i < 257; ++i) doc.EntColS[i] = {i, 2, u"色" + JwwString(1, u'a'), i, 3, 0.25};
+    for (int i = 0; i < 257; ++i)
+        doc.EntColS[i] = {i, 2, u"色" + JwwString(1, u'a'), i, 3, 0.25};
     for (int i = 0; i < 33; ++i) {
         auto& t = doc.EntLtpS[i];
         t = {i + 1, 2, 3, 4, u"線種", 4, {}};
         t.aadUDLTypePitch = {1, 2, 3, 4, 0, 0, 0, 0, 0, 0};
     }
-    for (int i = 0; i < 10; ++i) doc.EntMoj[i] = {1.0 + i, 2.0 + i, 0.5, i};
+    for (int i = 0; i < 10; ++i)
+        doc.EntMoj[i] = {1.0 + i, 2.0 + i, 0.5, i};
 }
 
 std::int64_t SectionSize(std::int32_t version) {
@@ -85,8 +90,8 @@ TEST(DocumentModel, DataInitDefaults) {
         EXPECT_EQ(doc.Enthd.nZoomJumpGLay[i], -1);
         EXPECT_EQ(doc.Enthd.DPZoomJumpGenten_x[i], 0.0);
     }
-    for (double scale : {doc.Enthd.dPrtBairitsu, doc.Enthd.dMemoriHyoujiMin, doc.Enthd.dMemoriX, doc.Enthd.dMemoriY,
-                         doc.Enthd.dBairitsu, doc.Enthd.dHanniBairitsu})
+    for (double scale : {doc.Enthd.dPrtBairitsu, doc.Enthd.dMemoriHyoujiMin, doc.Enthd.dMemoriX,
+                         doc.Enthd.dMemoriY, doc.Enthd.dBairitsu, doc.Enthd.dHanniBairitsu})
         EXPECT_EQ(scale, 1.0);
     EXPECT_TRUE(doc.EntCol.empty());
 }
@@ -108,13 +113,14 @@ TEST(DocumentModel, DataFreeEmptiesDefinitionsAndKeepsImageSettings) {
 TEST(HeaderSection, RowsAppearAtTheirVersionThresholds) {
     // Size steps between neighbouring versions are exactly the rows that begin there.
     const std::tuple<int, int, std::int64_t> steps[] = {
-        {220, 223, 60},                  // eye point settings
-        {223, 225, 32},                  // dimension defaults
-        {225, 230, 8},                   // solid colour
+        {220, 223, 60},                   // eye point settings
+        {223, 225, 32},                   // dimension defaults
+        {225, 230, 8},                    // solid colour
         {230, 231, 8 * 28 - 4 * 24 + 56}, // eight zoom jumps with layer groups instead of four, dm values
-        {231, 300, 16},                  // sky view
+        {231, 300, 16},                   // sky view
         {300, 419, 0},
-        // SXF colours and line types; "色a" is 3 bytes and "線種" 4 in code page 932, each behind a length byte.
+        // SXF colours and line types; "色a" is 3 bytes and "線種" 4 in code page 932, each behind a length
+        // byte.
         {419, 420, 257 * 8 + 257 * (4 + 16) + 33 * 16 + 33 * (5 + 84)},
         {420, 600, 0},
         {600, 700, 0},
@@ -166,13 +172,13 @@ TEST(HeaderSection, WriteThenReadAtEveryThreshold) {
 TEST(HeaderSection, WriterAdjustsOnlyItsCopy) {
     TJwwData doc;
     FillSettings(doc);
-    doc.EntCol[0].aPrtPenColor = 0;       // background: always printed white
-    doc.EntCol[2].anPenWidth = 20;        // screen widths 1..16
-    doc.EntCol[3].aPenColor = -1;         // colours outside 24 bits become black
+    doc.EntCol[0].aPrtPenColor = 0; // background: always printed white
+    doc.EntCol[2].anPenWidth = 20;  // screen widths 1..16
+    doc.EntCol[3].aPenColor = -1;   // colours outside 24 bits become black
     doc.EntCol[4].aPrtPenColor = 0x1000000;
-    doc.EntCol[5].anPrtPenWidth = 900;    // printer widths 1..500
+    doc.EntCol[5].anPrtPenWidth = 900; // printer widths 1..500
     doc.EntCol[6].anPrtPenWidth = 0;
-    doc.EntCol[7].adPrtTenHankei = 0.01;  // point radius 0.1..10
+    doc.EntCol[7].adPrtTenHankei = 0.01; // point radius 0.1..10
     doc.EntCol[8].adPrtTenHankei = std::numeric_limits<double>::infinity();
     doc.EntColS[20].astrUDColorName = u"   ";
     doc.EntColS[20].aPenColor = 0x00AA00;
@@ -229,12 +235,8 @@ TEST(HeaderSection, WriterAdjustsOnlyItsCopy) {
 TEST(HeaderSection, MaxDrawWidthIsClampedUpTo420AndDerivedOnReading) {
     const std::tuple<int, int, int, bool, int> cases[] = {
         // stored, version, read back, bSenHaba100, nMaxDrawWidBak
-        {-450, 600, -450, true, -50},
-        {-450, 420, -101, true, -100},
-        {-250, 600, -250, true, 50},
-        {-350, 600, -350, true, -100},
-        {-100, 600, -100, false, -100},
-        {-101, 700, -101, true, -100},
+        {-450, 600, -450, true, -50},  {-450, 420, -101, true, -100},  {-250, 600, -250, true, 50},
+        {-350, 600, -350, true, -100}, {-100, 600, -100, false, -100}, {-101, 700, -101, true, -100},
         {5, 300, 5, false, 5},
     };
     for (const auto& [stored, version, value, haba, bak] : cases) {

@@ -12,7 +12,8 @@ namespace {
 
 Bytes Pattern(std::size_t n, unsigned seed) {
     Bytes b(n);
-    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<unsigned char>((i * 31 + seed) >> 3);
+    for (std::size_t i = 0; i < n; ++i)
+        b[i] = static_cast<unsigned char>((i * 31 + seed) >> 3);
     return b;
 }
 
@@ -27,7 +28,8 @@ struct ImageDrawing {
     void Carry(const JwwString& name, const Bytes& data) {
         doc.BindImage.push_back({name, static_cast<std::int32_t>(data.size()), false});
         doc.BindImageN = static_cast<std::int32_t>(doc.BindImage.size());
-        if (auto work = doc.BindImageWorkFile(doc.BindImage.back()); work && !data.empty()) WriteAll(*work, data);
+        if (auto work = doc.BindImageWorkFile(doc.BindImage.back()); work && !data.empty())
+            WriteAll(*work, data);
     }
 };
 
@@ -42,8 +44,8 @@ TEST(Images, OnlyReferencedImagesTravelAndTheirBytesStayExact) {
     // One image is referred to only from a definition that nothing uses: it still travels.
     Add(Define(in.doc, 1, u"dropped"), Text(u"^@BM%temp%inblock.png,0,0,10,10"));
     Add(in.doc, Text(u"^@BM%temp%photo.jpg,0,0,100,100")); // case and the ".gz" tail do not matter
-    Add(in.doc, Text(u"^@BM%temp%empty.png,1"));         // no data: no work file, not written
-    Add(in.doc, Text(u"^@BM%temp%unused.jpg"));          // no comma: marks nothing
+    Add(in.doc, Text(u"^@BM%temp%empty.png,1"));           // no data: no work file, not written
+    Add(in.doc, Text(u"^@BM%temp%unused.jpg"));            // no comma: marks nothing
     in.doc.MakeBlockTree();
     const Bytes bytes = WriteToBytes(in.doc, 700);
 

@@ -14,7 +14,9 @@
 
 namespace tintora::test {
 
-inline std::filesystem::path SamplesDir() { return std::filesystem::path(TINTORA_SAMPLES_DIR); }
+inline std::filesystem::path SamplesDir() {
+    return std::filesystem::path(TINTORA_SAMPLES_DIR);
+}
 
 // The real drawings, or an empty list when the samples are not on this machine.
 inline std::vector<std::filesystem::path> SampleDrawings() {
@@ -26,9 +28,9 @@ inline std::vector<std::filesystem::path> SampleDrawings() {
     return out;
 }
 
-#define SKIP_WITHOUT_SAMPLES(list)                                                                  \
-    if (!(list).empty()) {                                                                          \
-    } else                                                                                          \
+#define SKIP_WITHOUT_SAMPLES(list)                                                                           \
+    if (!(list).empty()) {                                                                                   \
+    } else                                                                                                   \
         GTEST_SKIP() << "no sample drawings in " << ::tintora::test::SamplesDir()
 
 inline std::vector<unsigned char> ReadAll(const std::filesystem::path& p) {
@@ -90,14 +92,12 @@ inline void Append(const TJwwListRef& list, const TEntJwwBlock& r) {
     list.No->push_back({jkBlock, (*list.BlockN)++});
 }
 
-template <class T>
-void Add(TJwwData& doc, const T& record) {
+template <class T> void Add(TJwwData& doc, const T& record) {
     Append(doc.MainList(), record);
     doc.Enthd.n1 = static_cast<std::int32_t>(doc.EntNo.size());
 }
 
-template <class T>
-void Add(TEntJwwBlockDef& def, const T& record) {
+template <class T> void Add(TEntJwwBlockDef& def, const T& record) {
     Append(TJwwData::DefList(def), record);
     def.N = static_cast<std::int32_t>(def.mNo.size());
 }
