@@ -88,10 +88,12 @@ namespace {
 std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
     static std::atomic<unsigned> counter{0};
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    std::filesystem::path tmp = target.parent_path();
-    tmp /= "." + target.filename().string() + "." + std::to_string(getpid()) + "." +
-           std::to_string(counter.fetch_add(1)) + "." + std::to_string(stamp % 1000000) + ".tmp";
-    return tmp;
+    // Built on the native form of the name, so that a Japanese file name survives on Windows too.
+    std::filesystem::path name(".");
+    name += target.filename().native();
+    name += "." + std::to_string(getpid()) + "." + std::to_string(counter.fetch_add(1)) + "." +
+            std::to_string(stamp % 1000000) + ".tmp";
+    return target.parent_path() / name;
 }
 
 } // namespace
