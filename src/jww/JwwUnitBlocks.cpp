@@ -15,7 +15,7 @@ const char* const kIOError = "File I/O Error";
 // The instance tree is derived data; a few kilobytes of nested insertions can describe
 // billions of instances, so it stops growing here. Which definitions are used is found
 // apart from it and never depends on this limit.
-constexpr std::size_t kMaxTreeNodes = 1u << 18;
+constexpr std::size_t kMaxTreeNodes = 1u << 17;
 
 void Raise(TByteStream& s) {
     throw EJwwIOError(kIOError, s.Position());
@@ -112,7 +112,8 @@ void TJwwData::MakeBlockTree() {
     for (std::int32_t i = 0; i < defs; ++i) {
         EntBlockDef[i].ref_flag = false;
         EntBlockDef[i].ref_no = -1;
-        blockDefByNumber_.try_emplace(EntBlockDef[i].nNumber, i);
+        const std::uint32_t number = EntBlockDef[i].nNumber; // a packed field: copied, never bound
+        blockDefByNumber_.try_emplace(number, i);
     }
     const std::int32_t inserts =
         std::min<std::int32_t>(EntBlockN, static_cast<std::int32_t>(EntBlock.size()));

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <utility>
 
 #include "JwwBinary.h"
 #include "JwwUnit.h"
@@ -409,8 +408,11 @@ void TJwwData::WriteEntBody(TByteStream& s, std::int32_t Ver, const TJwwListRef&
                 WriteLineBody(*this, s, Ver, *l);
                 tags.ArchiveIndex++;
             }
-            const std::pair<const TEntJwwTen*, std::uint32_t> points[] = {
-                {&r.Te1, r.Te1.bKariten}, {&r.Te2, r.Te2.bKariten}, {&r.Kt1, 1u}, {&r.Kt2, 1u}};
+            // An aggregate, not a pair: a packed field is copied in, never bound by reference.
+            const struct {
+                const TEntJwwTen* t;
+                std::uint32_t kariten;
+            } points[] = {{&r.Te1, r.Te1.bKariten}, {&r.Te2, r.Te2.bKariten}, {&r.Kt1, 1u}, {&r.Kt2, 1u}};
             for (const auto& [t, kariten] : points) {
                 WriteObjectTag(s, Ver, tags, jkTen);
                 WriteTenBody(*this, s, Ver, *t, kariten);

@@ -30,17 +30,17 @@ TEST(BlockDefinitions, OnlyUsedDefinitionsAreWrittenAndRenumbered) {
     RoundTrip(doc, back);
     ASSERT_EQ(back.EntBlockDefN, 2);
     EXPECT_EQ(back.EntBlockDef[0].strName, u"窓");
-    EXPECT_EQ(back.EntBlockDef[0].nNumber, 0u);
+    EXPECT_EQ(Val(back.EntBlockDef[0].nNumber), 0u);
     EXPECT_EQ(back.EntBlockDef[1].strName, u"扉");
-    EXPECT_EQ(back.EntBlockDef[1].nNumber, 1u);
-    EXPECT_EQ(back.EntBlockDef[1].mLine[0].end_x, 3.0);
-    EXPECT_EQ(back.EntBlock[0].nNumber, 1u);
-    EXPECT_EQ(back.EntBlock[1].nNumber, 0u);
-    EXPECT_EQ(back.EntBlock[2].nNumber, 0u);
+    EXPECT_EQ(Val(back.EntBlockDef[1].nNumber), 1u);
+    EXPECT_EQ(Val(back.EntBlockDef[1].mLine[0].end_x), 3.0);
+    EXPECT_EQ(Val(back.EntBlock[0].nNumber), 1u);
+    EXPECT_EQ(Val(back.EntBlock[1].nNumber), 0u);
+    EXPECT_EQ(Val(back.EntBlock[2].nNumber), 0u);
     EXPECT_EQ(back.EntBlockNum, 2);
     // The document itself keeps its numbers.
-    EXPECT_EQ(doc.EntBlock[0].nNumber, 12u);
-    EXPECT_EQ(doc.EntBlockDef[2].nNumber, 12u);
+    EXPECT_EQ(Val(doc.EntBlock[0].nNumber), 12u);
+    EXPECT_EQ(Val(doc.EntBlockDef[2].nNumber), 12u);
 }
 
 TEST(BlockDefinitions, DrawingWithoutInsertionsWritesNoDefinition) {
@@ -81,8 +81,8 @@ TEST(BlockDefinitions, ReachabilityThroughNestingDuplicatesAndCycles) {
     RoundTrip(doc, back);
     ASSERT_EQ(back.EntBlockDefN, 4);
     EXPECT_EQ(back.EntBlockDef[2].strName, u"leaf");
-    EXPECT_EQ(back.EntBlockDef[2].mBlock[0].nNumber, 0u); // the cycle back to "top"
-    EXPECT_EQ(back.EntBlockDef[3].mBlock[0].nNumber, 3u);
+    EXPECT_EQ(Val(back.EntBlockDef[2].mBlock[0].nNumber), 0u); // the cycle back to "top"
+    EXPECT_EQ(Val(back.EntBlockDef[3].mBlock[0].nNumber), 3u);
 }
 
 TEST(BlockDefinitions, TreeComposesNestedTransforms) {
@@ -103,7 +103,7 @@ TEST(BlockDefinitions, TreeComposesNestedTransforms) {
     EXPECT_EQ(child.parent, 0);
     EXPECT_EQ(child.defno, 1);
     EXPECT_EQ(child.name, u"inner");
-    EXPECT_EQ(child.att.lGroup, doc.EntBlockDef[0].att.lGroup);
+    EXPECT_EQ(Val(child.att.lGroup), Val(doc.EntBlockDef[0].att.lGroup));
     // (10, 0) rotated a quarter turn lands 10 above the top insertion.
     EXPECT_NEAR(child.x, 100, 1e-9);
     EXPECT_NEAR(child.y, 60, 1e-9);
@@ -137,15 +137,15 @@ TEST(BlockDefinitions, ListLayoutClassesAndOldVersion) {
         RoundTrip(doc, back, version);
         ASSERT_EQ(back.EntBlockDefN, 2);
         const TEntJwwBlockDef& d = back.EntBlockDef[0];
-        EXPECT_EQ(d.att.nPenWidth, version >= 351 ? 9 : 0);
-        EXPECT_EQ(d.bRefferd, 1u);
-        EXPECT_EQ(d.dtime, 12345u);
+        EXPECT_EQ(Val(d.att.nPenWidth), version >= 351 ? 9 : 0);
+        EXPECT_EQ(Val(d.bRefferd), 1u);
+        EXPECT_EQ(Val(d.dtime), 12345u);
         ASSERT_EQ(d.mNo.size(), 3u);
         EXPECT_EQ(d.mNo[0].EntType, jkLine);
         EXPECT_EQ(d.mNo[1].EntType, jkBlock);
         EXPECT_EQ(d.mNo[2].EntType, jkBlock);
-        EXPECT_EQ(d.mBlock[1].DPKijunTen_x, 5.0);
-        EXPECT_EQ(back.EntBlockDef[1].mLine[0].end_x, 2.0);
+        EXPECT_EQ(Val(d.mBlock[1].DPKijunTen_x), 5.0);
+        EXPECT_EQ(Val(back.EntBlockDef[1].mLine[0].end_x), 2.0);
     }
 }
 
@@ -164,9 +164,9 @@ TEST(BlockDefinitions, LongTimeFormIsSkippedAndReplacedByThePosition) {
     bytes.insert(it + 4, 8, 0xEE);
     TJwwData back;
     ASSERT_TRUE(ReadFromBytes(back, bytes)) << back.LastError().Text;
-    EXPECT_EQ(back.EntBlockDef[0].dtime, 1u);
+    EXPECT_EQ(Val(back.EntBlockDef[0].dtime), 1u);
     EXPECT_EQ(back.EntBlockDef[0].strName, u"a");
-    EXPECT_EQ(back.EntBlockDef[0].mLine[0].end_x, 1.0);
+    EXPECT_EQ(Val(back.EntBlockDef[0].mLine[0].end_x), 1.0);
 }
 
 TEST(BlockDefinitions, ClassesIntroducedInTheMainListAreSharedWithDefinitions) {
@@ -184,7 +184,7 @@ TEST(BlockDefinitions, ClassesIntroducedInTheMainListAreSharedWithDefinitions) {
     EXPECT_EQ(std::search(first + 1, bytes.end(), sen.begin(), sen.end()), bytes.end());
     TJwwData back;
     ASSERT_TRUE(ReadFromBytes(back, bytes));
-    EXPECT_EQ(back.EntBlockDef[0].mLine[0].start_x, 1.0);
+    EXPECT_EQ(Val(back.EntBlockDef[0].mLine[0].start_x), 1.0);
     EXPECT_EQ(back.EntBlockDef[0].mMoji[0].str, u"t");
     EXPECT_EQ(WriteToBytes(back, 600), bytes);
 }

@@ -47,7 +47,7 @@ TEST(EntityList, OrderAcrossKindsAndNewClassRecords) {
         EXPECT_EQ(back.EntNo[i].EntType, order[i].first);
         EXPECT_EQ(back.EntNo[i].EntNo, order[i].second);
     }
-    EXPECT_EQ(back.EntLine[1].start_x, 2.0);
+    EXPECT_EQ(Val(back.EntLine[1].start_x), 2.0);
     // Written again, the bytes are the same.
     EXPECT_EQ(WriteToBytes(back, 600), bytes);
 }
@@ -69,8 +69,8 @@ TEST(EntityList, ManyEntitiesUseTheCountEscapeAndBigClassReferences) {
     ASSERT_TRUE(ReadFromBytes(back, bytes)) << back.LastError().Text;
     EXPECT_EQ(back.EntLineN, 70000);
     EXPECT_EQ(back.EntEnkoN, 3);
-    EXPECT_EQ(back.EntEnko[2].start_x, 2.0);
-    EXPECT_EQ(back.EntLine[69999].start_x, 69999.0);
+    EXPECT_EQ(Val(back.EntEnko[2].start_x), 2.0);
+    EXPECT_EQ(Val(back.EntLine[69999].start_x), 69999.0);
     EXPECT_EQ(back.EntLine.size(), 70000u);
 }
 
@@ -90,7 +90,7 @@ TEST(EntityList, ACutBodyDropsItsObjectAndTheReadFailsAtTheNextTag) {
     EXPECT_FALSE(ReadFromBytes(back, bytes));
     EXPECT_EQ(back.LastError().Text, "File I/O Error");
     EXPECT_EQ(back.EntLineN, 2);
-    EXPECT_EQ(back.EntLine[1].start_x, 1.0);
+    EXPECT_EQ(Val(back.EntLine[1].start_x), 1.0);
 }
 
 TEST(EntityList, UnknownClassFailsTheRead) {
@@ -125,7 +125,7 @@ TEST(EntityList, TagsOfNoClassAreSkippedAndBadOrderEntriesNotWritten) {
     TJwwData back;
     ASSERT_TRUE(ReadFromBytes(back, bytes)) << back.LastError().Text;
     EXPECT_EQ(back.EntLineN, 2);
-    EXPECT_EQ(back.EntLine[1].end_x, 2.0);
+    EXPECT_EQ(Val(back.EntLine[1].end_x), 2.0);
 }
 
 } // namespace

@@ -43,12 +43,12 @@ TEST(EntityAttributes, NormalisedPerKindAndVersion) {
     for (const Case& c : cases) {
         TEntJwwAttr in = Attr(static_cast<std::uint8_t>(c.style), static_cast<std::uint16_t>(c.colour));
         const TEntJwwAttr out = WrittenAttr(c.kind, c.version, in);
-        EXPECT_EQ(out.nPenStyle, c.expectStyle)
+        EXPECT_EQ(Val(out.nPenStyle), c.expectStyle)
             << "kind " << c.kind << " v" << c.version << " style " << c.style;
-        EXPECT_EQ(out.nPenColor, c.expectColour)
+        EXPECT_EQ(Val(out.nPenColor), c.expectColour)
             << "kind " << c.kind << " v" << c.version << " colour " << c.colour;
-        EXPECT_EQ(out.lGroup, in.lGroup);
-        EXPECT_EQ(out.sFlg, in.sFlg);
+        EXPECT_EQ(Val(out.lGroup), Val(in.lGroup));
+        EXPECT_EQ(Val(out.sFlg), Val(in.sFlg));
     }
 }
 
@@ -57,17 +57,17 @@ TEST(EntityAttributes, LayersWidthAndOldLayout) {
     in.nLayer = 16;
     in.nGLayer = 99;
     TEntJwwAttr out = WrittenAttr(jkLine, 700, in);
-    EXPECT_EQ(out.nLayer, 0);
-    EXPECT_EQ(out.nGLayer, 0);
-    EXPECT_EQ(out.nPenWidth, 0);
+    EXPECT_EQ(Val(out.nLayer), 0);
+    EXPECT_EQ(Val(out.nGLayer), 0);
+    EXPECT_EQ(Val(out.nPenWidth), 0);
     in = Attr(1, 1, 30000);
-    EXPECT_EQ(WrittenAttr(jkLine, 700, in).nPenWidth, 30000);
+    EXPECT_EQ(Val(WrittenAttr(jkLine, 700, in).nPenWidth), 30000);
     // Version 350 has no pen width: the rest of the block moves up by two bytes.
     out = WrittenAttr(jkLine, 350, in);
-    EXPECT_EQ(out.nPenWidth, 0);
-    EXPECT_EQ(out.nLayer, 2);
-    EXPECT_EQ(out.nGLayer, 3);
-    EXPECT_EQ(out.sFlg, 0x10);
+    EXPECT_EQ(Val(out.nPenWidth), 0);
+    EXPECT_EQ(Val(out.nLayer), 2);
+    EXPECT_EQ(Val(out.nGLayer), 3);
+    EXPECT_EQ(Val(out.sFlg), 0x10);
 }
 
 TEST(ClassTags, WrittenAndReadAtTheBigIndexBoundary) {
@@ -169,10 +169,10 @@ TEST(EntityBodies, BodySizesFollowTheLayout) {
     // Attribute blocks: 8 entities, the dimension holds 1 + line + text = 3 (no SXF part below 420).
     EXPECT_EQ(objects351 - objects350, 2u * (7 + 3));
     ASSERT_TRUE(ReadFromBytes(back, b350));
-    EXPECT_EQ(back.EntLine[0].att.nPenWidth, 0);
-    EXPECT_EQ(back.EntLine[0].end_y, 4.0);
-    EXPECT_EQ(back.EntEnko[0].dHenpeiRitsu, 0.9);
-    EXPECT_EQ(back.EntSolid[0].Color, 0x00FF00u);
+    EXPECT_EQ(Val(back.EntLine[0].att.nPenWidth), 0);
+    EXPECT_EQ(Val(back.EntLine[0].end_y), 4.0);
+    EXPECT_EQ(Val(back.EntEnko[0].dHenpeiRitsu), 0.9);
+    EXPECT_EQ(Val(back.EntSolid[0].Color), 0x00FF00u);
 }
 
 TEST(EntityBodies, EveryKindSurvivesAWriteAndRead) {
@@ -182,25 +182,25 @@ TEST(EntityBodies, EveryKindSurvivesAWriteAndRead) {
         TJwwData back;
         ASSERT_TRUE(ReadFromBytes(back, WriteToBytes(in.doc, version))) << back.LastError().Text;
         ASSERT_EQ(back.EntNo.size(), 8u);
-        EXPECT_EQ(back.EntLine[0].att.nPenWidth, 5);
-        EXPECT_EQ(back.EntEnko[0].bZenEnFlg, 1u);
+        EXPECT_EQ(Val(back.EntLine[0].att.nPenWidth), 5);
+        EXPECT_EQ(Val(back.EntEnko[0].bZenEnFlg), 1u);
         // A plain point has no code, rotation or scale: they read as 0, 0 and 1.
-        EXPECT_EQ(back.EntTen[0].nCode, 0u);
-        EXPECT_EQ(back.EntTen[0].dBairitsu, 1.0);
-        EXPECT_EQ(back.EntTen[1].nCode, 77u);
-        EXPECT_EQ(back.EntTen[1].dBairitsu, 2.5);
-        EXPECT_EQ(back.EntTen[1].bKariten, 1u);
+        EXPECT_EQ(Val(back.EntTen[0].nCode), 0u);
+        EXPECT_EQ(Val(back.EntTen[0].dBairitsu), 1.0);
+        EXPECT_EQ(Val(back.EntTen[1].nCode), 77u);
+        EXPECT_EQ(Val(back.EntTen[1].dBairitsu), 2.5);
+        EXPECT_EQ(Val(back.EntTen[1].bKariten), 1u);
         EXPECT_EQ(back.EntMoji[0].str, u"寸法文字");
         EXPECT_EQ(back.EntMoji[0].strFontName, u"ＭＳ ゴシック");
-        EXPECT_EQ(back.EntSolid[0].Color, 0x00FF00u);
-        EXPECT_EQ(back.EntSolid[1].Color, 0u); // stored only with colour 10
+        EXPECT_EQ(Val(back.EntSolid[0].Color), 0x00FF00u);
+        EXPECT_EQ(Val(back.EntSolid[1].Color), 0u); // stored only with colour 10
         const TEntJwwSunpo& d = back.EntSunpo[0];
-        EXPECT_EQ(d.Sen.end_x, 100.0);
+        EXPECT_EQ(Val(d.Sen.end_x), 100.0);
         EXPECT_EQ(d.Moji.str, u"100");
         EXPECT_EQ(d.bSxfMode, version >= 420 ? 1 : 0);
-        EXPECT_EQ(d.Ho2.start_x, version >= 420 ? 100.0 : 0.0);
-        EXPECT_EQ(d.Te2.nCode, version >= 420 ? 5u : 0u);
-        EXPECT_EQ(d.Kt2.start_y, version >= 420 ? -5.0 : 0.0);
+        EXPECT_EQ(Val(d.Ho2.start_x), version >= 420 ? 100.0 : 0.0);
+        EXPECT_EQ(Val(d.Te2.nCode), version >= 420 ? 5u : 0u);
+        EXPECT_EQ(Val(d.Kt2.start_y), version >= 420 ? -5.0 : 0.0);
     }
 }
 
@@ -212,13 +212,13 @@ TEST(EntityBodies, DimensionFromBefore420GetsAnEmptySxfPart) {
     ASSERT_TRUE(ReadFromBytes(back, WriteToBytes(v419, 420)));
     const TEntJwwSunpo& d = back.EntSunpo[0];
     EXPECT_EQ(d.bSxfMode, 0);
-    EXPECT_EQ(d.Ho1.att.nPenColor, 6); // the dimension's own attribute
-    EXPECT_EQ(d.Ho1.att.nPenStyle, 5);
-    EXPECT_EQ(d.Ho1.end_y, 0.0);
+    EXPECT_EQ(Val(d.Ho1.att.nPenColor), 6); // the dimension's own attribute
+    EXPECT_EQ(Val(d.Ho1.att.nPenStyle), 5);
+    EXPECT_EQ(Val(d.Ho1.end_y), 0.0);
     for (const TEntJwwTen* t : {&d.Te1, &d.Te2, &d.Kt1, &d.Kt2}) {
-        EXPECT_EQ(t->att.nPenStyle, 1); // stored as 0, written as a plain point
-        EXPECT_EQ(t->att.nPenColor, 6);
-        EXPECT_EQ(t->nCode, 0u);
+        EXPECT_EQ(Val(t->att.nPenStyle), 1); // stored as 0, written as a plain point
+        EXPECT_EQ(Val(t->att.nPenColor), 6);
+        EXPECT_EQ(Val(t->nCode), 0u);
     }
 }
 
@@ -232,12 +232,12 @@ TEST(EntityBodies, SxfDimensionWrittenBefore420BecomesSevenObjects) {
     EXPECT_EQ(back.EntSunpoN, 1);
     EXPECT_EQ(back.EntLineN, 1 + 2);
     EXPECT_EQ(back.EntTenN, 2 + 4);
-    EXPECT_EQ(back.EntLine[1].end_y, -5.0); // Ho1
-    EXPECT_EQ(back.EntLine[2].start_x, 100.0);
-    EXPECT_EQ(back.EntTen[3].nCode, 5u);    // Te2 keeps its extension
-    EXPECT_EQ(back.EntTen[4].bKariten, 1u); // Kt1 and Kt2 become temporary points
-    EXPECT_EQ(back.EntTen[5].bKariten, 1u);
-    EXPECT_EQ(back.EntTen[2].bKariten, 0u);
+    EXPECT_EQ(Val(back.EntLine[1].end_y), -5.0); // Ho1
+    EXPECT_EQ(Val(back.EntLine[2].start_x), 100.0);
+    EXPECT_EQ(Val(back.EntTen[3].nCode), 5u);    // Te2 keeps its extension
+    EXPECT_EQ(Val(back.EntTen[4].bKariten), 1u); // Kt1 and Kt2 become temporary points
+    EXPECT_EQ(Val(back.EntTen[5].bKariten), 1u);
+    EXPECT_EQ(Val(back.EntTen[2].bKariten), 0u);
     // Objects after the dimension keep their classes: the tag numbering stayed in step.
     EXPECT_EQ(back.EntSolidN, 2);
     EXPECT_EQ(back.EntNo.back().EntType, jkSolid);
@@ -261,10 +261,10 @@ TEST(EntityBodies, WrittenTextSizesAndStrings) {
     Add(doc, Text(u"\t\r\n"));
     TJwwData back;
     ASSERT_TRUE(ReadFromBytes(back, WriteToBytes(doc, 600)));
-    EXPECT_EQ(back.EntMoji[0].dSizeX, 2.5);
-    EXPECT_EQ(back.EntMoji[1].dSizeX, 1e-10);
-    EXPECT_EQ(back.EntMoji[2].dSizeX, 1e10);
-    EXPECT_EQ(back.EntMoji[3].dSizeX, 3.0); // NaN is written as is and repaired on reading
+    EXPECT_EQ(Val(back.EntMoji[0].dSizeX), 2.5);
+    EXPECT_EQ(Val(back.EntMoji[1].dSizeX), 1e-10);
+    EXPECT_EQ(Val(back.EntMoji[2].dSizeX), 1e10);
+    EXPECT_EQ(Val(back.EntMoji[3].dSizeX), 3.0); // NaN is written as is and repaired on reading
     EXPECT_EQ(back.EntMoji[4].str, u"");
     EXPECT_EQ(back.EntMoji[5].str, u" ");
 }

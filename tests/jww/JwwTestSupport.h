@@ -14,6 +14,11 @@
 
 namespace tintora::test {
 
+// Packed record fields are copied before a test macro binds them by reference.
+template <class T> T Val(T v) {
+    return v;
+}
+
 inline std::filesystem::path SamplesDir() {
     return std::filesystem::path(TINTORA_SAMPLES_DIR);
 }
