@@ -26,6 +26,7 @@ class TByteStream {
 public:
     virtual ~TByteStream() = default;
     std::size_t Read(void* buf, std::size_t n) {
+        if (n == 0) return 0; // a stream without a get area has null pointers, never to be copied from
         if (n <= static_cast<std::size_t>(getEnd_ - getPtr_)) {
             std::memcpy(buf, getPtr_, n);
             getPtr_ += n;
@@ -34,6 +35,7 @@ public:
         return ReadSlow(buf, n);
     }
     void Write(const void* buf, std::size_t n) {
+        if (n == 0) return;
         if (n <= static_cast<std::size_t>(putEnd_ - putPtr_)) {
             std::memcpy(putPtr_, buf, n);
             putPtr_ += n;
