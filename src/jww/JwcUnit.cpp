@@ -127,14 +127,7 @@ bool TJwcData::FileCheck(const std::filesystem::path& FName) const {
 
 bool TJwcData::FileHeaderIn(const std::filesystem::path& FName) {
     DataInit();
-    lastError_ = {};
-    try {
-        TFileStream f(FName, TFileStream::Mode::Read);
-        return ReadJwcHeader(f);
-    } catch (const EJwwIOError& e) {
-        lastError_ = {e.what(), e.Offset};
-    }
-    return false;
+    return ReadFileWith(FName, lastError_, [&](TByteStream& f) { return ReadJwcHeader(f); });
 }
 
 void TJwcData::ParaSplit(const JwcString& text, std::size_t count) {

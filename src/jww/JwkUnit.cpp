@@ -14,14 +14,7 @@ bool TJwkData::FileCheck(const std::filesystem::path& FName) const {
 
 bool TJwkData::FileHeaderIn(const std::filesystem::path& FName) {
     DataInit();
-    lastError_ = {};
-    try {
-        TFileStream f(FName, TFileStream::Mode::Read);
-        return ReadJwkHeader(f);
-    } catch (const EJwwIOError& e) {
-        lastError_ = {e.what(), e.Offset};
-    }
-    return false;
+    return ReadFileWith(FName, lastError_, [&](TByteStream& f) { return ReadJwkHeader(f); });
 }
 
 void TJwkData::ParaSplit(const JwcString& text, std::size_t count) {

@@ -49,14 +49,7 @@ bool TJwsData::FileCheck(const std::filesystem::path& FName) const {
 
 bool TJwsData::FileHeaderIn(const std::filesystem::path& FName) {
     DataInit();
-    lastError_ = {};
-    try {
-        TFileStream f(FName, TFileStream::Mode::Read);
-        return ReadJwsHeader(f);
-    } catch (const EJwwIOError& e) {
-        lastError_ = {e.what(), e.Offset};
-    }
-    return false;
+    return ReadFileWith(FName, lastError_, [&](TByteStream& f) { return ReadJwsHeader(f); });
 }
 
 bool TJwsData::ReadJwsHeader(TByteStream& s) {

@@ -19,6 +19,12 @@ public:
     std::uint64_t Offset;
 };
 
+// Why the last read or write of a document failed, for messages outside the codec.
+struct TJwwError {
+    std::string Text;
+    std::uint64_t Offset = 0;
+};
+
 // Read returns the bytes obtained (short at the end, never throws); Write writes all bytes
 // or throws EJwwIOError. A stream with a buffer hands it out through the get and put areas,
 // so that the many small fields of a drawing cost a copy each and no call.
@@ -109,5 +115,21 @@ private:
     std::vector<unsigned char> data_;
     std::size_t pos_ = 0;
 };
+
+// Opens a file for reading and runs a reader over it. Every failure, opening included, gives
+// false with its text and offset in `error`, so that a probe never raises to its caller.
+template <class Reader>
+bool ReadFileWith(const std::filesystem::path& path, TJwwError& error, Reader&& read) {
+    error = {};
+    try {
+        TFileStream f(path, TFileStream::Mode::Read);
+        return read(f);
+    } catch (const EJwwIOError& e) {
+        error = {e.what(), e.Offset};
+    } catch (const std::exception& e) {
+        error = {e.what(), 0};
+    }
+    return false;
+}
 
 } // namespace tintora

@@ -21,12 +21,6 @@ struct TJwwTagState {
     std::array<std::int32_t, 9> ClassIndex{};
 };
 
-// Why the last read or write of a document failed, for messages outside the codec.
-struct TJwwError {
-    std::string Text;
-    std::uint64_t Offset = 0;
-};
-
 // The entity arrays and order list of one list (the drawing's own, or a block
 // definition's), seen by the list reader and writer alike.
 struct TJwwListRef {

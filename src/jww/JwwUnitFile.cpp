@@ -40,15 +40,17 @@ bool TJwwData::ReadFrom(TByteStream& s) {
 }
 
 bool TJwwData::FileIn(const std::filesystem::path& FName) {
-    try {
-        TFileStream f(FName, TFileStream::Mode::Read);
+    bool opened = false;
+    const bool read = ReadFileWith(FName, lastError_, [&](TByteStream& f) {
+        opened = true;
         return ReadFrom(f);
-    } catch (const EJwwIOError& e) {
+    });
+    if (!opened) {
+        // A file that cannot be opened leaves the empty document, with its empty block tree.
         DataInit();
-        lastError_ = {e.what(), e.Offset};
         MakeBlockTree();
     }
-    return false;
+    return read;
 }
 
 bool TJwwData::HeaderTablesComplete() const {

@@ -26,16 +26,7 @@ bool TJwwData::FileCheckImpl(const std::filesystem::path& FName) const {
 
 bool TJwwData::FileHeaderIn(const std::filesystem::path& FName) {
     DataInit();
-    lastError_ = {};
-    try {
-        TFileStream f(FName, TFileStream::Mode::Read);
-        return ReadHeaderSection(f);
-    } catch (const EJwwIOError& e) {
-        lastError_ = {e.what(), e.Offset};
-    } catch (const std::exception& e) {
-        lastError_ = {e.what(), 0};
-    }
-    return false;
+    return ReadFileWith(FName, lastError_, [&](TByteStream& f) { return ReadHeaderSection(f); });
 }
 
 } // namespace tintora
