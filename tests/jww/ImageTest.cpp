@@ -75,8 +75,8 @@ TEST(Images, SectionFollowsTheVersionAndTheSwitches) {
     Add(in.doc, Text(u"^@BM%temp%p.png,1"));
     in.doc.MakeBlockTree();
     const Bytes v700 = WriteToBytes(in.doc, 700);
-    const Bytes v600 = WriteToBytes(in.doc, 600);
-    EXPECT_EQ(v700.size(), v600.size() + 4 + 6 + 4 + 100); // count, name, size and data
+    const Bytes v699 = WriteToBytes(in.doc, 699);
+    EXPECT_EQ(v700.size(), v699.size() + 4 + 6 + 4 + 100); // count, name, size and data
     // Neither switch: the section is not read, and it is written with the count 0.
     TJwwData plain;
     ASSERT_TRUE(ReadFromBytes(plain, v700));
