@@ -128,6 +128,10 @@ public:
     static std::uint32_t ReadCount(TByteStream& s);
     static void WriteCount(TByteStream& s, std::uint32_t n);
     static JwwString CleanText(const JwwString& text);
+    // Whether CleanText would give the text back unchanged.
+    static bool IsCleanText(const JwwString& text);
+    // WriteArchiveString of CleanText(text).
+    void WriteCleanString(TByteStream& s, const JwwString& text) const;
     static JwwString StripBlanks(const JwwString& text);
 
     // Sections, one at a time.
@@ -165,12 +169,17 @@ private:
     void ReadMojiStrings(TByteStream& s, TEntJwwMoji& m);
     void WriteMojiFixed(TByteStream& s, std::int32_t Ver, const TEntJwwMoji& m) const;
     JwwString OutputText(const JwwString& str) const;
+    void WriteTextString(TByteStream& s, const JwwString& str) const;
     bool FileCheckImpl(const std::filesystem::path& FName) const;
 
     bool HeaderTablesComplete() const;
     std::int32_t FindBlockDef(std::uint32_t number) const;
 
     mutable TJwwError lastError_;
+    // Buffers of the string primitives, kept between strings.
+    std::string byteScratch_;
+    JwwString textScratch_;
+    mutable std::string encodeScratch_;
     // First definition of each block number, rebuilt by MakeBlockTree.
     std::unordered_map<std::uint32_t, std::int32_t> blockDefByNumber_;
 };

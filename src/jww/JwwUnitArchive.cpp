@@ -32,10 +32,14 @@ JwwString TJwwData::ReadArchiveString(TByteStream& s) {
         text.resize(std::find(text.begin(), text.end(), u'\0') - text.begin());
         return text;
     }
-    std::string bytes(len, '\0');
-    if (len) bin::ReadBytes(s, bytes.data(), len);
-    bytes.resize(std::find(bytes.begin(), bytes.end(), '\0') - bytes.begin());
-    return Cp932ToUtf16(bytes);
+    // The bytes and their decoding pass through buffers the document keeps, so that a string
+    // costs one allocation: its own.
+    byteScratch_.resize(len);
+    if (len) bin::ReadBytes(s, byteScratch_.data(), len);
+    const auto end = std::find(byteScratch_.begin(), byteScratch_.end(), '\0');
+    Cp932ToUtf16(std::string_view(byteScratch_.data(), static_cast<std::size_t>(end - byteScratch_.begin())),
+                 textScratch_);
+    return textScratch_;
 }
 
 JwwString TJwwData::ReadPrintableString(TByteStream& s) {
@@ -64,10 +68,30 @@ void TJwwData::WriteArchiveString(TByteStream& s, const JwwString& text) const {
         if (!text.empty()) s.Write(text.data(), text.size() * 2);
         return;
     }
-    std::string bytes = Utf16ToCp932(text);
+    std::string& bytes = encodeScratch_;
+    Utf16ToCp932(text, bytes);
     bytes.resize(std::find(bytes.begin(), bytes.end(), '\0') - bytes.begin());
     writeLength(bytes.size(), true);
-    if (!bytes.empty()) s.Write(bytes.data(), bytes.size());
+    s.Write(bytes.data(), bytes.size());
+}
+
+bool TJwwData::IsCleanText(const JwwString& text) {
+    if (text.empty()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] < 0x20) return false;
+        if (i + 1 < text.size() &&
+            ((text[i] == u'^' && text[i + 1] == u'm') || (text[i] == u'\\' && text[i + 1] == u'n')))
+            return false;
+    }
+    return true;
+}
+
+void TJwwData::WriteCleanString(TByteStream& s, const JwwString& text) const {
+    // Most names and texts are clean already: written as they are, without a cleaned copy.
+    if (IsCleanText(text))
+        WriteArchiveString(s, text);
+    else
+        WriteArchiveString(s, CleanText(text));
 }
 
 // Count: u16 n (< 0xFFFF) | u16 0xFFFF, u32 n.

@@ -89,7 +89,7 @@ void TJwwData::WriteBlockDefList(TByteStream& s, std::int32_t Ver, TJwwTagState&
         bin::WriteU32(s, ChangeBlockNo(def.nNumber));
         bin::WriteU32(s, def.bRefferd);
         bin::WriteU32(s, def.dtime);
-        WriteArchiveString(s, CleanText(def.strName));
+        WriteCleanString(s, def.strName);
         const TJwwListRef list = DefList(def);
         const std::size_t entries = std::min<std::size_t>(std::max(def.N, 0), def.mNo.size());
         WriteCount(s, CountWritten(Ver, list, entries));

@@ -310,6 +310,15 @@ void TJwwData::ReadEntBody(TByteStream& s, int kind, const TJwwListRef& list) {
     }
 }
 
+void TJwwData::WriteTextString(TByteStream& s, const JwwString& str) const {
+    // Only an image reference is ever rewritten; every other clean text goes out as it is.
+    const bool reference = (FileOutOpt & 0x09) && str.starts_with(u"^@BM");
+    if (!reference && IsCleanText(str))
+        WriteArchiveString(s, str);
+    else
+        WriteArchiveString(s, OutputText(str));
+}
+
 JwwString TJwwData::OutputText(const JwwString& str) const {
     JwwString out = CleanText(str);
     static const JwwString kTempRef = u"^@BM%temp%";
@@ -382,8 +391,8 @@ void TJwwData::WriteEntBody(TByteStream& s, std::int32_t Ver, const TJwwListRef&
     case jkMoji: {
         const auto& r = (*list.Moji)[index];
         WriteMojiFixed(s, Ver, r);
-        WriteArchiveString(s, CleanText(r.strFontName));
-        WriteArchiveString(s, OutputText(r.str));
+        WriteCleanString(s, r.strFontName);
+        WriteTextString(s, r.str);
         break;
     }
     case jkSunpo: {
@@ -391,8 +400,8 @@ void TJwwData::WriteEntBody(TByteStream& s, std::int32_t Ver, const TJwwListRef&
         WriteEntAttr(s, Ver, r.att, jkSunpo);
         WriteLineBody(*this, s, Ver, r.Sen);
         WriteMojiFixed(s, Ver, r.Moji);
-        WriteArchiveString(s, CleanText(r.Moji.strFontName));
-        WriteArchiveString(s, CleanText(r.Moji.str));
+        WriteCleanString(s, r.Moji.strFontName);
+        WriteCleanString(s, r.Moji.str);
         if (Ver >= 420) {
             bin::WriteU16(s, r.bSxfMode);
             WriteLineBody(*this, s, Ver, r.Ho1);

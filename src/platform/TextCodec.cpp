@@ -123,14 +123,15 @@ const Cp932Tables& Tables() {
 
 } // namespace
 
-std::u16string Cp932ToUtf16(std::string_view bytes) {
-    std::u16string out;
-    out.reserve(bytes.size());
+void Cp932ToUtf16(std::string_view bytes, std::u16string& out) {
+    // Never more characters than bytes: size once, write through a pointer, cut once.
+    out.resize(bytes.size());
+    char16_t* o = out.data();
     const Cp932Tables* t = nullptr;
     for (size_t i = 0; i < bytes.size(); ++i) {
         auto b = static_cast<unsigned char>(bytes[i]);
         if (b < 0x80) {
-            out.push_back(static_cast<char16_t>(b));
+            *o++ = static_cast<char16_t>(b);
             continue;
         }
         if (!t) t = &Tables();
@@ -139,48 +140,61 @@ std::u16string Cp932ToUtf16(std::string_view bytes) {
                 auto trail = static_cast<unsigned char>(bytes[i + 1]);
                 char16_t c = t->pair[b * 256 + trail];
                 if (c != kNoChar) {
-                    out.push_back(c);
+                    *o++ = c;
                     ++i;
                     continue;
                 }
                 // An undefined pair with a plausible trail byte is one bad character.
                 if (trail >= 0x40 && trail != 0x7F) ++i;
             }
-            out.push_back(kUndefinedChar);
+            *o++ = kUndefinedChar;
             continue;
         }
-        out.push_back(t->single[b]);
+        *o++ = t->single[b];
     }
+    out.resize(static_cast<size_t>(o - out.data()));
+}
+
+std::u16string Cp932ToUtf16(std::string_view bytes) {
+    std::u16string out;
+    Cp932ToUtf16(bytes, out);
     return out;
 }
 
-std::string Utf16ToCp932(std::u16string_view text) {
-    std::string out;
-    out.reserve(text.size() * 2);
+void Utf16ToCp932(std::u16string_view text, std::string& out) {
+    // At most two bytes a character: size once, write through a pointer, cut once.
+    out.resize(text.size() * 2);
+    char* o = out.data();
     const Cp932Tables* t = nullptr;
     for (size_t i = 0; i < text.size(); ++i) {
         char16_t c = text[i];
         if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
+            *o++ = static_cast<char>(c);
             continue;
         }
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
             text[i + 1] <= 0xDFFF) {
-            out.push_back('?'); // one character outside the BMP, never in code page 932
+            *o++ = '?'; // one character outside the BMP, never in code page 932
             ++i;
             continue;
         }
         if (!t) t = &Tables();
         std::uint16_t code = t->encode[c];
         if (code == 0) {
-            out.push_back('?');
+            *o++ = '?';
         } else if (code < 0x100) {
-            out.push_back(static_cast<char>(code));
+            *o++ = static_cast<char>(code);
         } else {
-            out.push_back(static_cast<char>(code >> 8));
-            out.push_back(static_cast<char>(code & 0xFF));
+            *o++ = static_cast<char>(code >> 8);
+            *o++ = static_cast<char>(code & 0xFF);
         }
     }
+    out.resize(static_cast<size_t>(o - out.data()));
+}
+
+std::string Utf16ToCp932(std::u16string_view text) {
+    std::string out;
+    Utf16ToCp932(text, out);
     return out;
 }
 
