@@ -152,7 +152,11 @@ TConvertOutcome TBatchConverter::FileConvert(const fs::path& source, const fs::p
     status_.StatusText(u"ファイル「" + TextFromPath(source) + u"」→「" + TextFromPath(output) +
                        u"」変換中です。");
     TConvertOutcome outcome = TConvertOutcome::NotDrawing;
-    if (ext == u".jww" && JWW.FileCheck(source)) outcome = JwwColorConvert(source, output, error);
+    // A drawing removed since the batch looked for it is missing, not a file of another kind.
+    if (ext == u".jww" && JWW.FileCheck(source))
+        outcome = JwwColorConvert(source, output, error);
+    else if (!FileExists(source))
+        outcome = TConvertOutcome::SourceMissing;
     status_.StatusText(u"");
     return outcome;
 }

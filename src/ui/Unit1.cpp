@@ -15,6 +15,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "Func_2.h"
 #include "UiLook.h"
 #include "UiPrompts.h"
@@ -241,7 +244,9 @@ void TForm1::SettingsFileIn(const fs::path& FName) {
     tintora::SettingsFileIn(FName, s);
     move(s.FormLeft, s.FormTop);
     resize(s.FormWidth, s.FormHeight);
-    Splitter1->setSizes({std::max(0, s.PanelWidth), std::max(0, s.FormWidth - s.PanelWidth)});
+    // Damaged values may be any 32-bit numbers; their difference must not overflow.
+    const auto rest = std::clamp<std::int64_t>(std::int64_t{s.FormWidth} - s.PanelWidth, 0, INT32_MAX);
+    Splitter1->setSizes({std::max(0, s.PanelWidth), static_cast<int>(rest)});
     preFolder = Text(s.preFolder);
     Edit1->setText(Text(s.OutputFolder));
     ComboBox1->setCurrentIndex(s.FileKindIndex);

@@ -1,0 +1,201 @@
+// The batch conversion on a disk that fails under it: full, read-only, or losing files and
+// folders between the listing and the conversion.
+
+#include <grp.h>
+
+#include <map>
+
+#include "SafetySupport.h"
+#include "Unit1Documents.h"
+
+using namespace tintora;
+using namespace tintora::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+using O = TConvertOutcome;
+
+class FailingDisk : public ::testing::Test {
+protected:
+    FailingDisk() : work(dir.path() / "TEMP"), docs(work) {
+        fs::create_directories(src);
+        fs::create_directories(out);
+        fs::create_directories(work);
+        colors.PrtColorMode = 1;
+    }
+    void Source(const std::string& name, const Bytes& bytes) {
+        WriteAll(src / name, bytes);
+        fs::last_write_time(src / name, fs::file_time_type::clock::now() - std::chrono::hours(48));
+    }
+    std::map<std::string, TFileStamp> SourceStamps() const {
+        std::map<std::string, TFileStamp> stamps;
+        for (const auto& e : fs::directory_iterator(src))
+            stamps[e.path().filename().string()] = Stamp(e.path());
+        return stamps;
+    }
+    TBatchSummary Run(const std::vector<std::u16string>& names) {
+        TBatchConverter converter(docs.JWW, colors, sinks, sinks, &progress);
+        return converter.Run(PathText(src), PathText(out), names);
+    }
+    // The batch in a child process after setup; the outcomes, then the two counts.
+    std::vector<int> RunForked(const std::vector<std::u16string>& names, const std::function<bool()>& setup) {
+        TForkedRun run([&](TForkedRun& child) {
+            if (!setup()) {
+                child.Report(-1);
+                return;
+            }
+            const TBatchSummary s = Run(names);
+            for (const O o : progress.outcomes)
+                child.Report(static_cast<int>(o));
+            child.Report(s.Converted);
+            child.Report(s.NotConverted);
+        });
+        EXPECT_TRUE(run.Completed()) << "the child ended normally";
+        return run.Values();
+    }
+    static std::vector<int> Expected(const std::vector<O>& outcomes, int converted, int notConverted) {
+        std::vector<int> v;
+        for (const O o : outcomes)
+            v.push_back(static_cast<int>(o));
+        v.push_back(converted);
+        v.push_back(notConverted);
+        return v;
+    }
+    static std::u16string PathText(const fs::path& p) { return TextFromPath(p); }
+
+    TempDir dir;
+    fs::path src = dir.path() / "src", out = dir.path() / "out", work;
+    TDocuments docs;
+    TColorSettings colors;
+    TActingSinks sinks;
+    TRecordingProgress progress;
+};
+
+Bytes Small() {
+    return DrawingBytes(700, 3);
+}
+
+} // namespace
+
+TEST_F(FailingDisk, AFullDiskFailsThatFileAloneAndLeavesNoTornFile) {
+    constexpr rlim_t kLimit = 256 * 1024;
+    Source("big.jww", DrawingBytes(700, 12000));
+    ASSERT_GT(fs::file_size(src / "big.jww"), 2 * kLimit) << "the output cannot fit";
+    Source("image.jww", DrawingBytes(700, 1, {u"^@BM%temp%photo.png,0,0,100,100,0"},
+                                     {{"photo.png", Bytes(400 * 1024, 7)}}));
+    Source("backup.jww", Small());
+    Source("small.jww", Small());
+    WriteAll(out / "big.jww", TextBytes("previous output"));
+    const auto previousTime = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    fs::last_write_time(out / "big.jww", previousTime);
+    WriteAll(out / "backup.jww", Bytes(400 * 1024, 'o')); // too big for its backup copy
+    const auto before = SourceStamps();
+
+    // Writes past the limit fail with EFBIG, as on a disk that has just filled up.
+    const auto values = RunForked({u"big.jww", u"image.jww", u"backup.jww", u"small.jww"}, [] {
+        const struct rlimit limit { kLimit, kLimit };
+        return ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    });
+    EXPECT_EQ(values, Expected({O::WriteFailed, O::ImageLost, O::BackupFailed, O::Converted}, 1, 3));
+
+    // The old output stays under its name and in its backup; nothing torn, no temporary file.
+    EXPECT_EQ(Tree(out), (std::vector<std::string>{"backup.jww", "big.BAK", "big.jww", "small.jww"}));
+    EXPECT_EQ(ReadAll(out / "big.jww"), TextBytes("previous output"));
+    EXPECT_EQ(fs::last_write_time(out / "big.jww"), previousTime);
+    EXPECT_EQ(ReadAll(out / "big.BAK"), TextBytes("previous output"));
+    EXPECT_EQ(ReadAll(out / "backup.jww"), Bytes(400 * 1024, 'o'));
+    EXPECT_TRUE(fs::is_empty(work)) << "a torn image work file is removed";
+    EXPECT_EQ(SourceStamps(), before) << "sources keep their bytes and times";
+    TJwwData result;
+    EXPECT_TRUE(result.FileIn(out / "small.jww")) << result.LastError().Text;
+}
+
+TEST_F(FailingDisk, AReadOnlyOutputFolderFailsEachFileAndKeepsTheOldOutput) {
+    Source("new.jww", Small());
+    Source("old.jww", Small());
+    WriteAll(out / "old.jww", TextBytes("old output"));
+    const auto before = SourceStamps();
+    // Root writes through permission bits; the child then runs as an ordinary user.
+    const bool root = ::geteuid() == 0;
+    fs::permissions(dir.path(), fs::perms(0755));
+    fs::permissions(src, fs::perms(0755));
+    fs::permissions(work, fs::perms(0777));
+    fs::permissions(out, fs::perms(0555));
+    const fs::path probe = out / "probe";
+
+    const auto values = RunForked({u"new.jww", u"old.jww"}, [&] {
+        if (root && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            return false;
+        // Only a folder that really refuses a new file makes the case.
+        if (WriteFileReplacing(probe, "x")) return false;
+        return true;
+    });
+    fs::permissions(out, fs::perms(0755));
+    if (values == std::vector<int>{-1}) GTEST_SKIP() << "no way to make a read-only folder here";
+
+    EXPECT_EQ(values, Expected({O::WriteFailed, O::BackupFailed}, 0, 2)) << "both files are tried";
+    EXPECT_EQ(Tree(out), std::vector<std::string>{"old.jww"});
+    EXPECT_EQ(ReadAll(out / "old.jww"), TextBytes("old output"));
+    EXPECT_TRUE(fs::is_empty(work));
+    EXPECT_EQ(SourceStamps(), before);
+}
+
+TEST_F(FailingDisk, ASourceThatDisappearsAfterTheListingIsReportedAndTheBatchGoesOn) {
+    for (const char* name : {"a.jww", "gone.jww", "racing.jww", "z.jww"})
+        Source(name, Small());
+    WriteAll(out / "racing.jww", TextBytes("previous output"));
+    std::vector<std::u16string> listed;
+    for (const TFileField& f : FileSearch(src, u"*.jww"))
+        listed.push_back(f.name);
+    std::sort(listed.begin(), listed.end());
+    ASSERT_EQ(listed, (std::vector<std::u16string>{u"a.jww", u"gone.jww", u"racing.jww", u"z.jww"}));
+
+    // One goes before its turn comes; the other while its status text is shown, after the
+    // batch has looked for it and made the backup of its output.
+    progress.onStart = [&](const std::u16string& name) {
+        if (name == u"gone.jww") fs::remove(src / "gone.jww");
+    };
+    sinks.onStatus = [&](const std::u16string& text) {
+        if (text.find(u"racing.jww") != std::u16string::npos && fs::exists(src / "racing.jww"))
+            fs::remove(src / "racing.jww");
+    };
+    const TBatchSummary s = Run(listed);
+
+    EXPECT_EQ(progress.outcomes,
+              (std::vector<O>{O::Converted, O::SourceMissing, O::SourceMissing, O::Converted}));
+    EXPECT_EQ(s.Converted, 2);
+    EXPECT_EQ(s.NotConverted, 2);
+    EXPECT_EQ(sinks.statusTexts.back(),
+              u"2個のファイルを変換しました。2個のファイルは変換できませんでした。");
+    EXPECT_EQ(Tree(out), (std::vector<std::string>{"a.jww", "racing.BAK", "racing.jww", "z.jww"}));
+    EXPECT_EQ(ReadAll(out / "racing.jww"), TextBytes("previous output"));
+    EXPECT_TRUE(fs::is_empty(work));
+}
+
+TEST_F(FailingDisk, AnOutputFolderThatDisappearsMidBatchFailsTheRestAndCreatesNothing) {
+    for (const char* name : {"a.jww", "b.jww", "c.jww"})
+        Source(name, Small());
+    const auto before = SourceStamps();
+    progress.onStart = [&](const std::u16string& name) {
+        if (name == u"b.jww") fs::remove_all(out); // a removable disk pulled out
+    };
+    const TBatchSummary s = Run({u"a.jww", u"b.jww", u"c.jww"});
+    EXPECT_EQ(progress.outcomes, (std::vector<O>{O::Converted, O::WriteFailed, O::WriteFailed}));
+    EXPECT_EQ(s.NotConverted, 2);
+    EXPECT_FALSE(fs::exists(out)) << "the folder is not made again";
+    EXPECT_EQ(Tree(dir.path()),
+              (std::vector<std::string>{"TEMP", "src", "src/a.jww", "src/b.jww", "src/c.jww"}));
+    EXPECT_EQ(SourceStamps(), before);
+}
+
+TEST_F(FailingDisk, AnOutputFolderThatIsAFileStopsTheBatchBeforeAnyFile) {
+    Source("a.jww", Small());
+    fs::remove(out);
+    WriteAll(out, TextBytes("a file where the folder should be"));
+    const TBatchSummary s = Run({u"a.jww"});
+    EXPECT_EQ(s.Check, TBatchCheck::OutputMissing);
+    EXPECT_EQ(sinks.messages, std::vector<std::u16string>{u"保存先フォルダが存在しません。"});
+    EXPECT_EQ(ReadAll(out), TextBytes("a file where the folder should be"));
+    EXPECT_TRUE(progress.outcomes.empty());
+}
