@@ -5,6 +5,7 @@
 
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,10 @@ struct TFileRow {
 
 class TFileLister {
 public:
+    // The settings section of a version 700 drawing takes about 16.6 KB; long layer names or a
+    // long memo make it longer, so the probe reads twice that at once.
+    static constexpr std::size_t kHeadBytes = 32 * 1024;
+
     explicit TFileLister(TDocuments& documents) : docs_(documents) {}
 
     // Version and memo texts of one file by its extension; both empty unless it is recognised.
@@ -53,6 +58,7 @@ public:
 
 private:
     TDocuments& docs_;
+    std::unique_ptr<unsigned char[]> head_; // the first bytes of the file being probed
 };
 
 // The sort comparison of the list: column Sort1 (0 to 5), Sort2 0 ascending or 1 descending.

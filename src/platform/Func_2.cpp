@@ -255,15 +255,25 @@ std::u16string Digits(int value, int width) {
     return s;
 }
 
-bool LocalTime(fs::file_time_type when, std::tm& out) {
-    const auto sys = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
-        std::chrono::file_clock::to_sys(when));
-    const std::time_t t = std::chrono::system_clock::to_time_t(sys);
+bool LocalTime(std::time_t t, std::tm& out) {
 #ifdef _WIN32
     return localtime_s(&out, &t) == 0;
 #else
     return localtime_r(&t, &out) != nullptr;
 #endif
+}
+
+TFileField FileFieldOf(std::u16string name, std::uint64_t size, std::time_t written, bool timeKnown) {
+    TFileField field;
+    field.name = std::move(name);
+    field.size = static_cast<std::int32_t>(static_cast<std::uint32_t>(size & 0xFFFFFFFFu));
+    std::tm tm{};
+    if (timeKnown && LocalTime(written, tm)) {
+        field.date =
+            Digits(tm.tm_year + 1900, 4) + u"/" + Digits(tm.tm_mon + 1, 2) + u"/" + Digits(tm.tm_mday, 2);
+        field.time = Digits(tm.tm_hour, 2) + u":" + Digits(tm.tm_min, 2) + u":" + Digits(tm.tm_sec, 2);
+    }
+    return field;
 }
 
 } // namespace
@@ -276,26 +286,62 @@ std::vector<TFileField> FileSearch(const fs::path& folder, std::u16string_view p
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) break;
         const fs::path& path = it->path();
-        const std::u16string name = TextFromPath(path.filename());
+        std::u16string name = TextFromPath(path.filename());
         if (name == u"." || name == u".." || !WildcardMatch(name, pattern)) continue;
+#ifdef _WIN32
         // Only plain files: a pipe or a device would block or mislead the probes.
         std::error_code stEc;
         if (!fs::is_regular_file(path, stEc)) continue;
-        TFileField field;
-        field.name = name;
-        field.size =
-            static_cast<std::int32_t>(static_cast<std::uint32_t>(fs::file_size(path, stEc) & 0xFFFFFFFFu));
-        std::tm tm{};
+        const std::uint64_t size = fs::file_size(path, stEc);
         const auto written = fs::last_write_time(path, stEc);
-        if (!stEc && LocalTime(written, tm)) {
-            field.date =
-                Digits(tm.tm_year + 1900, 4) + u"/" + Digits(tm.tm_mon + 1, 2) + u"/" + Digits(tm.tm_mday, 2);
-            field.time = Digits(tm.tm_hour, 2) + u":" + Digits(tm.tm_min, 2) + u":" + Digits(tm.tm_sec, 2);
-        }
-        fields.push_back(std::move(field));
+        const bool timeKnown = !stEc;
+        const std::time_t t = timeKnown
+                                  ? std::chrono::system_clock::to_time_t(
+                                        std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+                                            std::chrono::file_clock::to_sys(written)))
+                                  : 0;
+        fields.push_back(FileFieldOf(std::move(name), size, t, timeKnown));
+#else
+        // Only plain files, as above; one stat gives type, size and time, so a folder of thousands
+        // of drawings pays one call per file.
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        fields.push_back(
+            FileFieldOf(std::move(name), static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec, true));
+#endif
     }
     fields.shrink_to_fit();
     return fields;
+}
+
+std::ptrdiff_t FileReadHead(const fs::path& path, unsigned char* buf, std::size_t max) {
+    std::size_t got = 0;
+#ifdef _WIN32
+    FILE* f = _wfopen(path.c_str(), L"rb");
+    if (!f) return -1;
+    got = std::fread(buf, 1, max, f);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) return -1;
+#else
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    while (got < max) {
+        const ssize_t r = ::read(fd, buf + got, max - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) {
+            ::close(fd);
+            return -1;
+        }
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    ::close(fd);
+#endif
+    return static_cast<std::ptrdiff_t>(got);
 }
 
 #ifdef _WIN32

@@ -3,6 +3,7 @@
 // File, folder and text helpers of the application: file search, file copy, paths,
 // and the small conversions the settings file needs.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -57,6 +58,10 @@ struct TFileField {
 // The files (hidden ones included, folders never) of a folder whose names match the pattern,
 // in the order the directory gives them. A missing folder gives none.
 std::vector<TFileField> FileSearch(const std::filesystem::path& folder, std::u16string_view pattern);
+
+// Reads the first bytes of a file into buf, at most max: the count read (less than max only at
+// the end of the file), or -1 when the file cannot be opened or read.
+std::ptrdiff_t FileReadHead(const std::filesystem::path& path, unsigned char* buf, std::size_t max);
 
 // Byte copy in blocks of 4096 that gives the copy the times of the original. On failure the
 // copy is removed and the answer is false.

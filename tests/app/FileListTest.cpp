@@ -2,6 +2,7 @@
 #include <regex>
 
 #include "AppTestSupport.h"
+#include "JwwJson.h"
 #include "Unit1FileList.h"
 
 using namespace tintora;
@@ -117,6 +118,61 @@ TEST(FileList, RealSamplesOfEveryKind) {
     EXPECT_EQ(U8(row.SubItems[3]), std::to_string(fs::file_size(d / "Test1.jww")));
     EXPECT_TRUE(std::regex_match(U8(row.SubItems[2]), std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d)")))
         << U8(row.SubItems[2]);
+}
+
+// The probe reads a drawing's first bytes once and goes back to the file only when the header
+// runs past them: every header end around that read, and files cut inside the header, must
+// list exactly what FileCheck and FileHeaderIn say of them.
+TEST(FileList, HeadersAroundTheFirstReadProbeAsTheFileDoes) {
+    Listing l;
+    const fs::path& d = l.dir.path();
+    // Where the header ends with an empty memo; each memo byte (under 255) moves it by one.
+    WriteMemoDrawing(d / "empty.jww", u"", 700);
+    TJwwData probe;
+    TFileStream f(d / "empty.jww", TFileStream::Mode::Read);
+    ASSERT_TRUE(probe.ReadHeaderSection(f));
+    const std::size_t base = static_cast<std::size_t>(f.Position()) + 2; // a long memo takes a 3-byte length
+    ASSERT_LT(base, TFileLister::kHeadBytes);
+
+    const std::size_t head = TFileLister::kHeadBytes;
+    std::map<std::string, std::u16string> memos;
+    for (const auto& [name, end] : std::vector<std::pair<std::string, std::size_t>>{
+             {"before.jww", head - 1}, {"at.jww", head}, {"after.jww", head + 1}, {"far.jww", head + 20000}})
+        memos[name] = std::u16string(end - base, u'm');
+    memos["japanese.jww"] = std::u16string(20000, u'図'); // 40000 bytes in code page 932
+    for (const auto& [name, memo] : memos) {
+        TJwwData doc;
+        MakeEmptyDrawing(doc, 700);
+        doc.Enthd.strMemo = memo;
+        // The header's last number, with a high byte that a partial read would lose.
+        doc.Enthd.adMojiKijunZureY2 = 1.5;
+        ASSERT_TRUE(doc.FileOut(d / name, 700)) << doc.LastError().Text;
+    }
+    // Cut inside the header: after the first read, and within it.
+    auto cut = [&](const std::string& from, const std::string& to, std::size_t size) {
+        std::vector<unsigned char> bytes = ReadAll(d / from);
+        bytes.resize(size);
+        WriteAll(d / to, bytes);
+    };
+    cut("far.jww", "cut-late.jww", head + 100);
+    cut("before.jww", "cut-early.jww", head - 100);
+    l.Make();
+
+    for (const auto& [name, memo] : memos)
+        EXPECT_EQ(l.Probe(Utf8ToUtf16(name)), (std::pair<std::string, std::string>{"700", U8(memo)})) << name;
+    // The document keeps the whole header of the file probed, its last number too.
+    for (const auto& [name, memo] : memos) {
+        std::u16string version, memoText;
+        l.lister.FileInfoGet(d / name, version, memoText);
+        TJwwData direct;
+        ASSERT_TRUE(direct.FileHeaderIn(d / name));
+        EXPECT_EQ(DocumentToJson(l.docs.JWW), DocumentToJson(direct)) << name;
+    }
+    for (const char* name : {"cut-late.jww", "cut-early.jww"}) {
+        TJwwData direct;
+        EXPECT_FALSE(direct.FileCheck(d / name) && direct.FileHeaderIn(d / name)) << name;
+        EXPECT_EQ(l.Probe(Utf8ToUtf16(name)), (std::pair<std::string, std::string>{"", ""})) << name;
+    }
 }
 
 TEST(FileList, KindFilterMissingAndEmptyFolders) {
