@@ -19,6 +19,7 @@
 #include "TempFolder.h"
 #include "TextCodec.h"
 #include "Unit1Convert.h"
+#include "Unit1ConvertJobs.h"
 #include "Unit1Settings.h"
 
 namespace {
@@ -32,6 +33,7 @@ struct ConvertOptions {
     std::string settings;
     std::string outdir;
     std::vector<std::string> files;
+    int jobs = DefaultConvertJobs();
     CLI::Option* modeOption = nullptr;
     CLI::Option* colorsOption = nullptr;
     CLI::Option* settingsOption = nullptr;
@@ -126,29 +128,20 @@ bool ColourSettings(const ConvertOptions& o, TColorSettings& colors) {
     return true;
 }
 
-// Says nothing; the command prints one line per file instead of the window's texts.
-class SilentMessages final : public TMessageSink {
-public:
-    void MessageShow(const std::u16string&) override {}
-};
-
 int Convert(const ConvertOptions& o) {
     TColorSettings colors;
     if (!ColourSettings(o, colors)) return 2;
 
     const std::u16string outFolder = TextFromPath(FolderOf(PathFromArgument(o.outdir)));
-    struct Item {
-        std::u16string folder, name;
-    };
-    std::vector<Item> items;
+    std::vector<TConvertJob> items;
     for (const std::string& file : o.files) {
         const fs::path path = PathFromArgument(file);
         items.push_back({TextFromPath(FolderOf(path.has_parent_path() ? path.parent_path() : fs::path("."))),
                          TextFromPath(path.filename())});
     }
     // The folder checks come before any file, as in the window.
-    for (const Item& item : items) {
-        const TBatchCheck check = BatchCheck(item.folder, outFolder);
+    for (const TConvertJob& item : items) {
+        const TBatchCheck check = BatchCheck(item.Folder, outFolder);
         if (check != TBatchCheck::Ok) {
             std::cerr << "tintora-cli: " << o.outdir << ": " << Utf8(BatchCheckMessage(check)) << "\n";
             return 2;
@@ -160,24 +153,22 @@ int Convert(const ConvertOptions& o) {
         std::cerr << "tintora-cli: no temporary folder for embedded images\n";
         return 1;
     }
-    TJwwData JWW;
-    JWW.BindImageExp = JWW.BindImageExr = true;
-    JWW.BindImageFolder = work.path();
-    TNullStatusSink statusText;
-    SilentMessages messages;
-    TBatchConverter converter(JWW, colors, statusText, messages);
-
     const bool progress = isatty(fileno(stderr)) != 0;
     int exitStatus = 0;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (progress)
-            std::cerr << "\r\033[K[" << i + 1 << "/" << items.size() << "] " << Utf8(items[i].name)
+    auto showNext = [&](std::size_t next) {
+        if (progress && next < items.size())
+            std::cerr << "\r\033[K[" << next + 1 << "/" << items.size() << "] " << Utf8(items[next].FileName)
                       << std::flush;
-        const TConvertResult result = converter.ConvertItem(items[i].folder, outFolder, items[i].name);
-        if (progress) std::cerr << "\r\033[K" << std::flush;
-        std::cout << ResultLine(result) << "\n" << std::flush;
-        if (result.Outcome != TConvertOutcome::Converted) exitStatus = 1;
-    }
+    };
+    showNext(0);
+    // Lines come in the order of the files given, whatever order the threads finish in.
+    ConvertJobs(items, outFolder, colors, work.path(), o.jobs,
+                [&](std::size_t i, const TConvertResult& result) {
+                    if (progress) std::cerr << "\r\033[K" << std::flush;
+                    std::cout << ResultLine(result) << "\n" << std::flush;
+                    if (result.Outcome != TConvertOutcome::Converted) exitStatus = 1;
+                    showNext(i + 1);
+                });
     return exitStatus;
 }
 
@@ -201,6 +192,8 @@ void AddConvertCommand(CLI::App& app, int& status) {
     cmd->add_option("-o,--output", o->outdir,
                     "Output folder (must exist and differ from the drawings' folder)")
         ->required();
+    cmd->add_option("-j,--jobs", o->jobs, "Drawings converted at the same time (default: one per core)")
+        ->check(CLI::Range(1, 256));
     cmd->add_option("FILE", o->files, "Drawings to convert")->required();
     cmd->callback([o, &status] { status = Convert(*o); });
 }

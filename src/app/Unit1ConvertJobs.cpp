@@ -1,0 +1,151 @@
+#include "Unit1ConvertJobs.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <unordered_map>
+
+#include "Func_2.h"
+
+namespace tintora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ConvertItem shows no message itself; the caller reports each result.
+class TSilentMessages final : public TMessageSink {
+public:
+    void MessageShow(const std::u16string&) override {}
+};
+
+// One thread's document, work folder and converter.
+struct TJobDocument {
+    explicit TJobDocument(const fs::path& workFolder, const TColorSettings& colors)
+        : converter(JWW, colors, status, messages) {
+        JWW.BindImageExp = JWW.BindImageExr = true;
+        JWW.BindImageFolder = workFolder;
+    }
+    TJwwData JWW;
+    TNullStatusSink status;
+    TSilentMessages messages;
+    TBatchConverter converter;
+};
+
+// Indexes of the files grouped by output name, groups in the order of their first file.
+std::vector<std::vector<std::size_t>> OutputChains(const std::vector<TConvertJob>& files) {
+    std::vector<std::vector<std::size_t>> chains;
+    std::unordered_map<std::u16string, std::size_t> chainOf;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const auto [it, fresh] = chainOf.try_emplace(UpperCaseText(files[i].FileName), chains.size());
+        if (fresh) chains.emplace_back();
+        chains[it->second].push_back(i);
+    }
+    return chains;
+}
+
+} // namespace
+
+int DefaultConvertJobs() {
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+void ConvertJobs(const std::vector<TConvertJob>& files, const std::u16string& outputFolder,
+                 const TColorSettings& colors, const fs::path& workFolder, int jobs,
+                 const std::function<void(std::size_t, const TConvertResult&)>& done) {
+    const std::vector<std::vector<std::size_t>> chains = OutputChains(files);
+    const std::size_t threads = std::min(static_cast<std::size_t>(std::max(jobs, 1)), chains.size());
+    if (threads <= 1) {
+        TJobDocument doc(workFolder, colors);
+        for (std::size_t i = 0; i < files.size(); ++i)
+            done(i, doc.converter.ConvertItem(files[i].Folder, outputFolder, files[i].FileName));
+        return;
+    }
+
+    // Documents and work folders are made before any thread starts, so a thread can fail only
+    // inside a file, and the failure belongs to that file.
+    std::vector<std::unique_ptr<TJobDocument>> docs;
+    for (std::size_t k = 0; k < threads; ++k) {
+        // A folder of its own: two drawings may hold images of the same name.
+        const fs::path folder = workFolder / std::to_string(k + 1);
+        ForceDirectories(folder);
+        docs.push_back(std::make_unique<TJobDocument>(folder, colors));
+    }
+
+    struct Slot {
+        TConvertResult result;
+        std::exception_ptr error;
+        bool ready = false;
+    };
+    std::vector<Slot> slots(files.size());
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t running = threads;
+    std::atomic<std::size_t> nextChain{0};
+    std::atomic<bool> stop{false};
+
+    auto worker = [&](TJobDocument& doc) {
+        for (std::size_t c = nextChain++; c < chains.size() && !stop; c = nextChain++) {
+            for (const std::size_t i : chains[c]) {
+                if (stop) break;
+                TConvertResult result;
+                std::exception_ptr error;
+                try {
+                    result = doc.converter.ConvertItem(files[i].Folder, outputFolder, files[i].FileName);
+                } catch (...) {
+                    // A sequential batch would end here: no file starts after this one.
+                    error = std::current_exception();
+                    stop = true;
+                }
+                {
+                    const std::lock_guard lock(mutex);
+                    slots[i].result = std::move(result);
+                    slots[i].error = error;
+                    slots[i].ready = true;
+                }
+                changed.notify_all();
+            }
+        }
+        {
+            const std::lock_guard lock(mutex);
+            --running;
+        }
+        changed.notify_all();
+    };
+
+    std::vector<std::thread> pool;
+    auto joinAll = [&] {
+        stop = true;
+        for (std::thread& t : pool)
+            t.join();
+    };
+    try {
+        for (std::size_t k = 0; k < threads; ++k)
+            pool.emplace_back(worker, std::ref(*docs[k]));
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return slots[i].ready || running == 0; });
+            lock.unlock();
+            if (!slots[i].ready) {
+                // Every thread has stopped after a failure in a file later in the list.
+                for (const Slot& slot : slots)
+                    if (slot.error) std::rethrow_exception(slot.error);
+                throw std::logic_error("a file of the batch was never converted");
+            }
+            if (slots[i].error) std::rethrow_exception(slots[i].error);
+            done(i, slots[i].result);
+        }
+    } catch (...) {
+        joinAll();
+        throw;
+    }
+    joinAll();
+}
+
+} // namespace tintora
