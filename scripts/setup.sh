@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   fonts-noto-cjk
+  time
 )
 
 missing=()

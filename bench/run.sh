@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Scale figures of tintora-cli, each beside the machine's own reference measured in the same
+# run: conversion against cat, listing against head, peak memory against the drawing's size,
+# and two jobs against one. Times are the median of several runs on warm files.
+# Usage: bench/run.sh   (TINTORA_BENCH_RUNS sets the runs per figure, 5 by default)
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+scripts/setup.sh
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j 2 >/dev/null
+
+cli="$root/build/bench/src/cli/tintora-cli"
+gen="$root/build/bench/tools/tintora-gen-drawing"
+runs="${TINTORA_BENCH_RUNS:-5}"
+work="$(mktemp -d "${TMPDIR:-/tmp}/tintora-bench.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+
+# median <prepare> <command...>: runs prepare (untimed) and the command, once to warm the
+# caches and then $runs times, and prints the median wall time in seconds.
+median() {
+  local prepare="$1"
+  shift
+  local times=() start end i
+  eval "$prepare"
+  "$@" >/dev/null
+  for ((i = 0; i < runs; i++)); do
+    eval "$prepare"
+    start=$(date +%s%N)
+    "$@" >/dev/null
+    end=$(date +%s%N)
+    times+=($((end - start)))
+  done
+  printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1 } END { printf "%.3f", t[int((NR + 1) / 2)] / 1e9 }'
+}
+
+# peak_mb <command...>: the peak resident memory of the command in MB.
+peak_mb() {
+  /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ { printf "%.0f", $2 / 1024 }'
+}
+
+size_mb() {
+  stat -c %s "$1" | awk '{ printf "%.1f", $1 / 1048576 }'
+}
+
+ratio() {
+  awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'
+}
+
+# met <value> <limit>: whether value is at most limit.
+met() {
+  awk -v a="$1" -v b="$2" 'BEGIN { print (a <= b ? "met" : "NOT met") }'
+}
+
+row() {
+  printf '%-44s %10s %10s %8s   %s\n' "$@"
+}
+
+cat_to() {
+  cat "$1" >"$2"
+}
+
+echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) cores," \
+  "$(awk '/MemTotal/ { printf "%.0f GB", $2 / 1048576 }' /proc/meminfo), $(uname -sr)," \
+  "files on $(df -T "$work" | awk 'NR == 2 { print $2 }'); median of $runs runs"
+echo
+
+mkdir -p "$work/in" "$work/out"
+"$gen" --entities 1300000 "$work/in/geometry.jww"
+"$gen" --entities 1080000 --text-percent 50 "$work/in/text.jww"
+"$gen" --entities 20000 --image-mb 50 --version 700 "$work/in/images.jww"
+
+row "case" "tintora" "reference" "ratio" "target"
+declare -A peaks
+for c in geometry:3 text:6 images:2; do
+  name="${c%%:*}"
+  target="${c##*:}"
+  in="$work/in/$name.jww"
+  t=$(median "rm -f '$work/out/$name.jww'" "$cli" convert --mode 0 --jobs 1 -o "$work/out" "$in")
+  r=$(median "rm -f '$work/out/cat.jww'" cat_to "$in" "$work/out/cat.jww")
+  x=$(ratio "$t" "$r")
+  row "convert $name ($(size_mb "$in") MB) vs cat" "${t} s" "${r} s" "${x}x" "<= ${target}x: $(met "$x" "$target")"
+  rm -f "$work/out/$name.jww" "$work/out/cat.jww"
+  peaks[$name]=$(peak_mb "$cli" convert --mode 0 --jobs 1 -o "$work/out" "$in")
+  rm -f "$work/out/$name.jww"
+done
+
+for name in geometry text images; do
+  in="$work/in/$name.jww"
+  s=$(size_mb "$in")
+  limit=$(awk -v s="$s" 'BEGIN { printf "%.0f", 1.5 * s + 50 }')
+  target="-"
+  [ "$name" = geometry ] && target="<= 1.5x size + 50 MB = $limit MB: $(met "${peaks[$name]}" "$limit")"
+  row "peak memory converting $name" "${peaks[$name]} MB" "${s} MB" "$(ratio "${peaks[$name]}" "$s")x" "$target"
+done
+
+# 10,000 drawings of four sizes and two versions, copied from four generated ones.
+mkdir -p "$work/list"
+"$gen" --entities 50 "$work/in/small.jww"
+"$gen" --entities 500 --text-percent 30 "$work/in/medium.jww"
+"$gen" --entities 3000 "$work/in/large.jww"
+"$gen" --entities 300 --version 600 "$work/in/old.jww"
+for kind in small medium large old; do
+  for ((i = 0; i < 2500; i += 500)); do
+    names=()
+    for ((k = i; k < i + 500; k++)); do names+=("$work/list/$kind-$k.jww"); done
+    tee "${names[@]}" <"$work/in/$kind.jww" >/dev/null
+  done
+done
+files=("$work/list"/*)
+t=$(median ":" "$cli" list "$work/list")
+r=$(median ":" head -q -c 16384 "${files[@]}")
+x=$(ratio "$t" "$r")
+row "list ${#files[@]} drawings vs head -c 16384" "${t} s" "${r} s" "${x}x" "<= 2x: $(met "$x" 2)"
+rm -rf "$work/list"
+
+# 200 drawings of eight sizes for the batch.
+mkdir -p "$work/batch"
+for ((k = 1; k <= 8; k++)); do
+  "$gen" --entities $((k * 5000)) --text-percent $((k * 5)) --blocks $((k * 2)) "$work/in/b$k.jww"
+  names=()
+  for ((i = 0; i < 25; i++)); do names+=("$work/batch/d$k-$i.jww"); done
+  tee "${names[@]}" <"$work/in/b$k.jww" >/dev/null
+done
+batch=("$work/batch"/*)
+fresh="rm -rf '$work/out'; mkdir '$work/out'"
+t1=$(median "$fresh" "$cli" convert --mode 0 --jobs 1 -o "$work/out" "${batch[@]}")
+t2=$(median "$fresh" "$cli" convert --mode 0 --jobs 2 -o "$work/out" "${batch[@]}")
+x=$(ratio "$t1" "$t2")
+row "convert ${#batch[@]} drawings: --jobs 2 vs --jobs 1" "${t2} s" "${t1} s" "${x}x" \
+  ">= 1.7x faster: $(awk -v x="$x" 'BEGIN { print (x >= 1.7 ? "met" : "NOT met") }')"
