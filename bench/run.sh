@@ -109,10 +109,12 @@ for kind in small medium large old; do
   done
 done
 files=("$work/list"/*)
-t=$(median ":" "$cli" list "$work/list")
 r=$(median ":" head -q -c 16384 "${files[@]}")
+t=$(median ":" "$cli" list "$work/list")
 x=$(ratio "$t" "$r")
 row "list ${#files[@]} drawings vs head -c 16384" "${t} s" "${r} s" "${x}x" "<= 2x: $(met "$x" 2)"
+t=$(median ":" "$cli" list --jobs 1 "$work/list")
+row "  the same with --jobs 1" "${t} s" "${r} s" "$(ratio "$t" "$r")x" "-"
 rm -rf "$work/list"
 
 # 200 drawings of eight sizes for the batch.

@@ -52,7 +52,7 @@ std::vector<std::vector<std::size_t>> OutputChains(const std::vector<TConvertJob
 
 } // namespace
 
-int DefaultConvertJobs() {
+int DefaultJobs() {
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 

@@ -19,8 +19,8 @@ struct TConvertJob {
     std::u16string FileName;
 };
 
-// The number of threads when none is asked for: one per core, at least one.
-int DefaultConvertJobs();
+// The number of threads of a batch or a listing when none is asked for: one per core, at least one.
+int DefaultJobs();
 
 // Converts the files, after the folder checks, with up to `jobs` threads, as ConvertItem does
 // one by one. Each thread's document keeps embedded images as files in its own folder under

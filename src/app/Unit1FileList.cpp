@@ -1,7 +1,11 @@
 #include "Unit1FileList.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <memory>
+#include <thread>
 
 #include "Func_2.h"
 #include "TextCodec.h"
@@ -114,22 +118,63 @@ void TFileLister::FileInfoGet(const fs::path& FName, std::u16string& version, st
     }
 }
 
-std::optional<std::vector<TFileRow>> TFileLister::FileListMake(const std::u16string& folder,
-                                                               int fileKindIndex, TStatusSink& status) {
+std::optional<std::vector<TFileRow>>
+TFileLister::FileListMake(const std::u16string& folder, int fileKindIndex, TStatusSink& status, int jobs) {
     status.StatusText(u"ファイル検索中です");
     const fs::path dir = PathFromText(folder);
     if (!DirectoryExists(dir)) return std::nullopt;
     const std::vector<TFileField> fields = FileSearch(dir, FileKindPattern(fileKindIndex));
-    std::vector<TFileRow> rows;
-    rows.reserve(fields.size());
-    for (const TFileField& field : fields) {
-        TFileRow row;
+    std::vector<TFileRow> rows(fields.size());
+    auto fill = [&](TFileLister& lister, std::size_t i) {
+        const TFileField& field = fields[i];
+        TFileRow& row = rows[i];
         row.Caption = field.name;
         std::u16string version, memo;
-        FileInfoGet(dir / PathFromText(field.name), version, memo);
+        lister.FileInfoGet(dir / PathFromText(field.name), version, memo);
         row.SubItems = {LowerCaseText(ExtractFileExt(field.name)), memo, field.date + u" " + field.time,
                         Decimal(field.size), version};
-        rows.push_back(std::move(row));
+    };
+    // A thread is worth starting for a few hundred files, not for a handful.
+    constexpr std::size_t kFilesPerThread = 256;
+    const std::size_t threads = std::min(static_cast<std::size_t>(std::max(jobs, 1)),
+                                         std::max<std::size_t>(fields.size() / kFilesPerThread, 1));
+    if (threads <= 1) {
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            fill(*this, i);
+    } else {
+        // Files are handed out in runs, so that each thread reads neighbouring directory entries.
+        constexpr std::size_t kRun = 64;
+        std::atomic<std::size_t> next{0};
+        std::vector<std::exception_ptr> errors(threads);
+        auto worker = [&](TFileLister& lister, std::size_t k) {
+            try {
+                for (std::size_t start; (start = next.fetch_add(kRun)) < fields.size();)
+                    for (std::size_t i = start; i < std::min(start + kRun, fields.size()); ++i)
+                        fill(lister, i);
+            } catch (...) {
+                errors[k] = std::current_exception();
+                next = fields.size();
+            }
+        };
+        // The other threads probe into documents of their own; this lister's serve this thread.
+        std::vector<std::unique_ptr<TDocuments>> documents;
+        std::vector<std::unique_ptr<TFileLister>> listers;
+        std::vector<std::thread> pool;
+        try {
+            for (std::size_t k = 1; k < threads; ++k) {
+                documents.push_back(std::make_unique<TDocuments>(fs::path()));
+                listers.push_back(std::make_unique<TFileLister>(*documents.back()));
+                pool.emplace_back(worker, std::ref(*listers.back()), k);
+            }
+        } catch (...) {
+            errors[0] = std::current_exception();
+            next = fields.size();
+        }
+        if (!errors[0]) worker(*this, 0);
+        for (std::thread& t : pool)
+            t.join();
+        for (const std::exception_ptr& e : errors)
+            if (e) std::rethrow_exception(e);
     }
     status.StatusText(u"ファイル検索しました（ファイル数：" +
                       Decimal(static_cast<std::int32_t>(fields.size())) + u"）");

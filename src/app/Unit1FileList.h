@@ -52,9 +52,10 @@ public:
 
     // The rows of a folder in the order of the directory search, with the status texts
     // "ファイル検索中です" and the count. Nothing when the folder does not exist (the status
-    // text then stays "ファイル検索中です").
+    // text then stays "ファイル検索中です"). With jobs above 1, a large folder's files are probed
+    // by that many threads, the others with documents of their own; the rows are the same.
     std::optional<std::vector<TFileRow>> FileListMake(const std::u16string& folder, int fileKindIndex,
-                                                      TStatusSink& status);
+                                                      TStatusSink& status, int jobs = 1);
 
 private:
     TDocuments& docs_;

@@ -33,7 +33,7 @@ struct ConvertOptions {
     std::string settings;
     std::string outdir;
     std::vector<std::string> files;
-    int jobs = DefaultConvertJobs();
+    int jobs = DefaultJobs();
     CLI::Option* modeOption = nullptr;
     CLI::Option* colorsOption = nullptr;
     CLI::Option* settingsOption = nullptr;

@@ -6,18 +6,19 @@
 #include "Commands.h"
 #include "Func_2.h"
 #include "TextCodec.h"
+#include "Unit1ConvertJobs.h"
 #include "Unit1FileList.h"
 
 namespace {
 
 using namespace tintora;
 
-int List(const std::string& folder, int kind) {
+int List(const std::string& folder, int kind, int jobs) {
     // The listing only probes headers, so it never needs a work folder for images.
     TDocuments documents{std::filesystem::path()};
     TFileLister lister(documents);
     TNullStatusSink status;
-    const auto rows = lister.FileListMake(TextFromPath(PathFromArgument(folder)), kind, status);
+    const auto rows = lister.FileListMake(TextFromPath(PathFromArgument(folder)), kind, status, jobs);
     if (!rows) {
         std::cerr << "tintora-cli: " << folder << ": no such folder\n";
         return 1;
@@ -40,10 +41,13 @@ int List(const std::string& folder, int kind) {
 void AddListCommand(CLI::App& app, int& status) {
     auto folder = std::make_shared<std::string>();
     auto kind = std::make_shared<int>(0);
+    auto jobs = std::make_shared<int>(DefaultJobs());
     auto* cmd =
         app.add_subcommand("list", "List a folder's files with kind, drawing memo, time, size and version");
     cmd->add_option("--kind", *kind, "0 all files, 1 *.jw?, 2 *.jww, 3 *.jws, 4 *.jwc, 5 *.jwk")
         ->check(CLI::Range(0, 5));
+    cmd->add_option("-j,--jobs", *jobs, "Threads probing the files of a large folder (default: one per core)")
+        ->check(CLI::Range(1, 256));
     cmd->add_option("FOLDER", *folder, "The folder to list")->required()->check(CLI::ExistingDirectory);
-    cmd->callback([folder, kind, &status] { status = List(*folder, *kind); });
+    cmd->callback([folder, kind, jobs, &status] { status = List(*folder, *kind, *jobs); });
 }

@@ -175,6 +175,44 @@ TEST(FileList, HeadersAroundTheFirstReadProbeAsTheFileDoes) {
     }
 }
 
+// Threads probe a large folder in runs of files, each with documents of its own: the rows,
+// their order and the status texts must be those of one thread.
+TEST(FileList, ThreadsGiveTheRowsOfOneThread) {
+    Listing l;
+    const fs::path& d = l.dir.path();
+    WriteMemoDrawing(d / "a.jww", u"一階平面図", 600);
+    WriteMemoDrawing(d / "b.jww", u"立面図 north", 700);
+    WriteJwc(d / "c.jwc", "OLD", "PLAN");
+    WriteText(d / "d.txt", "notes");
+    const char* kinds[] = {"a.jww", "b.jww", "c.jwc", "d.txt"};
+    for (int i = 0; i < 1200; ++i) {
+        const std::string kind = kinds[i % 4];
+        const std::string ext = i % 8 == 1 ? ".bk3" : kind.substr(1);
+        fs::copy_file(d / kind, d / ("f" + std::to_string(i) + ext));
+    }
+    auto rowsOf = [&](int jobs, RecordingSinks& sinks) {
+        std::vector<std::vector<std::u16string>> out;
+        const auto made = l.lister.FileListMake(PathText(d), 0, sinks, jobs);
+        for (const TFileRow& r : made.value()) {
+            out.push_back({r.Caption});
+            out.back().insert(out.back().end(), r.SubItems.begin(), r.SubItems.end());
+        }
+        return out;
+    };
+    RecordingSinks one, three;
+    const auto rows = rowsOf(1, one);
+    ASSERT_EQ(rows.size(), 1204u);
+    EXPECT_EQ(rowsOf(3, three), rows);
+    EXPECT_EQ(three.statusTexts, one.statusTexts);
+    std::map<std::u16string, std::pair<std::u16string, std::u16string>> probes;
+    for (const auto& r : rows)
+        probes[r[0]] = {r[5], r[2]};
+    EXPECT_EQ(probes[u"f8.jww"], (std::pair<std::u16string, std::u16string>{u"600", u"一階平面図"}));
+    EXPECT_EQ(probes[u"f9.bk3"], (std::pair<std::u16string, std::u16string>{u"700", u"立面図north"}));
+    EXPECT_EQ(probes[u"f10.jwc"], (std::pair<std::u16string, std::u16string>{u"DOS", u"OLDPLAN"}));
+    EXPECT_EQ(probes[u"f11.txt"], (std::pair<std::u16string, std::u16string>{u"", u""}));
+}
+
 TEST(FileList, KindFilterMissingAndEmptyFolders) {
     Listing l;
     const fs::path& d = l.dir.path();
