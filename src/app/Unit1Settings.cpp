@@ -49,7 +49,9 @@ bool SettingsFileIn(const fs::path& FName, TSettingsData& settings) {
     TSettingsData defaults;
     defaults.OutputFolder = settings.OutputFolder;
     settings = defaults;
-    if (!FileExists(FName)) return false;
+    // Only a plain file: a pipe or a device in its place would never end the reading.
+    std::error_code ec;
+    if (!fs::is_regular_file(FName, ec)) return false;
 
     const std::vector<std::string> lines = ReadLines(FName);
     std::size_t next = 0;

@@ -198,14 +198,27 @@ TEST(SettingsDamage, AnyBytesGiveUsableSettings) {
     }
 }
 
-TEST(SettingsDamage, AFolderInPlaceOfTheFileGivesTheDefaults) {
+TEST(SettingsDamage, SomethingOtherThanAFileInItsPlaceGivesTheDefaults) {
     TempDir dir;
-    const fs::path file = dir.path() / "tintora.dat";
-    fs::create_directory(file);
-    TSettingsData s;
-    s.Colors.PrtColorMode = 2;
-    EXPECT_FALSE(SettingsFileIn(file, s));
-    EXPECT_EQ(SettingsFileText(s), SettingsFileText(TSettingsData{}));
+    const fs::path folder = dir.path() / "folder.dat", fifo = dir.path() / "fifo.dat",
+                   endless = dir.path() / "endless.dat";
+    fs::create_directory(folder);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0); // nobody ever writes to it
+    fs::create_symlink("/dev/zero", endless);
+    for (const fs::path& file : {folder, fifo, endless}) {
+        SCOPED_TRACE(file.filename().string());
+        // In a child that an alarm ends, so that a read waiting forever fails the test.
+        TForkedRun run([&](TForkedRun& child) {
+            ::alarm(20);
+            TSettingsData s;
+            s.Colors.PrtColorMode = 2;
+            const bool read = SettingsFileIn(file, s);
+            child.Report(read);
+            child.Report(SettingsFileText(s) == SettingsFileText(TSettingsData{}));
+        });
+        EXPECT_TRUE(run.Completed());
+        EXPECT_EQ(run.Values(), (std::vector<int>{0, 1}));
+    }
 }
 
 #ifdef TINTORA_EXE
