@@ -165,7 +165,8 @@ private:
     void WriteObjects(TByteStream& s, std::int32_t Ver, TJwwTagState& tags, const TJwwListRef& list,
                       std::size_t entries);
     std::uint32_t CountWritten(std::int32_t Ver, const TJwwListRef& list, std::size_t entries);
-    void ReadEntBody(TByteStream& s, int kind, const TJwwListRef& list);
+    // Appends the record read to its kind's table and returns its index there.
+    std::int32_t ReadEntBody(TByteStream& s, int kind, const TJwwListRef& list);
     void ReadMojiStrings(TByteStream& s, TEntJwwMoji& m);
     void WriteMojiFixed(TByteStream& s, std::int32_t Ver, const TEntJwwMoji& m) const;
     JwwString OutputText(const JwwString& str) const;

@@ -1,6 +1,7 @@
 // Entity objects: attribute blocks, class tags, the seven bodies and the main entity list.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -245,21 +246,21 @@ T& ReadRecord(TByteStream& s, TJwwTable<T>& v, std::int32_t& n, std::size_t fixe
 
 } // namespace
 
-void TJwwData::ReadEntBody(TByteStream& s, int kind, const TJwwListRef& list) {
+std::int32_t TJwwData::ReadEntBody(TByteStream& s, int kind, const TJwwListRef& list) {
     const std::int32_t ver = Enthd.jwVer;
     switch (kind) {
     case jkLine:
         ReadRecord(s, *list.Line, *list.LineN, sizeof(TEntJwwLine), ver);
-        break;
+        return *list.LineN - 1;
     case jkEnko:
         ReadRecord(s, *list.Enko, *list.EnkoN, sizeof(TEntJwwEnko), ver);
-        break;
+        return *list.EnkoN - 1;
     case jkTen:
         ReadTenExtension(s, ReadRecord(s, *list.Ten, *list.TenN, 35, ver), 1.0);
-        break;
+        return *list.TenN - 1;
     case jkMoji:
         ReadMojiStrings(s, ReadRecord(s, *list.Moji, *list.MojiN, sizeof(TEntJwwMojiFixed), ver));
-        break;
+        return *list.MojiN - 1;
     case jkSunpo: {
         auto& r = Append(*list.Sunpo, *list.SunpoN);
         ReadEntAttr(s, r.att);
@@ -292,7 +293,7 @@ void TJwwData::ReadEntBody(TByteStream& s, int kind, const TJwwListRef& list) {
                 t->att.nPenStyle = 0;
             }
         }
-        break;
+        return *list.SunpoN - 1;
     }
     case jkSolid: {
         auto& r = ReadRecord(s, *list.Solid, *list.SolidN, 79, ver);
@@ -300,14 +301,15 @@ void TJwwData::ReadEntBody(TByteStream& s, int kind, const TJwwListRef& list) {
             bin::ReadBytes(s, &r.Color, 4);
         else
             r.Color = 0;
-        break;
+        return *list.SolidN - 1;
     }
     case jkBlock:
         ReadRecord(s, *list.Block, *list.BlockN, sizeof(TEntJwwBlock), ver);
-        break;
+        return *list.BlockN - 1;
     default:
         break;
     }
+    return -1;
 }
 
 void TJwwData::WriteTextString(TByteStream& s, const JwwString& str) const {
@@ -472,10 +474,18 @@ std::int32_t KindCount(const TJwwListRef& list, int kind) {
     }
 }
 
-bool WillBeWritten(const TJwwListRef& list, const TEntJwwNo& e) {
-    return e.EntType >= jkLine && e.EntType <= jkBlock && e.EntNo >= 0 &&
-           e.EntNo < KindCount(list, e.EntType);
-}
+// The counts of a list by kind, taken once per list rather than once per entry.
+struct KindCounts {
+    std::array<std::int32_t, 8> n{};
+    explicit KindCounts(const TJwwListRef& list) {
+        for (int k = jkLine; k <= jkBlock; ++k) n[static_cast<std::size_t>(k)] = KindCount(list, k);
+    }
+    // An entry is written when it names an existing record of one of the seven kinds.
+    bool Names(const TEntJwwNo& e) const {
+        return e.EntType >= jkLine && e.EntType <= jkBlock && e.EntNo >= 0 &&
+               e.EntNo < n[static_cast<std::size_t>(e.EntType)];
+    }
+};
 
 } // namespace
 
@@ -517,8 +527,7 @@ void TJwwData::ReadObjects(TByteStream& s, TJwwTagState& tags, const TJwwListRef
         const int kind = ReadClassTag(s, tags);
         if (kind == jkNone) continue;
         try {
-            ReadEntBody(s, kind, list);
-            list.No->push_back({kind, KindCount(list, kind) - 1});
+            list.No->push_back({kind, ReadEntBody(s, kind, list)});
         } catch (const EJwwIOError&) {
             // A body cut short drops that object alone; the next tag decides whether the read goes on.
         }
@@ -529,10 +538,11 @@ void TJwwData::ReadObjects(TByteStream& s, TJwwTagState& tags, const TJwwListRef
 }
 
 std::uint32_t TJwwData::CountWritten(std::int32_t Ver, const TJwwListRef& list, std::size_t entries) {
+    const KindCounts counts(list);
     std::uint32_t n = 0;
     for (std::size_t i = 0; i < entries; ++i) {
         const TEntJwwNo& e = (*list.No)[i];
-        if (!WillBeWritten(list, e)) continue;
+        if (!counts.Names(e)) continue;
         ++n;
         if (e.EntType == jkSunpo && Ver < 420 && Enthd.jwVer >= 420 && (*list.Sunpo)[e.EntNo].bSxfMode != 0)
             n += 6;
@@ -542,9 +552,10 @@ std::uint32_t TJwwData::CountWritten(std::int32_t Ver, const TJwwListRef& list, 
 
 void TJwwData::WriteObjects(TByteStream& s, std::int32_t Ver, TJwwTagState& tags, const TJwwListRef& list,
                             std::size_t entries) {
+    const KindCounts counts(list);
     for (std::size_t i = 0; i < entries; ++i) {
         const TEntJwwNo e = (*list.No)[i];
-        if (!WillBeWritten(list, e)) continue;
+        if (!counts.Names(e)) continue;
         WriteObjectTag(s, Ver, tags, e.EntType);
         WriteEntBody(s, Ver, list, e.EntType, e.EntNo, tags);
         ++tags.ArchiveIndex;

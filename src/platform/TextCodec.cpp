@@ -35,13 +35,6 @@ char16_t DecodeOne(const unsigned char* bytes, int n) {
     int got = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, reinterpret_cast<const char*>(bytes), n, out, 2);
     return got == 1 ? static_cast<char16_t>(out[0]) : kNoChar;
 }
-int EncodeOne(char16_t c, unsigned char* out) {
-    wchar_t in = static_cast<wchar_t>(c);
-    BOOL usedDefault = FALSE;
-    int got = WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, &in, 1, reinterpret_cast<char*>(out), 2, nullptr,
-                                  &usedDefault);
-    return usedDefault ? 0 : got;
-}
 #else
 struct IconvHandle {
     iconv_t h;
@@ -67,8 +60,7 @@ std::unique_ptr<Cp932Tables> BuildTables() {
     t->pair.fill(kNoChar);
 #ifndef _WIN32
     IconvHandle dec("UTF-16LE", "CP932");
-    IconvHandle enc("CP932", "UTF-16LE");
-    if (!dec.ok() || !enc.ok()) {
+    if (!dec.ok()) {
         // Without a converter only ASCII survives.
         for (int b = 0; b < 0x80; ++b)
             t->single[b] = static_cast<char16_t>(b);
@@ -80,10 +72,6 @@ std::unique_ptr<Cp932Tables> BuildTables() {
         unsigned char out[8];
         size_t got = dec.run(bytes, static_cast<size_t>(n), out, sizeof out);
         return got == 2 ? static_cast<char16_t>(out[0] | (out[1] << 8)) : kNoChar;
-    };
-    auto EncodeOne = [&](char16_t c, unsigned char* out) -> int {
-        unsigned char in[2] = {static_cast<unsigned char>(c & 0xFF), static_cast<unsigned char>(c >> 8)};
-        return static_cast<int>(enc.run(in, 2, out, 2));
     };
 #endif
     for (int b = 0; b < 256; ++b) {
@@ -99,16 +87,22 @@ std::unique_ptr<Cp932Tables> BuildTables() {
             t->pair[lead * 256 + trail] = DecodeOne(in, 2);
         }
     }
-    // Only characters that come back unchanged are encodable: no best-fit substitutes
-    // (a wave dash must not silently become a fullwidth tilde).
-    for (int c = 1; c < 0x10000; ++c) {
-        if (c >= 0xD800 && c <= 0xDFFF) continue;
-        unsigned char out[2];
-        int n = EncodeOne(static_cast<char16_t>(c), out);
-        if (n == 1 && t->single[out[0]] == c) {
-            t->encode[c] = out[0];
-        } else if (n == 2 && IsLeadByte(out[0]) && t->pair[out[0] * 256 + out[1]] == c) {
-            t->encode[c] = static_cast<std::uint16_t>(out[0] << 8 | out[1]);
+    // Encoding inverts decoding, so only characters that come back unchanged are encodable: no
+    // best-fit substitutes (a wave dash must not silently become a fullwidth tilde). Where a
+    // character has several codes the first in code order wins, the NEC-selected IBM rows
+    // (lead bytes ED and EE) last: the choice Windows makes.
+    auto invert = [&](std::uint16_t code, char16_t c) {
+        if (c != kNoChar && c != 0 && t->encode[c] == 0) t->encode[c] = code;
+    };
+    for (int b = 1; b < 256; ++b)
+        if (!IsLeadByte(static_cast<unsigned char>(b)) && t->single[b] != kUndefinedChar)
+            invert(static_cast<std::uint16_t>(b), t->single[b]);
+    for (bool necSelected : {false, true}) {
+        for (int lead = 0x81; lead <= 0xFC; ++lead) {
+            if (!IsLeadByte(static_cast<unsigned char>(lead)) || (lead == 0xED || lead == 0xEE) != necSelected)
+                continue;
+            for (int trail = 0x40; trail <= 0xFC; ++trail)
+                invert(static_cast<std::uint16_t>(lead << 8 | trail), t->pair[lead * 256 + trail]);
         }
     }
     return t;
