@@ -16,6 +16,8 @@ const char* const kIOError = "File I/O Error";
 // billions of instances, so it stops growing here. Which definitions are used is found
 // apart from it and never depends on this limit.
 constexpr std::size_t kMaxTreeNodes = 1u << 17;
+// The names the nodes copy count too: long names must not multiply into hundreds of megabytes.
+constexpr std::size_t kMaxTreeBytes = 16u << 20;
 
 void Raise(TByteStream& s) {
     throw EJwwIOError(kIOError, s.Position());
@@ -168,13 +170,16 @@ void TJwwData::MakeBlockTree() {
             if (EntBlockTree[p].defno == defno) return true;
         return false;
     };
-    for (std::size_t k = 0; k < EntBlockTree.size() && EntBlockTree.size() < kMaxTreeNodes; ++k) {
+    std::size_t treeBytes = 0;
+    for (const auto& node : EntBlockTree) treeBytes += sizeof node + node.name.size() * sizeof(char16_t);
+    auto roomLeft = [&] { return EntBlockTree.size() < kMaxTreeNodes && treeBytes < kMaxTreeBytes; };
+    for (std::size_t k = 0; k < EntBlockTree.size() && roomLeft(); ++k) {
         const std::int32_t defno = EntBlockTree[k].defno;
         if (defno < 0 || enclosedBy(k, defno)) continue;
         const TEntJwwBlockDef& def = EntBlockDef[defno];
         const std::int32_t nested =
             std::min<std::int32_t>(def.mBlockN, static_cast<std::int32_t>(def.mBlock.size()));
-        for (std::int32_t l = 0; l < nested && EntBlockTree.size() < kMaxTreeNodes; ++l) {
+        for (std::int32_t l = 0; l < nested && roomLeft(); ++l) {
             const TEntJwwBlockTree P = EntBlockTree[k];
             const TEntJwwBlock& b = def.mBlock[l];
             TEntJwwBlockTree node;
@@ -192,6 +197,7 @@ void TJwwData::MakeBlockTree() {
             node.r3 = P.r3 * c11 + P.r4 * c21;
             node.r4 = P.r3 * c12 + P.r4 * c22;
             resolve(node);
+            treeBytes += sizeof node + node.name.size() * sizeof(char16_t);
             EntBlockTree.push_back(std::move(node));
         }
     }

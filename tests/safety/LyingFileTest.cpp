@@ -205,9 +205,7 @@ TEST_F(LyingFiles, FailOrSucceedWithinTheMemoryTheFileCouldHold) {
         ExpectBounded(c, "case" + std::to_string(i++), allowed);
 }
 
-// Disabled while the codec's instance tree keeps a copy of its definition's name in each of
-// up to 2^17 nodes: 72 MB for this 22 KB file (219 MB under the sanitizers).
-TEST_F(LyingFiles, DISABLED_DeeplyNestedBlocksStayWithinTheBound) {
+TEST_F(LyingFiles, DeeplyNestedBlocksStayWithinTheBound) {
     // Twelve levels of four placements each: 4^12 instances described in a few kilobytes,
     // under definition names long enough to need memory of their own.
     ExpectBounded({"nested instances", DrawingOfNestedBlocks(12, 4, 200), 0}, "nested", Allowed());
