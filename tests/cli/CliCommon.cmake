@@ -22,6 +22,14 @@ function(expect_no_match text regex what)
   endif()
 endfunction()
 
+# gen(<file> args...): runs tintora-gen-drawing into WORK.
+function(gen file)
+  execute_process(COMMAND ${GEN} ${ARGN} "${WORK}/${file}" RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "tintora-gen-drawing ${ARGN}: exit ${rc}\n${err}")
+  endif()
+endfunction()
+
 function(require_samples)
   foreach(sub ${ARGN})
     if(NOT IS_DIRECTORY "${SAMPLES}/${sub}")

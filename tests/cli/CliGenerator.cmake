@@ -1,12 +1,5 @@
 include(${CMAKE_CURRENT_LIST_DIR}/CliCommon.cmake)
 
-# gen(<file> args...): runs tintora-gen-drawing into WORK.
-function(gen file)
-  execute_process(COMMAND ${GEN} ${ARGN} "${WORK}/${file}" RESULT_VARIABLE rc ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "tintora-gen-drawing ${ARGN}: exit ${rc}\n${err}")
-  endif()
-endfunction()
 
 # The same arguments give the same bytes; other arguments other bytes.
 gen(a1.jww --entities 2000 --text-percent 30 --blocks 4 --image-mb 1)

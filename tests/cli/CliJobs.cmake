@@ -3,12 +3,6 @@ include(${CMAKE_CURRENT_LIST_DIR}/CliCommon.cmake)
 # Drawings from the generator. The largest comes first, so that with two threads the files
 # after it finish before it does; two files share the name a.jww, so the second one's output
 # replaces the first one's and keeps it as a.BAK.
-function(gen path)
-  execute_process(COMMAND ${GEN} ${ARGN} "${WORK}/${path}" RESULT_VARIABLE rc ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "tintora-gen-drawing ${ARGN}: exit ${rc}\n${err}")
-  endif()
-endfunction()
 file(MAKE_DIRECTORY "${WORK}/other" "${WORK}/out1" "${WORK}/out2")
 gen(src/big.jww --entities 40000 --blocks 6 --image-mb 1)
 gen(src/a.jww --entities 300 --blocks 3)

@@ -1,5 +1,3 @@
-file(REMOVE_RECURSE "${WORK}")
-file(MAKE_DIRECTORY "${WORK}")
 include(${CMAKE_CURRENT_LIST_DIR}/CliCommon.cmake)
 require_samples(jww)
 if(SKIP)
