@@ -14,6 +14,8 @@
 #include <unistd.h>
 #endif
 
+#include <memory>
+
 namespace tintora {
 namespace {
 
@@ -187,6 +189,49 @@ void TFileStream::Close() {
     const int fd = fd_;
     fd_ = -1;
     if (RawClose(fd) != 0 && mode_ == Mode::Create) throw EJwwIOError(kIOError, Position());
+}
+
+std::uint64_t TByteStream::CopyTo(TByteStream& to, std::uint64_t n) {
+    constexpr std::size_t kStep = 64 * 1024;
+    const auto buf = std::make_unique<unsigned char[]>(kStep);
+    std::uint64_t done = 0;
+    while (done < n) {
+        const std::size_t got = Read(buf.get(), static_cast<std::size_t>(std::min<std::uint64_t>(n - done, kStep)));
+        if (got == 0) break;
+        to.Write(buf.get(), got);
+        done += got;
+    }
+    return done;
+}
+
+std::uint64_t TFileStream::CopyTo(TByteStream& to, std::uint64_t n) {
+#if defined(__linux__)
+    auto* file = dynamic_cast<TFileStream*>(&to);
+    if (!file || mode_ != Mode::Read || file->mode_ != Mode::Create || fd_ < 0 || file->fd_ < 0)
+        return TByteStream::CopyTo(to, n);
+    // What the buffer already holds goes first; then the file offsets are the stream positions.
+    const auto held = std::min<std::uint64_t>(n, static_cast<std::uint64_t>(getEnd_ - getPtr_));
+    to.Write(getPtr_, static_cast<std::size_t>(held));
+    getPtr_ += held;
+    std::uint64_t done = held;
+    if (done == n) return done;
+    bufferStart_ += static_cast<std::uint64_t>(getEnd_ - buffer_.get());
+    getPtr_ = getEnd_ = buffer_.get();
+    file->FlushWrite();
+    while (done < n) {
+        const auto step = static_cast<std::size_t>(std::min<std::uint64_t>(n - done, 1u << 30));
+        const ssize_t r = ::copy_file_range(fd_, nullptr, file->fd_, nullptr, step, 0);
+        if (r < 0 && errno == EINTR) continue;
+        // The end of the data, or a failure: the buffered copy tells which side it was.
+        if (r <= 0) break;
+        done += static_cast<std::uint64_t>(r);
+        bufferStart_ += static_cast<std::uint64_t>(r);
+        file->bufferStart_ += static_cast<std::uint64_t>(r);
+    }
+    return done + TByteStream::CopyTo(to, n - done);
+#else
+    return TByteStream::CopyTo(to, n);
+#endif
 }
 
 std::size_t TMemoryStream::ReadSlow(void* buf, std::size_t n) {

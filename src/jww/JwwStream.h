@@ -54,6 +54,9 @@ public:
     virtual std::uint64_t BytesLeft() const = 0;
     // Whether a read has come back short: the data ended before what was asked for.
     bool HitEnd() const { return hitEnd_; }
+    // Reads n bytes and writes them to `to`; returns how many there were (short at the end, as
+    // Read). Write failures throw as Write does. Files copy inside the system where they can.
+    virtual std::uint64_t CopyTo(TByteStream& to, std::uint64_t n);
 
 protected:
     // Called when the get or put area cannot serve a request whole.
@@ -81,6 +84,7 @@ public:
 
     std::uint64_t Position() const override;
     std::uint64_t BytesLeft() const override;
+    std::uint64_t CopyTo(TByteStream& to, std::uint64_t n) override;
     // Flushes and closes; throws when the last bytes cannot be written.
     void Close();
 

@@ -50,13 +50,12 @@ bool IsDeviceName(const JwwString& name) {
     return false;
 }
 
-void CopyBytes(TByteStream& from, TByteStream* to, std::int64_t n, std::vector<unsigned char>& buf) {
+void SkipBytes(TByteStream& from, std::int64_t n, std::vector<unsigned char>& buf) {
     while (n > 0) {
         const std::size_t step =
             static_cast<std::size_t>(std::min<std::int64_t>(n, static_cast<std::int64_t>(buf.size())));
         const std::size_t got = from.Read(buf.data(), step);
         if (got == 0) return;
-        if (to) to->Write(buf.data(), got);
         n -= static_cast<std::int64_t>(got);
     }
 }
@@ -106,18 +105,18 @@ void TJwwData::BindImageRead(TByteStream& s) {
         if (image.Fsize < 0) continue;
         const auto work = BindImageExp ? BindImageWorkFile(image) : std::nullopt;
         if (!work) {
-            CopyBytes(s, nullptr, image.Fsize, buf);
+            SkipBytes(s, image.Fsize, buf);
             continue;
         }
         const std::uint64_t start = s.Position();
         try {
             TFileStream out(*work, TFileStream::Mode::Create);
-            CopyBytes(s, &out, image.Fsize, buf);
+            s.CopyTo(out, static_cast<std::uint64_t>(image.Fsize));
             out.Close();
         } catch (const EJwwIOError&) {
             RemoveIfExists(*work);
             const std::uint64_t done = s.Position() - start;
-            CopyBytes(s, nullptr, image.Fsize - static_cast<std::int64_t>(done), buf);
+            SkipBytes(s, image.Fsize - static_cast<std::int64_t>(done), buf);
         }
     }
 }
@@ -173,19 +172,15 @@ void TJwwData::BindImageWrite(TByteStream& s, std::int32_t Ver) {
         }
     }
     bin::WriteI32(s, static_cast<std::int32_t>(images.size()));
-    std::vector<unsigned char> buf(kCopyBlock);
+    const std::vector<unsigned char> zeros(kCopyBlock, 0);
     for (auto& p : images) {
         WriteArchiveString(s, p.image->Fname);
         bin::WriteI32(s, static_cast<std::int32_t>(p.size));
-        std::uint64_t left = p.size;
-        while (left > 0) {
-            const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(left, buf.size()));
-            std::size_t got = p.file->Read(buf.data(), step);
-            // A work file that shrank meanwhile is padded, keeping the section readable.
-            if (got < step)
-                std::fill(buf.begin() + static_cast<std::ptrdiff_t>(got),
-                          buf.begin() + static_cast<std::ptrdiff_t>(step), 0);
-            s.Write(buf.data(), step);
+        const std::uint64_t copied = p.file->CopyTo(s, p.size);
+        // A work file that shrank meanwhile is padded, keeping the section readable.
+        for (std::uint64_t left = p.size - copied; left > 0;) {
+            const auto step = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
+            s.Write(zeros.data(), step);
             left -= step;
         }
     }
