@@ -27,7 +27,7 @@ public:
         Indent();
         out_ += bracket;
     }
-    void Str(const char* key, const JwwString& v) { Raw(key, Quote(Utf16ToUtf8(v))); }
+    void Str(const char* key, std::u16string_view v) { Raw(key, Quote(Utf16ToUtf8(v))); }
     void Str8(const char* key, const std::string& v) { Raw(key, Quote(v)); }
     void Int(const char* key, std::int64_t v) { Raw(key, std::to_string(v)); }
     void Bool(const char* key, bool v) { Raw(key, v ? "true" : "false"); }

@@ -1,6 +1,7 @@
 #include "JwwTable.h"
 
 #include <cstdlib>
+#include <memory>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -41,3 +42,30 @@ void FreeTable(void* p, std::size_t) noexcept {
 #endif
 
 } // namespace tintora::detail
+
+namespace tintora {
+
+namespace {
+// The first block; each next one is larger, so that a large drawing soon takes huge pages.
+constexpr std::size_t kFirstTextBlock = 64 * 1024;
+} // namespace
+
+TJwwTextArena::TJwwTextArena() : arena_(kFirstTextBlock, &blocks_) {}
+
+void TJwwTextArena::Place(JwwText& text, std::u16string_view chars) {
+    // Built first, so that a failed allocation leaves `text` as it was; moving keeps the arena.
+    JwwText placed(chars, JwwText::allocator_type(&arena_));
+    std::destroy_at(&text);
+    std::construct_at(&text, std::move(placed));
+}
+
+void* TJwwTextArena::Blocks::do_allocate(std::size_t bytes, std::size_t alignment) {
+    if (alignment > __STDCPP_DEFAULT_NEW_ALIGNMENT__) throw std::bad_alloc();
+    return detail::AllocateTable(bytes);
+}
+
+void TJwwTextArena::Blocks::do_deallocate(void* p, std::size_t bytes, std::size_t) {
+    detail::FreeTable(p, bytes);
+}
+
+} // namespace tintora

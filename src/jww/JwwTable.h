@@ -5,7 +5,9 @@
 // faults than in reading.
 
 #include <cstddef>
+#include <memory_resource>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace tintora {
@@ -28,5 +30,32 @@ template <class T> struct TJwwAllocator {
 };
 
 template <class T> using TJwwTable = std::vector<T, TJwwAllocator<T>>;
+
+// The texts of entities. A drawing's reader places them in its text arena, so that a million
+// texts cost a few large blocks rather than a million heap allocations; a text copied out of
+// a drawing takes its characters from the heap, as any string does.
+using JwwText = std::pmr::u16string;
+
+// Large blocks for a document's texts, handed out in order and given back all at once.
+class TJwwTextArena {
+public:
+    TJwwTextArena();
+    TJwwTextArena(const TJwwTextArena&) = delete;
+    TJwwTextArena& operator=(const TJwwTextArena&) = delete;
+    // Puts the characters into `text` from the arena. They stay valid until Release.
+    void Place(JwwText& text, std::u16string_view chars);
+    // Gives every block back; no text placed here may be in use any more.
+    void Release() { arena_.release(); }
+
+private:
+    // Blocks come from the table allocator: huge pages for the large ones.
+    class Blocks final : public std::pmr::memory_resource {
+        void* do_allocate(std::size_t bytes, std::size_t alignment) override;
+        void do_deallocate(void* p, std::size_t bytes, std::size_t alignment) override;
+        bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+    };
+    Blocks blocks_;
+    std::pmr::monotonic_buffer_resource arena_;
+};
 
 } // namespace tintora

@@ -42,6 +42,10 @@ struct TJwwListRef {
 };
 
 class TJwwData {
+    // The characters of the texts read, released when the document is emptied. Declared first,
+    // so that it outlives every table whose texts it holds.
+    TJwwTextArena textArena_;
+
 public:
     static constexpr std::int32_t kMinVersion = 220;
     static constexpr std::int32_t kMaxVersion = 700;
@@ -124,15 +128,18 @@ public:
     // Archive primitives.
     JwwString ReadArchiveString(TByteStream& s);
     JwwString ReadPrintableString(TByteStream& s);
-    void WriteArchiveString(TByteStream& s, const JwwString& text) const;
+    // The same into a buffer the document keeps: valid until the next string is read.
+    std::u16string_view ReadArchiveText(TByteStream& s);
+    std::u16string_view ReadPrintableText(TByteStream& s);
+    void WriteArchiveString(TByteStream& s, std::u16string_view text) const;
     static std::uint32_t ReadCount(TByteStream& s);
     static void WriteCount(TByteStream& s, std::uint32_t n);
-    static JwwString CleanText(const JwwString& text);
+    static JwwString CleanText(std::u16string_view text);
     // Whether CleanText would give the text back unchanged.
-    static bool IsCleanText(const JwwString& text);
+    static bool IsCleanText(std::u16string_view text);
     // WriteArchiveString of CleanText(text).
-    void WriteCleanString(TByteStream& s, const JwwString& text) const;
-    static JwwString StripBlanks(const JwwString& text);
+    void WriteCleanString(TByteStream& s, std::u16string_view text) const;
+    static JwwString StripBlanks(std::u16string_view text);
 
     // Sections, one at a time.
     bool ReadHeaderSection(TByteStream& s);
@@ -169,8 +176,8 @@ private:
     std::int32_t ReadEntBody(TByteStream& s, int kind, const TJwwListRef& list);
     void ReadMojiStrings(TByteStream& s, TEntJwwMoji& m);
     void WriteMojiFixed(TByteStream& s, std::int32_t Ver, const TEntJwwMoji& m) const;
-    JwwString OutputText(const JwwString& str) const;
-    void WriteTextString(TByteStream& s, const JwwString& str) const;
+    JwwString OutputText(std::u16string_view str) const;
+    void WriteTextString(TByteStream& s, std::u16string_view str) const;
     bool FileCheckImpl(const std::filesystem::path& FName) const;
 
     bool HeaderTablesComplete() const;

@@ -14,7 +14,7 @@ constexpr std::uint16_t kUtf16Marker = 0xFFFE;
 
 // Archive string: byte L (< 0xFF) | 0xFF, u16 L (!= 0xFFFE): L code page 932 bytes;
 // 0xFF, u16 0xFFFE, then byte N | 0xFF, u16 N: N UTF-16LE code units.
-JwwString TJwwData::ReadArchiveString(TByteStream& s) {
+std::u16string_view TJwwData::ReadArchiveText(TByteStream& s) {
     std::uint32_t len = bin::Read<std::uint8_t>(s);
     bool utf16 = false;
     if (len == 0xFF) {
@@ -26,14 +26,15 @@ JwwString TJwwData::ReadArchiveString(TByteStream& s) {
             if (len == 0xFF) len = bin::Read<std::uint16_t>(s);
         }
     }
+    // The bytes and their decoding pass through buffers the document keeps: reading a string
+    // allocates nothing once they have grown to the longest one.
     if (utf16) {
-        JwwString text(len, u'\0');
-        if (len) bin::ReadBytes(s, text.data(), len * 2u);
-        text.resize(std::find(text.begin(), text.end(), u'\0') - text.begin());
-        return text;
+        textScratch_.resize(len);
+        if (len) bin::ReadBytes(s, textScratch_.data(), len * 2u);
+        textScratch_.resize(static_cast<std::size_t>(std::find(textScratch_.begin(), textScratch_.end(), u'\0') -
+                                                     textScratch_.begin()));
+        return textScratch_;
     }
-    // The bytes and their decoding pass through buffers the document keeps, so that a string
-    // costs one allocation: its own.
     byteScratch_.resize(len);
     if (len) bin::ReadBytes(s, byteScratch_.data(), len);
     const auto end = std::find(byteScratch_.begin(), byteScratch_.end(), '\0');
@@ -42,13 +43,21 @@ JwwString TJwwData::ReadArchiveString(TByteStream& s) {
     return textScratch_;
 }
 
-JwwString TJwwData::ReadPrintableString(TByteStream& s) {
-    JwwString text = ReadArchiveString(s);
-    std::erase_if(text, [](char16_t c) { return c < 0x20; });
-    return text;
+std::u16string_view TJwwData::ReadPrintableText(TByteStream& s) {
+    ReadArchiveText(s);
+    std::erase_if(textScratch_, [](char16_t c) { return c < 0x20; });
+    return textScratch_;
 }
 
-void TJwwData::WriteArchiveString(TByteStream& s, const JwwString& text) const {
+JwwString TJwwData::ReadArchiveString(TByteStream& s) {
+    return JwwString(ReadArchiveText(s));
+}
+
+JwwString TJwwData::ReadPrintableString(TByteStream& s) {
+    return JwwString(ReadPrintableText(s));
+}
+
+void TJwwData::WriteArchiveString(TByteStream& s, std::u16string_view text) const {
     // A length the format cannot express is refused rather than cut: a cut text would be
     // a silent loss, and 65534 bytes would read back as the UTF-16 marker.
     auto writeLength = [&](std::size_t n, bool byteForm) {
@@ -75,7 +84,7 @@ void TJwwData::WriteArchiveString(TByteStream& s, const JwwString& text) const {
     s.Write(bytes.data(), bytes.size());
 }
 
-bool TJwwData::IsCleanText(const JwwString& text) {
+bool TJwwData::IsCleanText(std::u16string_view text) {
     if (text.empty()) return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] < 0x20) return false;
@@ -86,7 +95,7 @@ bool TJwwData::IsCleanText(const JwwString& text) {
     return true;
 }
 
-void TJwwData::WriteCleanString(TByteStream& s, const JwwString& text) const {
+void TJwwData::WriteCleanString(TByteStream& s, std::u16string_view text) const {
     // Most names and texts are clean already: written as they are, without a cleaned copy.
     if (IsCleanText(text))
         WriteArchiveString(s, text);
@@ -113,8 +122,8 @@ void TJwwData::WriteCount(TByteStream& s, std::uint32_t n) {
     }
 }
 
-JwwString TJwwData::CleanText(const JwwString& text) {
-    if (text.empty()) return text;
+JwwString TJwwData::CleanText(std::u16string_view text) {
+    if (text.empty()) return JwwString();
     JwwString out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
@@ -130,7 +139,7 @@ JwwString TJwwData::CleanText(const JwwString& text) {
     return out;
 }
 
-JwwString TJwwData::StripBlanks(const JwwString& text) {
+JwwString TJwwData::StripBlanks(std::u16string_view text) {
     JwwString out;
     out.reserve(text.size());
     for (char16_t c : text)

@@ -45,6 +45,8 @@ void TJwwData::DataInit() {
     EntBlockTree.clear();
     EntBlockTreeN = 0;
     EntBlockNum = 0;
+    // Every table that holds texts is empty now, so their characters can go.
+    textArena_.Release();
     Enthd = TEntJwwHeader{};
     BindImageInit();
     FontNameN = 0;

@@ -204,8 +204,8 @@ const char* TJwwData::ClassName(int kind) {
 }
 
 void TJwwData::ReadMojiStrings(TByteStream& s, TEntJwwMoji& m) {
-    m.strFontName = ReadPrintableString(s);
-    m.str = ReadPrintableString(s);
+    textArena_.Place(m.strFontName, ReadPrintableText(s));
+    textArena_.Place(m.str, ReadPrintableText(s));
     RepairText(m);
 }
 
@@ -312,7 +312,7 @@ std::int32_t TJwwData::ReadEntBody(TByteStream& s, int kind, const TJwwListRef& 
     return -1;
 }
 
-void TJwwData::WriteTextString(TByteStream& s, const JwwString& str) const {
+void TJwwData::WriteTextString(TByteStream& s, std::u16string_view str) const {
     // Only an image reference is ever rewritten; every other clean text goes out as it is.
     const bool reference = (FileOutOpt & 0x09) && str.starts_with(u"^@BM");
     if (!reference && IsCleanText(str))
@@ -321,7 +321,7 @@ void TJwwData::WriteTextString(TByteStream& s, const JwwString& str) const {
         WriteArchiveString(s, OutputText(str));
 }
 
-JwwString TJwwData::OutputText(const JwwString& str) const {
+JwwString TJwwData::OutputText(std::u16string_view str) const {
     JwwString out = CleanText(str);
     static const JwwString kTempRef = u"^@BM%temp%";
     static const JwwString kRef = u"^@BM";

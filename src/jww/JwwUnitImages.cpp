@@ -128,11 +128,11 @@ void TJwwData::BindImageWrite(TByteStream& s, std::int32_t Ver) {
     auto mark = [&](const TJwwTable<TEntJwwMoji>& texts, std::int32_t n) {
         const std::int32_t count = std::min<std::int32_t>(n, static_cast<std::int32_t>(texts.size()));
         for (std::int32_t i = 0; i < count; ++i) {
-            const JwwString& str = texts[i].str;
-            if (str.size() <= kTempRef.size() || str.compare(0, kTempRef.size(), kTempRef) != 0) continue;
+            const std::u16string_view str = texts[i].str;
+            if (str.size() <= kTempRef.size() || !str.starts_with(kTempRef)) continue;
             const std::size_t comma = str.find(u',');
-            if (comma == JwwString::npos) continue;
-            const JwwString name = str.substr(kTempRef.size(), comma - kTempRef.size());
+            if (comma == std::u16string_view::npos) continue;
+            const JwwString name(str.substr(kTempRef.size(), comma - kTempRef.size()));
             if (name.empty()) continue;
             for (auto& image : BindImage) {
                 if (StartsWithNoCase(image.Fname, name)) {

@@ -194,8 +194,8 @@ static_assert(sizeof(TEntJwwBlockDefFixed) == 27);
 
 struct TEntJwwMoji : TEntJwwMojiFixed {
     TEntJwwMoji() : TEntJwwMojiFixed{} {}
-    JwwString strFontName;
-    JwwString str;
+    JwwText strFontName;
+    JwwText str;
 };
 
 struct TEntJwwSunpo {

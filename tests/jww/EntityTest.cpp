@@ -295,9 +295,9 @@ TEST(EntityBodies, OutputOptionsRewriteImageReferencesOfTextsOnly) {
         doc.SetFileOutOption(c.option);
         TJwwData back;
         ASSERT_TRUE(ReadFromBytes(back, WriteToBytes(doc, 700)));
-        EXPECT_EQ(back.EntMoji[0].str, c.out) << c.option;
-        EXPECT_EQ(back.EntSunpo[0].Moji.str, c.in); // a dimension's text is never rewritten
-        EXPECT_EQ(doc.EntMoji[0].str, c.in);
+        EXPECT_EQ(test::Str(back.EntMoji[0].str), c.out) << c.option;
+        EXPECT_EQ(test::Str(back.EntSunpo[0].Moji.str), c.in); // a dimension's text is never rewritten
+        EXPECT_EQ(test::Str(doc.EntMoji[0].str), c.in);
     }
 }
 

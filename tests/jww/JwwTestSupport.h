@@ -19,6 +19,11 @@ template <class T> T Val(T v) {
     return v;
 }
 
+// An entity's text as a plain string, to compare with one and to print.
+inline JwwString Str(const JwwText& text) {
+    return JwwString(text.begin(), text.end());
+}
+
 inline std::filesystem::path SamplesDir() {
     return std::filesystem::path(TINTORA_SAMPLES_DIR);
 }
