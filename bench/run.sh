@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Scale figures of tintora-cli, each beside the machine's own reference measured in the same
-# run: conversion against cat, listing against head, peak memory against the drawing's size,
+# run: conversion against cat (and the floor of any conversion: the file read into memory and
+# written out, nothing decoded), listing against head, peak memory against the drawing's size,
 # and two jobs against one. Times are the median of several runs on warm files.
 # Usage: bench/run.sh   (TINTORA_BENCH_RUNS sets the runs per figure, 5 by default)
 set -euo pipefail
@@ -13,6 +14,7 @@ cmake --build --preset bench -j 2 >/dev/null
 
 cli="$root/build/bench/src/cli/tintora-cli"
 gen="$root/build/bench/tools/tintora-gen-drawing"
+floor="$root/build/bench/bench/tintora-bench-floor"
 runs="${TINTORA_BENCH_RUNS:-5}"
 work="$(mktemp -d "${TMPDIR:-/tmp}/tintora-bench.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
@@ -81,7 +83,10 @@ for c in geometry:3 text:6 images:2; do
   r=$(median "rm -f '$work/out/cat.jww'" cat_to "$in" "$work/out/cat.jww")
   x=$(ratio "$t" "$r")
   row "convert $name ($(size_mb "$in") MB) vs cat" "${t} s" "${r} s" "${x}x" "<= ${target}x: $(met "$x" "$target")"
-  rm -f "$work/out/$name.jww" "$work/out/cat.jww"
+  # What any read-it-all, write-it-all conversion costs here before decoding a single byte.
+  f=$(median "rm -f '$work/out/floor.jww'" "$floor" "$in" "$work/out/floor.jww")
+  row "  floor: read into memory, write out, vs cat" "${f} s" "${r} s" "$(ratio "$f" "$r")x" "-"
+  rm -f "$work/out/$name.jww" "$work/out/cat.jww" "$work/out/floor.jww"
   peaks[$name]=$(peak_mb "$cli" convert --mode 0 --jobs 1 -o "$work/out" "$in")
   rm -f "$work/out/$name.jww"
 done
