@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -109,9 +108,8 @@ std::unique_ptr<Cp932Tables> BuildTables() {
 }
 
 const Cp932Tables& Tables() {
-    static std::once_flag once;
-    static std::unique_ptr<Cp932Tables> tables;
-    std::call_once(once, [] { tables = BuildTables(); });
+    // A function-local static: built once, thread-safe, and checked inline on every string.
+    static const std::unique_ptr<Cp932Tables> tables = BuildTables();
     return *tables;
 }
 
