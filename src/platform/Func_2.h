@@ -63,8 +63,8 @@ std::vector<TFileField> FileSearch(const std::filesystem::path& folder, std::u16
 // the end of the file), or -1 when the file cannot be opened or read.
 std::ptrdiff_t FileReadHead(const std::filesystem::path& path, unsigned char* buf, std::size_t max);
 
-// Byte copy in blocks of 4096 that gives the copy the times of the original. On failure the
-// copy is removed and the answer is false.
+// Byte copy that gives the copy the times of the original. The copy replaces a file of its
+// name only once it is complete: on failure that file is kept and the answer is false.
 bool FileCopy(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Writes bytes to a temporary file beside the target and renames it over the target only

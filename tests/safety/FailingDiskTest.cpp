@@ -90,6 +90,7 @@ TEST_F(FailingDisk, AFullDiskFailsThatFileAloneAndLeavesNoTornFile) {
     const auto previousTime = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
     fs::last_write_time(out / "big.jww", previousTime);
     WriteAll(out / "backup.jww", Bytes(400 * 1024, 'o')); // too big for its backup copy
+    WriteAll(out / "backup.BAK", TextBytes("older backup"));
     const auto before = SourceStamps();
 
     // Writes past the limit fail with EFBIG, as on a disk that has just filled up.
@@ -100,11 +101,13 @@ TEST_F(FailingDisk, AFullDiskFailsThatFileAloneAndLeavesNoTornFile) {
     EXPECT_EQ(values, Expected({O::WriteFailed, O::ImageLost, O::BackupFailed, O::Converted}, 1, 3));
 
     // The old output stays under its name and in its backup; nothing torn, no temporary file.
-    EXPECT_EQ(Tree(out), (std::vector<std::string>{"backup.jww", "big.BAK", "big.jww", "small.jww"}));
+    EXPECT_EQ(Tree(out),
+              (std::vector<std::string>{"backup.BAK", "backup.jww", "big.BAK", "big.jww", "small.jww"}));
     EXPECT_EQ(ReadAll(out / "big.jww"), TextBytes("previous output"));
     EXPECT_EQ(fs::last_write_time(out / "big.jww"), previousTime);
     EXPECT_EQ(ReadAll(out / "big.BAK"), TextBytes("previous output"));
     EXPECT_EQ(ReadAll(out / "backup.jww"), Bytes(400 * 1024, 'o'));
+    EXPECT_EQ(ReadAll(out / "backup.BAK"), TextBytes("older backup")) << "a failed backup keeps the older one";
     EXPECT_TRUE(fs::is_empty(work)) << "a torn image work file is removed";
     EXPECT_EQ(SourceStamps(), before) << "sources keep their bytes and times";
     TJwwData result;
