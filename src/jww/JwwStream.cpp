@@ -14,7 +14,11 @@
 #include <unistd.h>
 #endif
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace tintora {
 namespace {
@@ -76,7 +80,86 @@ std::uint64_t FileSizeOf(int fd) {
 }
 #endif
 
+// Written bytes after which an output goes on in the write-behind thread.
+constexpr std::uint64_t kWriteBehindFrom = 4u << 20;
+
+bool WriteAll(int fd, const unsigned char* p, std::size_t n) {
+    while (n > 0) {
+        const long long r = RawWrite(fd, p, n);
+        if (r <= 0) return false;
+        p += r;
+        n -= static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
 } // namespace
+
+// The second thread of a large output: it writes one block while the stream fills the other.
+class TFileStream::WriteBehind {
+public:
+    static constexpr std::size_t kBlock = 512u << 10;
+
+    explicit WriteBehind(int fd)
+        : fd_(fd), blocks_{std::unique_ptr<unsigned char[]>(new unsigned char[kBlock]), std::unique_ptr<unsigned char[]>(new unsigned char[kBlock])},
+          thread_([this] { Run(); }) {}
+    ~WriteBehind() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    // The block the stream fills next.
+    unsigned char* Free() { return blocks_[next_].get(); }
+    // Queues the first n bytes of the block Free gave, once the one before is written.
+    // False when a write has failed: nothing more is queued then.
+    bool Hand(std::size_t n) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !pending_; });
+        if (failed_) return false;
+        pending_ = blocks_[next_].get();
+        pendingSize_ = n;
+        next_ ^= 1;
+        changed_.notify_all();
+        return true;
+    }
+    // Waits until everything queued is written; false when any write failed.
+    bool Drain() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !pending_; });
+        return !failed_;
+    }
+
+private:
+    void Run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return pending_ || stop_; });
+            if (!pending_) return;
+            const unsigned char* p = pending_;
+            const std::size_t n = pendingSize_;
+            lock.unlock();
+            const bool ok = WriteAll(fd_, p, n);
+            lock.lock();
+            failed_ = failed_ || !ok;
+            pending_ = nullptr;
+            changed_.notify_all();
+        }
+    }
+
+    int fd_;
+    std::unique_ptr<unsigned char[]> blocks_[2];
+    int next_ = 0;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    const unsigned char* pending_ = nullptr;
+    std::size_t pendingSize_ = 0;
+    bool stop_ = false;
+    bool failed_ = false;
+    std::thread thread_; // last: it starts once the rest is in place
+};
 
 TFileStream::TFileStream(const std::filesystem::path& path, Mode mode) : mode_(mode) {
     std::error_code ec;
@@ -88,7 +171,7 @@ TFileStream::TFileStream(const std::filesystem::path& path, Mode mode) : mode_(m
     if (mode == Mode::Read) {
         getPtr_ = getEnd_ = buffer_.get();
     } else {
-        putPtr_ = buffer_.get();
+        putBase_ = putPtr_ = buffer_.get();
         putEnd_ = buffer_.get() + kBufferSize;
     }
 }
@@ -97,16 +180,17 @@ TFileStream::~TFileStream() {
     if (fd_ < 0) return;
     if (mode_ == Mode::Create) {
         try {
-            FlushWrite();
+            SyncWrites();
         } catch (const EJwwIOError&) {
         }
+        behind_.reset();
     }
     RawClose(fd_);
 }
 
 std::uint64_t TFileStream::Position() const {
     if (mode_ == Mode::Read) return bufferStart_ + static_cast<std::uint64_t>(getPtr_ - buffer_.get());
-    return bufferStart_ + static_cast<std::uint64_t>(putPtr_ - buffer_.get());
+    return bufferStart_ + static_cast<std::uint64_t>(putPtr_ - putBase_);
 }
 
 std::uint64_t TFileStream::BytesLeft() const {
@@ -150,42 +234,68 @@ std::size_t TFileStream::ReadSlow(void* buf, std::size_t n) {
 
 void TFileStream::WriteSlow(const void* buf, std::size_t n) {
     if (fd_ < 0 || mode_ != Mode::Create) throw EJwwIOError(kIOError, Position());
-    FlushWrite();
     const auto* in = static_cast<const unsigned char*>(buf);
-    if (n < kBufferSize) {
-        std::memcpy(putPtr_, in, n);
-        putPtr_ += n;
-        return;
-    }
     while (n > 0) {
-        const long long r = RawWrite(fd_, in, n);
-        if (r <= 0) throw EJwwIOError(kIOError, Position());
-        in += r;
-        n -= static_cast<std::size_t>(r);
-        bufferStart_ += static_cast<std::uint64_t>(r);
+        const auto room = static_cast<std::size_t>(putEnd_ - putPtr_);
+        if (room == 0) {
+            FlushWrite();
+            // A second thread pays for itself on a large output only; a thread in the process
+            // makes every later change of its memory map cost the other core a flush.
+            if (!behind_ && bufferStart_ >= kWriteBehindFrom) {
+                try {
+                    behind_ = std::make_unique<WriteBehind>(fd_);
+                    putBase_ = putPtr_ = behind_->Free();
+                    putEnd_ = putBase_ + WriteBehind::kBlock;
+                } catch (const std::system_error&) {
+                    // No thread to be had: the file is written from this one, as small files are.
+                }
+            }
+            continue;
+        }
+        const std::size_t take = std::min(n, room);
+        std::memcpy(putPtr_, in, take);
+        putPtr_ += take;
+        in += take;
+        n -= take;
     }
 }
 
 void TFileStream::FlushWrite() {
-    const auto used = static_cast<std::size_t>(putPtr_ - buffer_.get());
+    const auto used = static_cast<std::size_t>(putPtr_ - putBase_);
+    if (behind_) {
+        if (used == 0) return;
+        if (!behind_->Hand(used)) throw EJwwIOError(kIOError, bufferStart_);
+        bufferStart_ += used;
+        putBase_ = putPtr_ = behind_->Free();
+        putEnd_ = putBase_ + WriteBehind::kBlock;
+        return;
+    }
     std::size_t off = 0;
     while (off < used) {
-        const long long r = RawWrite(fd_, buffer_.get() + off, used - off);
+        const long long r = RawWrite(fd_, putBase_ + off, used - off);
         if (r <= 0) {
             // What could not be written is gone; the stream stays at the last byte the file holds.
             bufferStart_ += off;
-            putPtr_ = buffer_.get();
+            putPtr_ = putBase_;
             throw EJwwIOError(kIOError, bufferStart_);
         }
         off += static_cast<std::size_t>(r);
     }
     bufferStart_ += used;
-    putPtr_ = buffer_.get();
+    putPtr_ = putBase_;
+}
+
+void TFileStream::SyncWrites() {
+    FlushWrite();
+    if (behind_ && !behind_->Drain()) throw EJwwIOError(kIOError, Position());
 }
 
 void TFileStream::Close() {
     if (fd_ < 0) return;
-    if (mode_ == Mode::Create) FlushWrite();
+    if (mode_ == Mode::Create) {
+        SyncWrites();
+        behind_.reset();
+    }
     const int fd = fd_;
     fd_ = -1;
     if (RawClose(fd) != 0 && mode_ == Mode::Create) throw EJwwIOError(kIOError, Position());
@@ -217,7 +327,7 @@ std::uint64_t TFileStream::CopyTo(TByteStream& to, std::uint64_t n) {
     if (done == n) return done;
     bufferStart_ += static_cast<std::uint64_t>(getEnd_ - buffer_.get());
     getPtr_ = getEnd_ = buffer_.get();
-    file->FlushWrite();
+    file->SyncWrites();
     while (done < n) {
         const auto step = static_cast<std::size_t>(std::min<std::uint64_t>(n - done, 1u << 30));
         const ssize_t r = ::copy_file_range(fd_, nullptr, file->fd_, nullptr, step, 0);

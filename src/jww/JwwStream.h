@@ -70,7 +70,10 @@ protected:
     bool hitEnd_ = false;
 };
 
-// A buffered file: one system call per 64 KiB, whatever the size of the fields.
+// A buffered file: one system call per 64 KiB, whatever the size of the fields. An output past
+// its first 4 MiB goes on through a second thread in 512 KiB blocks, so that the system's copy
+// into the file overlaps the encoding of what follows; a failed write then surfaces at the next
+// hand-over or at Close.
 class TFileStream final : public TByteStream {
 public:
     enum class Mode { Read, Create };
@@ -93,12 +96,18 @@ protected:
     void WriteSlow(const void* buf, std::size_t n) override;
 
 private:
+    class WriteBehind;
+    // Hands what the put area holds to the file: written at once, or to the write-behind thread.
     void FlushWrite();
+    // Waits until everything handed over is in the file; throws if any of it could not be written.
+    void SyncWrites();
     int fd_ = -1;
     Mode mode_;
     std::unique_ptr<unsigned char[]> buffer_;
-    std::uint64_t bufferStart_ = 0; // file offset of the buffer's first byte
+    unsigned char* putBase_ = nullptr; // first byte of the put area
+    std::uint64_t bufferStart_ = 0;    // file offset of the buffer's (or put area's) first byte
     std::uint64_t size_ = 0;
+    std::unique_ptr<WriteBehind> behind_;
 };
 
 // Bytes in memory, for tests and for building small files.

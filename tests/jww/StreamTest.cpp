@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "JwwTestSupport.h"
 #include "TempFolder.h"
 
@@ -73,3 +79,69 @@ TEST(StreamCopy, ASourceThatEndsEarlyGivesWhatItHasAndHitsTheEnd) {
 }
 
 } // namespace
+
+namespace {
+
+// Writes `total` bytes of Pattern in pieces of many sizes, a stretch copied from `copyFrom` in
+// the middle; returns what the file must hold.
+Bytes WriteInPieces(TFileStream& out, std::size_t total, const std::filesystem::path& copyFrom) {
+    const Bytes source = Pattern(total);
+    const Bytes middle = test::ReadAll(copyFrom);
+    Bytes expected;
+    std::size_t at = 0, step = 1;
+    while (at < total) {
+        const std::size_t n = std::min(step, total - at);
+        out.Write(source.data() + at, n);
+        expected.insert(expected.end(), source.begin() + static_cast<std::ptrdiff_t>(at),
+                        source.begin() + static_cast<std::ptrdiff_t>(at + n));
+        at += n;
+        step = (step * 7 + 13) % 90001;
+        if (expected.size() >= total / 2 && expected.size() - n < total / 2) {
+            TFileStream in(copyFrom, TFileStream::Mode::Read);
+            EXPECT_EQ(in.CopyTo(out, middle.size()), middle.size());
+            expected.insert(expected.end(), middle.begin(), middle.end());
+        }
+        EXPECT_EQ(out.Position(), expected.size());
+    }
+    return expected;
+}
+
+} // namespace
+
+// A large output goes on through a second thread: every byte still lands in order, around
+// writes of every size and a copy made by the system in the middle.
+TEST(StreamWrite, ALargeOutputKeepsEveryByteInOrder) {
+    TTempFolder work("tintora-stream-test");
+    test::WriteAll(work.path() / "middle", Pattern(300000));
+    Bytes expected;
+    {
+        TFileStream out(work.path() / "out", TFileStream::Mode::Create);
+        expected = WriteInPieces(out, 9u << 20, work.path() / "middle");
+        out.Close();
+    }
+    EXPECT_EQ(test::ReadAll(work.path() / "out"), expected);
+}
+
+// A disk that fills up after the hand-over to the second thread still fails the write.
+TEST(StreamWrite, AFailedWriteOfTheSecondThreadIsReported) {
+    TTempFolder work("tintora-stream-test");
+    test::WriteAll(work.path() / "middle", Pattern(1000));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const struct rlimit limit { 6u << 20, 6u << 20 };
+        if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+        try {
+            TFileStream out(work.path() / "out", TFileStream::Mode::Create);
+            WriteInPieces(out, 9u << 20, work.path() / "middle");
+            out.Close();
+        } catch (const EJwwIOError&) {
+            _exit(0);
+        }
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the failure went unreported, 2: no limit could be set";
+}
