@@ -48,6 +48,8 @@ namespace tintora {
 namespace {
 // The first block; each next one is larger, so that a large drawing soon takes huge pages.
 constexpr std::size_t kFirstTextBlock = 64 * 1024;
+// What an emptied document keeps of its text blocks for the next drawing.
+constexpr std::size_t kKeptTextBlocks = 16u << 20;
 } // namespace
 
 TJwwTextArena::TJwwTextArena() : arena_(kFirstTextBlock, &blocks_) {}
@@ -59,12 +61,32 @@ void TJwwTextArena::Place(JwwText& text, std::u16string_view chars) {
     std::construct_at(&text, std::move(placed));
 }
 
+TJwwTextArena::Blocks::~Blocks() {
+    for (const Kept& k : kept_)
+        detail::FreeTable(k.p, k.bytes);
+}
+
 void* TJwwTextArena::Blocks::do_allocate(std::size_t bytes, std::size_t alignment) {
     if (alignment > __STDCPP_DEFAULT_NEW_ALIGNMENT__) throw std::bad_alloc();
+    for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+        if (it->bytes != bytes) continue;
+        void* p = it->p;
+        keptBytes_ -= bytes;
+        kept_.erase(it);
+        return p;
+    }
     return detail::AllocateTable(bytes);
 }
 
 void TJwwTextArena::Blocks::do_deallocate(void* p, std::size_t bytes, std::size_t) {
+    if (keptBytes_ + bytes <= kKeptTextBlocks) {
+        try {
+            kept_.push_back({p, bytes});
+            keptBytes_ += bytes;
+            return;
+        } catch (const std::bad_alloc&) {
+        }
+    }
     detail::FreeTable(p, bytes);
 }
 

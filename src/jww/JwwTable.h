@@ -48,11 +48,26 @@ public:
     void Release() { arena_.release(); }
 
 private:
-    // Blocks come from the table allocator: huge pages for the large ones.
+    // Blocks come from the table allocator: huge pages for the large ones. Blocks given back are
+    // kept, up to a bound, for the next drawing: the arena asks for the same sizes again, and a
+    // batch of drawings then reuses memory the system has already handed out.
     class Blocks final : public std::pmr::memory_resource {
+    public:
+        Blocks() = default;
+        Blocks(const Blocks&) = delete;
+        Blocks& operator=(const Blocks&) = delete;
+        ~Blocks() override;
+
+    private:
         void* do_allocate(std::size_t bytes, std::size_t alignment) override;
         void do_deallocate(void* p, std::size_t bytes, std::size_t alignment) override;
         bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+        struct Kept {
+            void* p;
+            std::size_t bytes;
+        };
+        std::vector<Kept> kept_;
+        std::size_t keptBytes_ = 0;
     };
     Blocks blocks_;
     std::pmr::monotonic_buffer_resource arena_;

@@ -6,6 +6,11 @@
 
 namespace tintora {
 
+namespace {
+// What an emptied document keeps of its entity tables' memory for the next drawing.
+constexpr std::size_t kKeptTableBytes = 32u << 20;
+} // namespace
+
 TJwwData::TJwwData() {
     DataInit();
 }
@@ -55,9 +60,21 @@ void TJwwData::DataInit() {
 }
 
 void TJwwData::DataFree() {
-    // Release the memory of the large tables too, not only their contents.
-    auto release = [](auto& table) { std::remove_reference_t<decltype(table)>().swap(table); };
-    release(EntBlockDef);
+    // A batch reads drawing after drawing into one document. Tables up to kKeptTableBytes in all
+    // keep their memory for the next drawing, memory the system has already handed out; the
+    // memory of larger ones goes back.
+    std::size_t kept = 0;
+    auto release = [&kept](auto& table) {
+        using Table = std::remove_reference_t<decltype(table)>;
+        const std::size_t bytes = table.capacity() * sizeof(typename Table::value_type);
+        if (kept + bytes <= kKeptTableBytes) {
+            table.clear();
+            kept += bytes;
+        } else {
+            Table().swap(table);
+        }
+    };
+    std::vector<TEntJwwBlockDef>().swap(EntBlockDef);
     release(EntNo);
     release(EntLine);
     release(EntEnko);

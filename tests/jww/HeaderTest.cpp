@@ -110,6 +110,36 @@ TEST(DocumentModel, DataFreeEmptiesDefinitionsAndKeepsImageSettings) {
     EXPECT_EQ(doc.BindImageFolder, std::filesystem::path("/work"));
 }
 
+// An emptied document keeps table and text memory for the next drawing; nothing of the first
+// drawing may show through in the second, and the second reads and writes as on its own.
+TEST(DocumentModel, ADocumentEmptiedAndReusedHoldsOnlyTheNextDrawing) {
+    TJwwData first;
+    MakeEmptyDrawing(first, 700);
+    for (int i = 0; i < 20000; ++i) {
+        Add(first, Text(u"最初の図面の長い文字列 " + JwwString(static_cast<std::size_t>(i % 50), u'x')));
+        Add(first, Line(i, 0, i, 1));
+    }
+    TJwwData second;
+    MakeEmptyDrawing(second, 700);
+    Add(second, Text(u"二番目の図面の文字"));
+    Add(second, Text(u"b"));
+    Add(second, Line(1, 2, 3, 4));
+    const auto secondBytes = WriteToBytes(second, 700);
+
+    TJwwData doc;
+    ASSERT_TRUE(ReadFromBytes(doc, WriteToBytes(first, 700)));
+    ASSERT_EQ(doc.EntMojiN, 20000);
+    doc.DataFree();
+    ASSERT_TRUE(ReadFromBytes(doc, secondBytes));
+    EXPECT_EQ(doc.EntMojiN, 2);
+    EXPECT_EQ(doc.EntMoji.size(), 2u);
+    EXPECT_EQ(doc.EntLine.size(), 1u);
+    EXPECT_EQ(doc.EntNo.size(), 3u);
+    EXPECT_EQ(Str(doc.EntMoji[0].str), u"二番目の図面の文字");
+    EXPECT_EQ(Str(doc.EntMoji[1].str), u"b");
+    EXPECT_EQ(WriteToBytes(doc, 700), secondBytes);
+}
+
 TEST(HeaderSection, RowsAppearAtTheirVersionThresholds) {
     // Size steps between neighbouring versions are exactly the rows that begin there.
     const std::tuple<int, int, std::int64_t> steps[] = {
