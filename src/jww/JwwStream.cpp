@@ -101,7 +101,8 @@ public:
     static constexpr std::size_t kBlock = 512u << 10;
 
     explicit WriteBehind(int fd)
-        : fd_(fd), blocks_{std::unique_ptr<unsigned char[]>(new unsigned char[kBlock]), std::unique_ptr<unsigned char[]>(new unsigned char[kBlock])},
+        : fd_(fd), blocks_{std::unique_ptr<unsigned char[]>(new unsigned char[kBlock]),
+                           std::unique_ptr<unsigned char[]>(new unsigned char[kBlock])},
           thread_([this] { Run(); }) {}
     ~WriteBehind() {
         {
@@ -306,7 +307,8 @@ std::uint64_t TByteStream::CopyTo(TByteStream& to, std::uint64_t n) {
     const auto buf = std::make_unique<unsigned char[]>(kStep);
     std::uint64_t done = 0;
     while (done < n) {
-        const std::size_t got = Read(buf.get(), static_cast<std::size_t>(std::min<std::uint64_t>(n - done, kStep)));
+        const std::size_t got =
+            Read(buf.get(), static_cast<std::size_t>(std::min<std::uint64_t>(n - done, kStep)));
         if (got == 0) break;
         to.Write(buf.get(), got);
         done += got;

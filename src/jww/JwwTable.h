@@ -61,7 +61,9 @@ private:
     private:
         void* do_allocate(std::size_t bytes, std::size_t alignment) override;
         void do_deallocate(void* p, std::size_t bytes, std::size_t alignment) override;
-        bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+        bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+            return this == &other;
+        }
         struct Kept {
             void* p;
             std::size_t bytes;

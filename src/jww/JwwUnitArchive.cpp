@@ -31,8 +31,8 @@ std::u16string_view TJwwData::ReadArchiveText(TByteStream& s) {
     if (utf16) {
         textScratch_.resize(len);
         if (len) bin::ReadBytes(s, textScratch_.data(), len * 2u);
-        textScratch_.resize(static_cast<std::size_t>(std::find(textScratch_.begin(), textScratch_.end(), u'\0') -
-                                                     textScratch_.begin()));
+        textScratch_.resize(static_cast<std::size_t>(
+            std::find(textScratch_.begin(), textScratch_.end(), u'\0') - textScratch_.begin()));
         return textScratch_;
     }
     byteScratch_.resize(len);

@@ -478,7 +478,8 @@ std::int32_t KindCount(const TJwwListRef& list, int kind) {
 struct KindCounts {
     std::array<std::int32_t, 8> n{};
     explicit KindCounts(const TJwwListRef& list) {
-        for (int k = jkLine; k <= jkBlock; ++k) n[static_cast<std::size_t>(k)] = KindCount(list, k);
+        for (int k = jkLine; k <= jkBlock; ++k)
+            n[static_cast<std::size_t>(k)] = KindCount(list, k);
     }
     // An entry is written when it names an existing record of one of the seven kinds.
     bool Names(const TEntJwwNo& e) const {

@@ -98,7 +98,8 @@ std::unique_ptr<Cp932Tables> BuildTables() {
             invert(static_cast<std::uint16_t>(b), t->single[b]);
     for (bool necSelected : {false, true}) {
         for (int lead = 0x81; lead <= 0xFC; ++lead) {
-            if (!IsLeadByte(static_cast<unsigned char>(lead)) || (lead == 0xED || lead == 0xEE) != necSelected)
+            if (!IsLeadByte(static_cast<unsigned char>(lead)) ||
+                (lead == 0xED || lead == 0xEE) != necSelected)
                 continue;
             for (int trail = 0x40; trail <= 0xFC; ++trail)
                 invert(static_cast<std::uint16_t>(lead << 8 | trail), t->pair[lead * 256 + trail]);

@@ -32,7 +32,8 @@ TEST(StreamCopy, CopiesAStretchBetweenOtherReadsAndWrites) {
     } cases[] = {{0, 300000}, {10, 200000}, {70000, 5}, {65530, 100000}, {299990, 10}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "before " << c.before << " length " << c.length);
-        const Bytes expected(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(c.before + c.length));
+        const Bytes expected(source.begin(),
+                             source.begin() + static_cast<std::ptrdiff_t>(c.before + c.length));
         {
             TFileStream in(work.path() / "in", TFileStream::Mode::Read);
             TFileStream out(work.path() / "out", TFileStream::Mode::Create);

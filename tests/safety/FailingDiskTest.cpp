@@ -107,7 +107,8 @@ TEST_F(FailingDisk, AFullDiskFailsThatFileAloneAndLeavesNoTornFile) {
     EXPECT_EQ(fs::last_write_time(out / "big.jww"), previousTime);
     EXPECT_EQ(ReadAll(out / "big.BAK"), TextBytes("previous output"));
     EXPECT_EQ(ReadAll(out / "backup.jww"), Bytes(400 * 1024, 'o'));
-    EXPECT_EQ(ReadAll(out / "backup.BAK"), TextBytes("older backup")) << "a failed backup keeps the older one";
+    EXPECT_EQ(ReadAll(out / "backup.BAK"), TextBytes("older backup"))
+        << "a failed backup keeps the older one";
     EXPECT_TRUE(fs::is_empty(work)) << "a torn image work file is removed";
     EXPECT_EQ(SourceStamps(), before) << "sources keep their bytes and times";
     TJwwData result;
