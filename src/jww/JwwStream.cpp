@@ -245,8 +245,7 @@ void TFileStream::WriteSlow(const void* buf, std::size_t n) {
             if (!behind_ && bufferStart_ >= kWriteBehindFrom) {
                 try {
                     behind_ = std::make_unique<WriteBehind>(fd_);
-                    putBase_ = putPtr_ = behind_->Free();
-                    putEnd_ = putBase_ + WriteBehind::kBlock;
+                    PutIntoFreeBlock();
                 } catch (const std::system_error&) {
                     // No thread to be had: the file is written from this one, as small files are.
                 }
@@ -267,8 +266,7 @@ void TFileStream::FlushWrite() {
         if (used == 0) return;
         if (!behind_->Hand(used)) throw EJwwIOError(kIOError, bufferStart_);
         bufferStart_ += used;
-        putBase_ = putPtr_ = behind_->Free();
-        putEnd_ = putBase_ + WriteBehind::kBlock;
+        PutIntoFreeBlock();
         return;
     }
     std::size_t off = 0;
@@ -284,6 +282,11 @@ void TFileStream::FlushWrite() {
     }
     bufferStart_ += used;
     putPtr_ = putBase_;
+}
+
+void TFileStream::PutIntoFreeBlock() {
+    putBase_ = putPtr_ = behind_->Free();
+    putEnd_ = putBase_ + WriteBehind::kBlock;
 }
 
 void TFileStream::SyncWrites() {

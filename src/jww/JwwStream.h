@@ -101,6 +101,8 @@ private:
     void FlushWrite();
     // Waits until everything handed over is in the file; throws if any of it could not be written.
     void SyncWrites();
+    // Makes the write-behind thread's free block the put area.
+    void PutIntoFreeBlock();
     int fd_ = -1;
     Mode mode_;
     std::unique_ptr<unsigned char[]> buffer_;
