@@ -27,7 +27,7 @@ std::string Pad(std::string s, std::size_t width) {
 
 // The memo's line breaks start new lines, indented under the first.
 std::string MemoLines(const JwwString& memo) {
-    std::string text = Utf16ToUtf8(memo);
+    std::string text = Utf16ToUtf8(HeldTextToUtf16(memo));
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\r') {
@@ -80,7 +80,7 @@ std::string DescribeContents(const TJwwData& doc) {
     out << "Block definitions: " << doc.EntBlockDefN << " (" << doc.EntBlockNum << " used by the drawing)\n";
     out << "Embedded images: " << doc.BindImageN << "\n";
     for (const auto& image : doc.BindImage)
-        out << "  " << Utf16ToUtf8(image.Fname) << " (" << image.Fsize << " bytes)\n";
+        out << "  " << Utf16ToUtf8(HeldTextToUtf16(image.Fname)) << " (" << image.Fsize << " bytes)\n";
     return out.str();
 }
 

@@ -27,7 +27,8 @@ public:
         Indent();
         out_ += bracket;
     }
-    void Str(const char* key, std::u16string_view v) { Raw(key, Quote(Utf16ToUtf8(v))); }
+    // Strings of the document as characters: a byte code page 932 cannot decode shows as U+30FB.
+    void Str(const char* key, std::u16string_view v) { Raw(key, Quote(Utf16ToUtf8(HeldTextToUtf16(v)))); }
     void Str8(const char* key, const std::string& v) { Raw(key, Quote(v)); }
     void Int(const char* key, std::int64_t v) { Raw(key, std::to_string(v)); }
     void Bool(const char* key, bool v) { Raw(key, v ? "true" : "false"); }

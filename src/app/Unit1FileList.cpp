@@ -100,7 +100,7 @@ void TFileLister::FileInfoGet(const fs::path& FName, std::u16string& version, st
         if (!head_) head_.reset(new unsigned char[kHeadBytes]);
         if (!JwwHeaderProbe(d, FName, head_.get())) return;
         version = Decimal(d.Enthd.jwVer);
-        memo = MemoText(d.Enthd.strMemo);
+        memo = MemoText(HeldTextToUtf16(d.Enthd.strMemo));
     } else if (ext == u".jws") {
         TJwsData& d = docs_.JWS;
         if (!d.FileCheck(FName) || !d.FileHeaderIn(FName)) return;

@@ -125,7 +125,8 @@ public:
     // The work file of an image, or nothing when its stored name gives no safe plain file name.
     std::optional<std::filesystem::path> BindImageWorkFile(const TBindImageType& image) const;
 
-    // Archive primitives.
+    // Archive primitives. Strings read are held text (TextCodec.h): bytes that code page 932
+    // cannot decode are kept and written back as they were; show them through HeldTextToUtf16.
     JwwString ReadArchiveString(TByteStream& s);
     JwwString ReadPrintableString(TByteStream& s);
     // The same into a buffer the document keeps: valid until the next string is read.

@@ -33,13 +33,16 @@ std::u16string_view TJwwData::ReadArchiveText(TByteStream& s) {
         if (len) bin::ReadBytes(s, textScratch_.data(), len * 2u);
         textScratch_.resize(static_cast<std::size_t>(
             std::find(textScratch_.begin(), textScratch_.end(), u'\0') - textScratch_.begin()));
+        HoldUtf16Text(textScratch_);
         return textScratch_;
     }
     byteScratch_.resize(len);
     if (len) bin::ReadBytes(s, byteScratch_.data(), len);
     const auto end = std::find(byteScratch_.begin(), byteScratch_.end(), '\0');
-    Cp932ToUtf16(std::string_view(byteScratch_.data(), static_cast<std::size_t>(end - byteScratch_.begin())),
-                 textScratch_);
+    // Bytes the code page cannot decode are kept, so that the string is written back as it was.
+    Cp932ToHeldText(
+        std::string_view(byteScratch_.data(), static_cast<std::size_t>(end - byteScratch_.begin())),
+        textScratch_);
     return textScratch_;
 }
 
@@ -73,12 +76,15 @@ void TJwwData::WriteArchiveString(TByteStream& s, std::u16string_view text) cons
     if (FileOutOpt & 0x20) {
         const unsigned char marker[3] = {0xFF, 0xFE, 0xFF};
         s.Write(marker, 3);
+        // Kept bytes have no character to carry over: they go out as U+30FB.
+        std::u16string plain;
+        if (HoldsReservedUnits(text)) text = plain = HeldTextToUtf16(text);
         writeLength(text.size(), false);
         if (!text.empty()) s.Write(text.data(), text.size() * 2);
         return;
     }
     std::string& bytes = encodeScratch_;
-    Utf16ToCp932(text, bytes);
+    HeldTextToCp932(text, bytes);
     bytes.resize(std::find(bytes.begin(), bytes.end(), '\0') - bytes.begin());
     writeLength(bytes.size(), true);
     s.Write(bytes.data(), bytes.size());

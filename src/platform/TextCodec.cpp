@@ -14,7 +14,19 @@ namespace tintora {
 namespace {
 
 constexpr char16_t kUndefinedChar = u'\u30FB';
-constexpr char16_t kNoChar = 0xFFFF; // marks an unmapped table slot
+constexpr char16_t kNoChar = 0xFFFF;    // marks an unmapped table slot
+constexpr char16_t kKeptByte = 0xF700;  // + a byte alone or leading an undecodable pair
+constexpr char16_t kKeptTrail = 0xF600; // + the byte trailing that pair
+
+bool IsHeldUnit(char16_t c) {
+    return c >= kHeldBlockFirst && c <= kHeldBlockLast;
+}
+bool IsKeptByte(char16_t c) {
+    return c >= kKeptByte + 0x80 && c <= kKeptByte + 0xFF;
+}
+bool IsKeptTrail(char16_t c) {
+    return c >= kKeptTrail + 0x40 && c <= kKeptTrail + 0xFF;
+}
 
 bool IsLeadByte(unsigned char b) {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
@@ -23,7 +35,7 @@ bool IsLeadByte(unsigned char b) {
 // Both directions as flat tables, filled once from the platform's own converter, so
 // that converting a string costs a table lookup per character and no library call.
 struct Cp932Tables {
-    std::array<char16_t, 256> single{};
+    std::array<char16_t, 256> single{};        // kNoChar: not a character on its own
     std::array<char16_t, 256 * 256> pair{};    // index lead * 256 + trail
     std::array<std::uint16_t, 65536> encode{}; // UTF-16 unit -> byte or lead*256+trail; 0 = none
 };
@@ -55,7 +67,7 @@ struct IconvHandle {
 
 std::unique_ptr<Cp932Tables> BuildTables() {
     auto t = std::make_unique<Cp932Tables>();
-    t->single.fill(kUndefinedChar);
+    t->single.fill(kNoChar);
     t->pair.fill(kNoChar);
 #ifndef _WIN32
     IconvHandle dec("UTF-16LE", "CP932");
@@ -73,17 +85,19 @@ std::unique_ptr<Cp932Tables> BuildTables() {
         return got == 2 ? static_cast<char16_t>(out[0] | (out[1] << 8)) : kNoChar;
     };
 #endif
+    // Whatever the platform's table says, no character may decode into the reserved block:
+    // there a code point stands for a kept byte.
+    auto usable = [](char16_t c) { return IsHeldUnit(c) ? kNoChar : c; };
     for (int b = 0; b < 256; ++b) {
         if (IsLeadByte(static_cast<unsigned char>(b))) continue;
         unsigned char in = static_cast<unsigned char>(b);
-        char16_t c = DecodeOne(&in, 1);
-        t->single[b] = c == kNoChar ? kUndefinedChar : c;
+        t->single[b] = usable(DecodeOne(&in, 1));
     }
     for (int lead = 0x81; lead <= 0xFC; ++lead) {
         if (!IsLeadByte(static_cast<unsigned char>(lead))) continue;
         for (int trail = 0x40; trail <= 0xFC; ++trail) {
             unsigned char in[2] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)};
-            t->pair[lead * 256 + trail] = DecodeOne(in, 2);
+            t->pair[lead * 256 + trail] = usable(DecodeOne(in, 2));
         }
     }
     // Encoding inverts decoding, so only characters that come back unchanged are encodable: no
@@ -94,7 +108,7 @@ std::unique_ptr<Cp932Tables> BuildTables() {
         if (c != kNoChar && c != 0 && t->encode[c] == 0) t->encode[c] = code;
     };
     for (int b = 1; b < 256; ++b)
-        if (!IsLeadByte(static_cast<unsigned char>(b)) && t->single[b] != kUndefinedChar)
+        if (!IsLeadByte(static_cast<unsigned char>(b)) && t->single[b] != kNoChar)
             invert(static_cast<std::uint16_t>(b), t->single[b]);
     for (bool necSelected : {false, true}) {
         for (int lead = 0x81; lead <= 0xFC; ++lead) {
@@ -114,9 +128,8 @@ const Cp932Tables& Tables() {
     return *tables;
 }
 
-} // namespace
-
-void Cp932ToUtf16(std::string_view bytes, std::u16string& out) {
+// An undecodable byte or pair is one U+30FB, or with Keep its bytes as reserved code points.
+template <bool Keep> void DecodeCp932(std::string_view bytes, std::u16string& out) {
     // Never more characters than bytes: size once, write through a pointer, cut once.
     out.resize(bytes.size());
     char16_t* o = out.data();
@@ -128,33 +141,41 @@ void Cp932ToUtf16(std::string_view bytes, std::u16string& out) {
             continue;
         }
         if (!t) t = &Tables();
+        char16_t c = kNoChar;
         if (IsLeadByte(b)) {
             if (i + 1 < bytes.size()) {
                 auto trail = static_cast<unsigned char>(bytes[i + 1]);
-                char16_t c = t->pair[b * 256 + trail];
+                c = t->pair[b * 256 + trail];
                 if (c != kNoChar) {
                     *o++ = c;
                     ++i;
                     continue;
                 }
                 // An undefined pair with a plausible trail byte is one bad character.
-                if (trail >= 0x40 && trail != 0x7F) ++i;
+                if (trail >= 0x40 && trail != 0x7F) {
+                    if constexpr (Keep) {
+                        *o++ = static_cast<char16_t>(kKeptByte + b);
+                        *o++ = static_cast<char16_t>(kKeptTrail + trail);
+                    } else {
+                        *o++ = kUndefinedChar;
+                    }
+                    ++i;
+                    continue;
+                }
             }
-            *o++ = kUndefinedChar;
-            continue;
+        } else {
+            c = t->single[b];
         }
-        *o++ = t->single[b];
+        if (c != kNoChar)
+            *o++ = c;
+        else
+            *o++ = Keep ? static_cast<char16_t>(kKeptByte + b) : kUndefinedChar;
     }
     out.resize(static_cast<size_t>(o - out.data()));
 }
 
-std::u16string Cp932ToUtf16(std::string_view bytes) {
-    std::u16string out;
-    Cp932ToUtf16(bytes, out);
-    return out;
-}
-
-void Utf16ToCp932(std::u16string_view text, std::string& out) {
+// A character outside the code page is "?", or with Held a kept byte is given back.
+template <bool Held> void EncodeCp932(std::u16string_view text, std::string& out) {
     // At most two bytes a character: size once, write through a pointer, cut once.
     out.resize(text.size() * 2);
     char* o = out.data();
@@ -174,6 +195,14 @@ void Utf16ToCp932(std::u16string_view text, std::string& out) {
         if (!t) t = &Tables();
         std::uint16_t code = t->encode[c];
         if (code == 0) {
+            if constexpr (Held) {
+                if (IsKeptByte(c) || IsKeptTrail(c)) {
+                    *o++ = static_cast<char>(c & 0xFF);
+                    continue;
+                }
+                // The quoted unit is of the reserved block, which the code page never holds.
+                if (c == kHeldQuote && i + 1 < text.size()) ++i;
+            }
             *o++ = '?';
         } else if (code < 0x100) {
             *o++ = static_cast<char>(code);
@@ -185,9 +214,65 @@ void Utf16ToCp932(std::u16string_view text, std::string& out) {
     out.resize(static_cast<size_t>(o - out.data()));
 }
 
+} // namespace
+
+void Cp932ToUtf16(std::string_view bytes, std::u16string& out) {
+    DecodeCp932<false>(bytes, out);
+}
+
+void Cp932ToHeldText(std::string_view bytes, std::u16string& out) {
+    DecodeCp932<true>(bytes, out);
+}
+
+std::u16string Cp932ToUtf16(std::string_view bytes) {
+    std::u16string out;
+    Cp932ToUtf16(bytes, out);
+    return out;
+}
+
+void Utf16ToCp932(std::u16string_view text, std::string& out) {
+    EncodeCp932<false>(text, out);
+}
+
+void HeldTextToCp932(std::u16string_view text, std::string& out) {
+    EncodeCp932<true>(text, out);
+}
+
 std::string Utf16ToCp932(std::u16string_view text) {
     std::string out;
     Utf16ToCp932(text, out);
+    return out;
+}
+
+bool HoldsReservedUnits(std::u16string_view text) {
+    for (char16_t c : text)
+        if (IsHeldUnit(c)) return true;
+    return false;
+}
+
+void HoldUtf16Text(std::u16string& text) {
+    if (!HoldsReservedUnits(text)) return;
+    std::u16string held;
+    held.reserve(text.size() + 8);
+    for (char16_t c : text) {
+        if (IsHeldUnit(c)) held.push_back(kHeldQuote);
+        held.push_back(c);
+    }
+    text = std::move(held);
+}
+
+std::u16string HeldTextToUtf16(std::u16string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c == kHeldQuote && i + 1 < text.size())
+            out.push_back(text[++i]);
+        else if (IsKeptByte(c))
+            out.push_back(kUndefinedChar);
+        else if (!IsKeptTrail(c)) // a trailing byte is shown with its lead
+            out.push_back(c);
+    }
     return out;
 }
 

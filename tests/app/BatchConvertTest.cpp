@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "AppTestSupport.h"
@@ -57,6 +58,17 @@ Bytes DrawingWithImages(const std::vector<std::pair<std::string, Bytes>>& images
         bytes.insert(bytes.end(), data.begin(), data.end());
     }
     return bytes;
+}
+
+// Replaces every occurrence (at least one) of a placeholder in a written drawing by bytes of
+// the same length.
+void Patch(Bytes& file, const std::string& from, const std::string& to) {
+    ASSERT_EQ(from.size(), to.size());
+    int found = 0;
+    for (auto it = file.begin(); (it = std::search(it, file.end(), from.begin(), from.end())) != file.end();
+         ++found)
+        it = std::copy(to.begin(), to.end(), it);
+    ASSERT_GT(found, 0) << from;
 }
 
 class Batch : public ::testing::Test {
@@ -276,6 +288,53 @@ TEST_F(Batch, FailuresWriteNothingAndCountAsNotConverted) {
               (std::vector<std::string>{"folder.jww", "goodimage.jww", "nobackup.BAK", "nobackup.jww"}));
     EXPECT_TRUE(WorkFolderEmpty());
     EXPECT_EQ(ReadAll(src / "folder.jww"), bytes);
+}
+
+TEST_F(Batch, UndecodableBytesInStringsGoOutAsTheyCameIn) {
+    // Placeholders in a drawing written here, replaced by bytes that code page 932 cannot decode:
+    // in the memo, a layer name, a block name, a text and an embedded image's name.
+    const std::pair<std::string, std::string> kept[] = {
+        {"MEMO012345", "A\x85\x40"
+                       "B\x80"
+                       "C\xA0"
+                       "D\xFD"
+                       "E"},
+        {"LAYERNAME", "L\xEB\x9F"
+                      "ay\x81\xFDr\x9F"},
+        {"BLOCKNAME1", "\x88 \x85\x85\x40"
+                       "blk\xFE\xFF"},
+        {"TEXTSTRING01", "T\x85\x40"
+                         "e\xFEx\xFFt\x88 a\xA0"},
+        {"IMAGE", "I\xA0\x85\x40"
+                  "G"},
+    };
+    // The colour rule gives each pen the printer colour it has: nothing may change at all.
+    colors.PrtColorMode = 1;
+    colors.PrtColors.fill(0x123456);
+    TempDir images;
+    WriteAll(images.path() / "IMAGE.png", Bytes{1, 2, 3});
+    for (const std::int32_t version : {600, 700}) {
+        TJwwData doc;
+        SmallDrawing(doc, version, 0, u"MEMO012345");
+        doc.EntLay[3].aStrLayName = u"LAYERNAME";
+        Add(doc, Text(u"TEXTSTRING01"));
+        Add(doc, Text(u"^@BM%temp%IMAGE.png,0,0,10,10"));
+        Add(Define(doc, 5, u"BLOCKNAME1"), Line(0, 0, 1, 1));
+        Add(doc, Insert(5));
+        doc.MakeBlockTree();
+        doc.BindImageExp = doc.BindImageExr = true;
+        doc.BindImageFolder = images.path();
+        doc.BindImage = {{u"IMAGE.png", 3, false}};
+        doc.BindImageN = 1;
+        Bytes source = WriteToBytes(doc, version);
+        for (const auto& [from, to] : kept)
+            if (version >= 700 || from != "IMAGE") Patch(source, from, to);
+        const std::u16string name = u"kept" + Utf8ToUtf16(std::to_string(version)) + u".jww";
+        WriteAll(src / PathFromText(name), source);
+        ASSERT_EQ(Run({name}).Converted, 1) << version;
+        EXPECT_EQ(ReadAll(out / PathFromText(name)), source) << version;
+    }
+    EXPECT_TRUE(WorkFolderEmpty());
 }
 
 TEST_F(Batch, TheSourceFolderSpelledDifferentlyIsNeverWrittenOver) {

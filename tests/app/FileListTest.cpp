@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <regex>
 
@@ -93,6 +95,39 @@ TEST(FileList, ExtensionRulesAndMemoCleaning) {
     EXPECT_EQ(U8(l.rows[u"noext"].SubItems[0]), "");
     EXPECT_EQ(l.sinks.statusTexts, (std::vector<std::u16string>{u"ファイル検索中です",
                                                                 u"ファイル検索しました（ファイル数：15）"}));
+}
+
+TEST(FileList, MemoBytesTheCodePageCannotDecodeShowAsMiddleDots) {
+    // Each memo is written under a placeholder of its length, then given its bytes.
+    const struct {
+        std::string bytes;
+        const char16_t* shown;
+    } cases[] = {
+        {"A\x85\x40"
+         "B\xEB\x9F"
+         "C\x81\xFD"
+         "D\x9F",
+         u"A・B・C・D・"},
+        {"\x88 a\x81", u"・a・"},                // a lead byte before a space, and one at the end
+        {"\x85\x40\r\n\xEB\x9F\xEB", u"・・・"}, // the line break goes, each piece keeps its dot
+        {"\x85^m\xEB\x9F", u"・m・"},            // the circumflex is the trail of the first piece
+    };
+    Listing l;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const fs::path file = l.dir.path() / ("memo" + std::to_string(i) + ".jww");
+        const std::string placeholder(cases[i].bytes.size(), '#');
+        WriteMemoDrawing(file, Utf8ToUtf16(placeholder));
+        auto bytes = ReadAll(file);
+        const auto at = std::search(bytes.begin(), bytes.end(), placeholder.begin(), placeholder.end());
+        ASSERT_NE(at, bytes.end());
+        std::copy(cases[i].bytes.begin(), cases[i].bytes.end(), at);
+        WriteAll(file, bytes);
+    }
+    l.Make();
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(l.Probe(u"memo" + Utf8ToUtf16(std::to_string(i)) + u".jww"),
+                  (std::pair<std::string, std::string>{"600", U8(cases[i].shown)}))
+            << i;
 }
 
 TEST(FileList, RealSamplesOfEveryKind) {

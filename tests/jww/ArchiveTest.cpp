@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "JwwTestSupport.h"
+#include "TextCodec.h"
 
 using namespace tintora;
 using Bytes = std::vector<unsigned char>;
@@ -97,6 +98,106 @@ TEST(ArchiveString, WriteThenReadKeepsTextInBothForms) {
     EXPECT_EQ(doc.ReadArchiveString(bytes), u"a?");
     TMemoryStream wide(Written(u"a\U0001F600", true));
     EXPECT_EQ(doc.ReadArchiveString(wide), u"a\U0001F600");
+}
+
+// Byte-form strings holding bytes that code page 932 cannot decode, among valid text, and how
+// people see them: each undecodable byte, or lead byte with its trail, as one "・". Where the
+// platform's table decides whether a single byte is a character (Windows has 0x80, and more
+// there than under Wine), `shown` is empty and the plain decoding says what is shown.
+struct KeptBytes {
+    const char* what;
+    std::string bytes;
+    std::u16string shown;
+};
+
+const KeptBytes kKeptBytes[] = {
+    {"0x80 alone",
+     "A\x80"
+     "B",
+     u""},
+    {"0xA0 alone",
+     "A\xA0"
+     "B",
+     u""},
+    {"0xFD alone", "\xFD", u""},
+    {"0xFE alone", "\xFEx", u""},
+    {"0xFF alone", "x\xFF", u""},
+    {"two alone in a row", "\x80\xFF", u""},
+    {"the reported memo",
+     "A\x85\x40"
+     "B\x80"
+     "C\xA0"
+     "D\xFD"
+     "E",
+     u""},
+    {"unassigned pair", "\x85\x40", u"・"},
+    {"unassigned pair, high trail", "\xEB\x9F", u"・"},
+    {"unassigned pair, then its trail again", "\x85\x85\x40", u"・@"},
+    {"lead before a byte above every trail", "\x81\xFD", u"・"},
+    {"lead before a space", "\x88 a", u"・ a"},
+    {"lead before DEL", "\x81\x7F", u"・\x7F"},
+    {"lead at the end", "ab\x81", u"ab・"},
+    {"lone lead only", "\x9F", u"・"},
+    {"kanji around", "\x90\x7D\x85\x40\x96\xCA", u"図・面"},
+    {"a real middle dot stays", "\x81\x45", u"・"},
+};
+
+Bytes ByteForm(const std::string& bytes) {
+    Bytes b(1 + bytes.size());
+    b[0] = static_cast<unsigned char>(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), b.begin() + 1);
+    return b;
+}
+
+Bytes Utf16Form(const std::u16string& text) {
+    Bytes b(4 + 2 * text.size());
+    b[0] = b[2] = 0xFF;
+    b[1] = 0xFE;
+    b[3] = static_cast<unsigned char>(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        b[4 + 2 * i] = static_cast<unsigned char>(text[i] & 0xFF);
+        b[5 + 2 * i] = static_cast<unsigned char>(text[i] >> 8);
+    }
+    return b;
+}
+
+TEST(ArchiveString, UndecodableBytesComeBackInTheByteFormAndAsU30FBInUtf16) {
+    for (const KeptBytes& c : kKeptBytes) {
+        // What a person sees is what the plain decoding gives.
+        const std::u16string shown = Cp932ToUtf16(c.bytes);
+        if (!c.shown.empty()) {
+            EXPECT_EQ(shown, c.shown) << c.what;
+        }
+        TJwwData doc;
+        TMemoryStream first(ByteForm(c.bytes)), second(ByteForm(c.bytes));
+        const JwwString archive = doc.ReadArchiveString(first);
+        const JwwString printable = doc.ReadPrintableString(second);
+        for (const JwwString& held : {archive, printable}) {
+            EXPECT_EQ(Written(held, false), ByteForm(c.bytes)) << c.what;
+            EXPECT_EQ(Written(held, true), Utf16Form(shown)) << c.what;
+            EXPECT_EQ(HeldTextToUtf16(held), shown) << c.what;
+        }
+        EXPECT_FALSE(doc.MojiEncode);
+    }
+}
+
+TEST(ArchiveString, ReservedCharactersOfAUtf16StringKeepTheirBehaviourBesideKeptBytes) {
+    // One document reads both: a UTF-16 string holding units of the reserved block, and a
+    // byte-form string whose undecodable bytes are held as such units.
+    const std::u16string wide = u"x\uF785\uF645\uF600y";
+    const Bytes narrow = ByteForm("\x85\x45\xF7");
+    Bytes file = Utf16Form(wide);
+    std::copy(narrow.begin(), narrow.end(), std::back_inserter(file));
+    TJwwData doc;
+    TMemoryStream s(file);
+    const JwwString fromWide = doc.ReadArchiveString(s);
+    const JwwString fromBytes = doc.ReadArchiveString(s);
+    EXPECT_TRUE(doc.MojiEncode);
+    EXPECT_EQ(Written(fromWide, true), Utf16Form(wide));
+    EXPECT_EQ(Written(fromWide, false), ByteForm("x???y")); // as for any character outside the code page
+    EXPECT_EQ(HeldTextToUtf16(fromWide), wide);
+    EXPECT_EQ(Written(fromBytes, false), narrow);
+    EXPECT_EQ(Written(fromBytes, true), Utf16Form(u"・・"));
 }
 
 TEST(ArchiveCount, WordWithEscape) {

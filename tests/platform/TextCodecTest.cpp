@@ -61,6 +61,57 @@ TEST(Cp932, InvalidSequencesDecodeToOneMarkEach) {
     EXPECT_EQ(Cp932ToUtf16("ab\x81"), u"ab\u30FB"); // a lead byte cut off at the end
     EXPECT_EQ(Cp932ToUtf16("\x85\x40"), u"\u30FB"); // an unassigned pair is one character
     EXPECT_EQ(Cp932ToUtf16("\xFD"), u"\u30FB");
+#ifndef _WIN32
+    // iconv's code page 932 has no character for these single bytes; Windows' own table has some.
+    for (const char* b : {"\x80", "\xA0", "\xFE", "\xFF"})
+        EXPECT_EQ(Cp932ToUtf16(b), u"\u30FB") << static_cast<unsigned>(static_cast<unsigned char>(*b));
+#endif
+}
+
+// Every string of one or two bytes: held text shows what the plain decoding shows, gives back
+// the bytes the code page cannot decode, and encodes the rest as the plain encoding does.
+TEST(HeldText, EveryOneAndTwoByteStringKeepsItsUndecodableBytes) {
+    std::u16string held;
+    std::string back;
+    int kept = 0;
+    for (int n = 1; n <= 2; ++n) {
+        for (int v = 0; v < (n == 1 ? 0x100 : 0x10000); ++v) {
+            std::string bytes;
+            if (n == 2) bytes.push_back(static_cast<char>(v >> 8));
+            bytes.push_back(static_cast<char>(v & 0xFF));
+            const std::u16string plain = Cp932ToUtf16(bytes);
+            Cp932ToHeldText(bytes, held);
+            ASSERT_EQ(HeldTextToUtf16(held), plain) << v;
+            HeldTextToCp932(held, back);
+            if (HoldsReservedUnits(held)) {
+                ++kept;
+                ASSERT_EQ(back, bytes) << v;
+                ASSERT_NE(plain.find(u'\u30FB'), std::u16string::npos) << v;
+            } else {
+                ASSERT_EQ(held, plain) << v;
+                ASSERT_EQ(back, Utf16ToCp932(plain)) << v;
+            }
+        }
+    }
+    EXPECT_GT(kept, 0);
+}
+
+TEST(HeldText, UnitsOfTheReservedBlockFromUtf16StayCharacters) {
+    // What a UTF-16 string read from a drawing may hold: the block's units, its quote, and a
+    // user-defined character that code page 932 has (U+E000 is F0 40).
+    const std::u16string texts[] = {u"\uF785", u"\uF600", u"a\uF645b\uF7FF", u"\uF600\uF600x",
+                                    u"\uE000\uF780"};
+    for (const std::u16string& text : texts) {
+        std::u16string held = text;
+        HoldUtf16Text(held);
+        EXPECT_EQ(HeldTextToUtf16(held), text);
+        std::string bytes;
+        HeldTextToCp932(held, bytes);
+        EXPECT_EQ(bytes, Utf16ToCp932(text)); // "?" for each, as for any character outside the code page
+    }
+    std::u16string plain = u"図面 abc";
+    HoldUtf16Text(plain);
+    EXPECT_EQ(plain, u"図面 abc");
 }
 
 TEST(Utf8, ConvertsBothWaysAndReplacesMalformedInput) {
