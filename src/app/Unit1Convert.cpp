@@ -60,15 +60,20 @@ void PrtColorApply(TJwwData& JW, const TColorSettings& colors) {
 
 namespace {
 
-// An image with data whose bytes are not in a work file of their own would be missing
-// from the written drawing (or carry another image's bytes).
+// An image the written drawing holds (one a text refers to) whose bytes are not in its work
+// file would be missing from the output, or carry another image's bytes. Images no text
+// refers to are left out by the writer anyway, so they refuse nothing.
 bool ImagesLost(const TJwwData& JW) {
-    std::set<std::u16string> seen;
-    for (const TBindImageType& image : JW.BindImage) {
-        if (image.Fname.empty() || image.Fsize <= 0) continue;
+    const std::vector<bool> referenced = JW.BindImageReferenced();
+    // Reading gave a work file to every image with a name and a size other than 0, in list
+    // order: a later image of the same work file name replaced an earlier one's bytes.
+    std::set<std::u16string> laterWorkFiles;
+    for (std::size_t k = JW.BindImage.size(); k-- > 0;) {
+        const TBindImageType& image = JW.BindImage[k];
+        if (image.Fname.empty() || image.Fsize == 0) continue; // nothing stored, nothing to lose
         const auto work = JW.BindImageWorkFile(image);
-        if (!work || !FileExists(*work)) return true;
-        if (!seen.insert(UpperCaseText(TextFromPath(*work))).second) return true;
+        const bool replaced = work && !laterWorkFiles.insert(UpperCaseText(TextFromPath(*work))).second;
+        if (referenced[k] && (!work || !FileExists(*work) || replaced)) return true;
     }
     return false;
 }

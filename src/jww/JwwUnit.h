@@ -122,6 +122,9 @@ public:
     void BindImageDeleteNonGzFile();
     void BindImageExplode();
     void BindImagePack();
+    // Per image, whether a text (of the drawing or of any block definition) refers to it: the
+    // images a written drawing holds, when their work files are there.
+    std::vector<bool> BindImageReferenced() const;
     // The work file of an image, or nothing when its stored name gives no safe plain file name.
     std::optional<std::filesystem::path> BindImageWorkFile(const TBindImageType& image) const;
 

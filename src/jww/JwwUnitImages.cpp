@@ -102,29 +102,29 @@ void TJwwData::BindImageRead(TByteStream& s) {
         image.Fname = ReadPrintableString(s);
         bin::ReadI32(s, image.Fsize);
         if (image.Fname.empty() || image.Fsize == 0) continue;
-        if (image.Fsize < 0) continue;
+        // A negative size has no bytes, but its record stays: the empty work file writes it
+        // back with the size 0 when a text refers to it.
+        const std::int64_t size = std::max<std::int32_t>(image.Fsize, 0);
         const auto work = BindImageExp ? BindImageWorkFile(image) : std::nullopt;
         if (!work) {
-            SkipBytes(s, image.Fsize, buf);
+            SkipBytes(s, size, buf);
             continue;
         }
         const std::uint64_t start = s.Position();
         try {
             TFileStream out(*work, TFileStream::Mode::Create);
-            s.CopyTo(out, static_cast<std::uint64_t>(image.Fsize));
+            s.CopyTo(out, static_cast<std::uint64_t>(size));
             out.Close();
         } catch (const EJwwIOError&) {
             RemoveIfExists(*work);
             const std::uint64_t done = s.Position() - start;
-            SkipBytes(s, image.Fsize - static_cast<std::int64_t>(done), buf);
+            SkipBytes(s, size - static_cast<std::int64_t>(done), buf);
         }
     }
 }
 
-void TJwwData::BindImageWrite(TByteStream& s, std::int32_t Ver) {
-    (void)Ver;
-    for (auto& image : BindImage)
-        image.exf = false;
+std::vector<bool> TJwwData::BindImageReferenced() const {
+    std::vector<bool> referenced(BindImage.size(), false);
     auto mark = [&](const TJwwTable<TEntJwwMoji>& texts, std::int32_t n) {
         const std::int32_t count = std::min<std::int32_t>(n, static_cast<std::int32_t>(texts.size()));
         for (std::int32_t i = 0; i < count; ++i) {
@@ -134,9 +134,9 @@ void TJwwData::BindImageWrite(TByteStream& s, std::int32_t Ver) {
             if (comma == std::u16string_view::npos) continue;
             const JwwString name(str.substr(kTempRef.size(), comma - kTempRef.size()));
             if (name.empty()) continue;
-            for (auto& image : BindImage) {
-                if (StartsWithNoCase(image.Fname, name)) {
-                    image.exf = true;
+            for (std::size_t k = 0; k < BindImage.size(); ++k) {
+                if (StartsWithNoCase(BindImage[k].Fname, name)) {
+                    referenced[k] = true;
                     break;
                 }
             }
@@ -146,6 +146,14 @@ void TJwwData::BindImageWrite(TByteStream& s, std::int32_t Ver) {
     for (std::int32_t d = 0;
          d < std::min<std::int32_t>(EntBlockDefN, static_cast<std::int32_t>(EntBlockDef.size())); ++d)
         mark(EntBlockDef[d].mMoji, EntBlockDef[d].mMojiN);
+    return referenced;
+}
+
+void TJwwData::BindImageWrite(TByteStream& s, std::int32_t Ver) {
+    (void)Ver;
+    const std::vector<bool> referenced = BindImageReferenced();
+    for (std::size_t k = 0; k < BindImage.size(); ++k)
+        BindImage[k].exf = referenced[k];
 
     // Every work file is opened before the count is written, so the count always matches what follows.
     struct Pending {

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "AppTestSupport.h"
 #include "Unit1Convert.h"
@@ -39,10 +40,21 @@ void WriteDrawing(const fs::path& file, std::int32_t version, std::int32_t color
     ASSERT_TRUE(doc.FileOut(file, version)) << doc.LastError().Text;
 }
 
-// A version 700 drawing whose image section carries the given images.
-Bytes DrawingWithImages(const std::vector<std::pair<std::string, Bytes>>& images) {
+// One record of an image section: its size is that of the data unless given.
+struct StoredImage {
+    std::string name;
+    Bytes data;
+    std::optional<std::int32_t> size = std::nullopt;
+};
+
+// A version 700 drawing whose image section carries the given images, with a text referring
+// to each of `refs`.
+Bytes DrawingWithImages(const std::vector<StoredImage>& images, const std::vector<JwwString>& refs = {}) {
     TJwwData doc;
-    Bytes bytes = WriteToBytes(SmallDrawing(doc, 700, 0, u""), 700);
+    SmallDrawing(doc, 700, 0, u"");
+    for (const JwwString& ref : refs)
+        Add(doc, Text(u"^@BM%temp%" + ref + u",0,0,10,10"));
+    Bytes bytes = WriteToBytes(doc, 700);
     EXPECT_EQ(Bytes(bytes.end() - 4, bytes.end()), Bytes(4, 0)) << "the image count ends the file";
     bytes.resize(bytes.size() - 4);
     auto putI32 = [&](std::int32_t v) {
@@ -51,13 +63,25 @@ Bytes DrawingWithImages(const std::vector<std::pair<std::string, Bytes>>& images
         bytes.insert(bytes.end(), raw, raw + 4);
     };
     putI32(static_cast<std::int32_t>(images.size()));
-    for (const auto& [name, data] : images) {
-        bytes.push_back(static_cast<unsigned char>(name.size()));
-        bytes.insert(bytes.end(), name.begin(), name.end());
-        putI32(static_cast<std::int32_t>(data.size()));
-        bytes.insert(bytes.end(), data.begin(), data.end());
+    for (const auto& image : images) {
+        bytes.push_back(static_cast<unsigned char>(image.name.size()));
+        bytes.insert(bytes.end(), image.name.begin(), image.name.end());
+        putI32(image.size.value_or(static_cast<std::int32_t>(image.data.size())));
+        bytes.insert(bytes.end(), image.data.begin(), image.data.end());
     }
     return bytes;
+}
+
+// The name and stored size of each image of a drawing file.
+std::vector<std::pair<JwwString, std::int32_t>> StoredImages(const fs::path& file, const fs::path& work) {
+    TJwwData doc;
+    doc.BindImageExp = doc.BindImageExr = true;
+    doc.BindImageFolder = work;
+    EXPECT_TRUE(doc.FileIn(file)) << file;
+    std::vector<std::pair<JwwString, std::int32_t>> images;
+    for (const auto& image : doc.BindImage)
+        images.emplace_back(image.Fname, image.Fsize);
+    return images;
 }
 
 // Replaces every occurrence (at least one) of a placeholder in a written drawing by bytes of
@@ -260,9 +284,11 @@ TEST_F(Batch, FailuresWriteNothingAndCountAsNotConverted) {
     WriteDrawing(src / "folder.jww", 600, 0);
     fs::create_directory(out / "folder.jww"); // the output cannot be written
     const Bytes bytes = ReadAll(src / "folder.jww");
-    WriteAll(src / "badimage.jww", DrawingWithImages({{"..", {1, 2, 3}}}));
-    WriteAll(src / "twoimages.jww", DrawingWithImages({{"a\\p.bmp", {1, 2}}, {"b\\p.bmp", {3, 4}}}));
-    WriteAll(src / "goodimage.jww", DrawingWithImages({{"p.bmp", {1, 2, 3}}}));
+    WriteAll(src / "badimage.jww", DrawingWithImages({{"..", {1, 2, 3}}}, {u".."}));
+    // The second image's bytes replaced the first one's in their common work file.
+    WriteAll(src / "twoimages.jww",
+             DrawingWithImages({{"a\\p.bmp", {1, 2}}, {"b\\p.bmp", {3, 4}}}, {u"a\\p"}));
+    WriteAll(src / "goodimage.jww", DrawingWithImages({{"p.bmp", {1, 2, 3}}}, {u"p.bmp"}));
 
     const TBatchSummary s = Run(
         {u"nobackup.jww", u"folder.jww", u"badimage.jww", u"twoimages.jww", u"goodimage.jww", u"gone.jww"});
@@ -288,6 +314,25 @@ TEST_F(Batch, FailuresWriteNothingAndCountAsNotConverted) {
               (std::vector<std::string>{"folder.jww", "goodimage.jww", "nobackup.BAK", "nobackup.jww"}));
     EXPECT_TRUE(WorkFolderEmpty());
     EXPECT_EQ(ReadAll(src / "folder.jww"), bytes);
+}
+
+TEST_F(Batch, OnlyImagesTheOutputHoldsDecideAndEachKeepsItsRecord) {
+    // An unreferenced image whose name cannot be a work file; the writer drops it anyway.
+    WriteAll(src / "device.jww", DrawingWithImages({{"CON.png", {1, 2, 3}}, {"p.bmp", {4, 5}}}, {u"p.bmp"}));
+    // The later of two images sharing a work file is the one referred to: its bytes are there.
+    WriteAll(src / "later.jww", DrawingWithImages({{"a\\p.bmp", {1, 2}}, {"b\\p.bmp", {3, 4}}}, {u"b\\p"}));
+    // A negative size: no bytes, but the record stays, with the size 0.
+    WriteAll(src / "negative.jww", DrawingWithImages({{"neg.png", {}, -7}, {"x.png", {9}}}, {u"neg.png"}));
+    Run({u"device.jww", u"later.jww", u"negative.jww"});
+    EXPECT_EQ(progress.outcomes, std::vector<TConvertOutcome>(3, TConvertOutcome::Converted));
+    TempDir check;
+    using Images = std::vector<std::pair<JwwString, std::int32_t>>;
+    EXPECT_EQ(StoredImages(out / "device.jww", check.path()), Images({{u"p.bmp", 2}}));
+    EXPECT_EQ(ReadAll(check.path() / "p.bmp"), Bytes({4, 5}));
+    EXPECT_EQ(StoredImages(out / "later.jww", check.path()), Images({{u"b\\p.bmp", 2}}));
+    EXPECT_EQ(ReadAll(check.path() / "p.bmp"), Bytes({3, 4}));
+    EXPECT_EQ(StoredImages(out / "negative.jww", check.path()), Images({{u"neg.png", 0}}));
+    EXPECT_TRUE(WorkFolderEmpty());
 }
 
 TEST_F(Batch, UndecodableBytesInStringsGoOutAsTheyCameIn) {

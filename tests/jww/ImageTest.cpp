@@ -180,6 +180,36 @@ TEST(Images, LyingCountEndsWithTheFile) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
+TEST(Images, ANegativeSizeReferredToIsWrittenBackWithSizeZero) {
+    TJwwData doc;
+    MakeEmptyDrawing(doc, 700);
+    Add(doc, Text(u"^@BM%temp%neg.png,0,0,10,10"));
+    doc.MakeBlockTree();
+    Bytes bytes = WriteToBytes(doc, 700);
+    bytes.resize(bytes.size() - 4);
+    // neg.png with size -5 and no bytes, then p.png with three bytes that no text refers to.
+    bytes.insert(bytes.end(), {2, 0, 0, 0, 7, 'n', 'e', 'g', '.', 'p', 'n', 'g', 0xFB, 0xFF, 0xFF, 0xFF});
+    bytes.insert(bytes.end(), {5, 'p', '.', 'p', 'n', 'g', 3, 0, 0, 0, 'a', 'b', 'c'});
+    TempDir a, b;
+    TJwwData in;
+    in.BindImageExp = in.BindImageExr = true;
+    in.BindImageFolder = a.path();
+    ASSERT_TRUE(ReadFromBytes(in, bytes)) << in.LastError().Text;
+    ASSERT_EQ(in.BindImageN, 2);
+    EXPECT_EQ(in.BindImage[0].Fsize, -5);
+    EXPECT_EQ(ReadAll(a.path() / "p.png"), Bytes({'a', 'b', 'c'})); // the next record is read in place
+    const Bytes written = WriteToBytes(in, 700);
+    EXPECT_EQ(Bytes(written.end() - 16, written.end()),
+              Bytes({1, 0, 0, 0, 7, 'n', 'e', 'g', '.', 'p', 'n', 'g', 0, 0, 0, 0}));
+    TJwwData back;
+    back.BindImageExp = back.BindImageExr = true;
+    back.BindImageFolder = b.path();
+    ASSERT_TRUE(ReadFromBytes(back, written));
+    ASSERT_EQ(back.BindImageN, 1);
+    EXPECT_EQ(back.BindImage[0].Fname, u"neg.png");
+    EXPECT_EQ(back.BindImage[0].Fsize, 0);
+}
+
 TEST(Images, ExplodeAndPackAreInverse) {
     TempDir dir;
     ImageDrawing in(dir.path());
