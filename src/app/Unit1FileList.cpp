@@ -37,7 +37,7 @@ const std::u16string& TFileRow::Column(int index) const {
 
 namespace {
 
-std::u16string Decimal(std::int32_t value) {
+std::u16string Decimal(std::int64_t value) {
     return Utf8ToUtf16(std::to_string(value));
 }
 

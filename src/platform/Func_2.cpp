@@ -1,8 +1,10 @@
 #include "Func_2.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -271,7 +273,7 @@ bool LocalTime(std::time_t t, std::tm& out) {
 TFileField FileFieldOf(std::u16string name, std::uint64_t size, std::time_t written, bool timeKnown) {
     TFileField field;
     field.name = std::move(name);
-    field.size = static_cast<std::int32_t>(static_cast<std::uint32_t>(size & 0xFFFFFFFFu));
+    field.size = static_cast<std::int64_t>(std::min<std::uint64_t>(size, INT64_MAX));
     std::tm tm{};
     if (timeKnown && LocalTime(written, tm)) {
         field.date =

@@ -49,7 +49,7 @@ bool WildcardMatch(std::u16string_view name, std::u16string_view pattern);
 // One file found by FileSearch.
 struct TFileField {
     std::u16string name;   // file name without folder
-    std::int32_t size = 0; // low 32 bits of the size
+    std::int64_t size = 0; // in bytes, whole: drawings with images pass 4 GiB
     std::u16string date;   // last write, local time, "yyyy/mm/dd"
     std::u16string time;   // last write, local time, "hh:nn:ss"
     bool dirf = false;     // folders are never listed

@@ -130,6 +130,32 @@ TEST(FileList, MemoBytesTheCodePageCannotDecodeShowAsMiddleDots) {
             << i;
 }
 
+TEST(FileList, SizesPast32BitsAreWholeAndSortAsNumbers) {
+    Listing l;
+    const fs::path& d = l.dir.path();
+    // Sparse files: the sizes cost no disk.
+    const std::pair<const char*, std::uintmax_t> files[] = {{"four.bin", (std::uintmax_t{4} << 30) + 1000},
+                                                            {"three.bin", std::uintmax_t{3} << 30},
+                                                            {"small.bin", 1000}};
+    for (const auto& [name, size] : files) {
+        WriteText(d / name, "");
+        fs::resize_file(d / name, size);
+    }
+    l.Make();
+    EXPECT_EQ(U8(l.rows[u"three.bin"].SubItems[3]), "3221225472");
+    EXPECT_EQ(U8(l.rows[u"four.bin"].SubItems[3]), "4294968296");
+    EXPECT_EQ(U8(l.rows[u"small.bin"].SubItems[3]), "1000");
+    std::vector<TFileRow> rows;
+    for (const auto& [name, row] : l.rows)
+        rows.push_back(row);
+    std::sort(rows.begin(), rows.end(),
+              [](const TFileRow& a, const TFileRow& b) { return ListView1Compare(a, b, 4, 0) < 0; });
+    std::vector<std::string> order;
+    for (const TFileRow& row : rows)
+        order.push_back(U8(row.Caption));
+    EXPECT_EQ(order, (std::vector<std::string>{"small.bin", "three.bin", "four.bin"}));
+}
+
 TEST(FileList, RealSamplesOfEveryKind) {
     const fs::path samples = SamplesDir();
     if (!fs::is_directory(samples / "jww") || !fs::is_directory(samples / "jws") ||

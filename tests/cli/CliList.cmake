@@ -1,4 +1,23 @@
 include(${CMAKE_CURRENT_LIST_DIR}/CliCommon.cmake)
+
+# Sizes past 32 bits, from sparse files that cost no disk.
+find_program(TRUNCATE truncate REQUIRED)
+file(MAKE_DIRECTORY "${WORK}/big")
+foreach(pair "four.bin=4294968296" "three.bin=3221225472" "small.bin=1000")
+  string(REPLACE "=" ";" pair "${pair}")
+  list(GET pair 0 name)
+  list(GET pair 1 size)
+  execute_process(COMMAND ${TRUNCATE} -s ${size} "${WORK}/big/${name}" RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "truncate -s ${size} ${name}: exit ${rc}")
+  endif()
+endforeach()
+run(0 r list "${WORK}/big")
+expect_match("${r_OUT}" "\nfour.bin\t.bin\t\t[^\t]+\t4294968296\t\n" "a file of 4 GiB and 1000 bytes")
+expect_match("${r_OUT}" "\nthree.bin\t.bin\t\t[^\t]+\t3221225472\t\n" "a file of 3 GiB")
+expect_match("${r_OUT}" "\nsmall.bin\t.bin\t\t[^\t]+\t1000\t\n" "a small file")
+file(REMOVE_RECURSE "${WORK}/big")
+
 require_samples(jww jws jwk)
 if(SKIP)
   return()

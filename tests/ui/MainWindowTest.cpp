@@ -17,6 +17,8 @@
 #include <QTreeView>
 #include <QUrl>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "JwwUnit.h"
@@ -253,6 +255,49 @@ private slots:
         const QModelIndexList selected = form.ListView1->selectionModel()->selectedRows();
         QCOMPARE(selected.size(), 1);
         QCOMPARE(form.ListView1->item(selected.first().row(), 0)->text(), QStringLiteral("a.txt"));
+    }
+
+    void wholeSizesAndUndecodableMemoBytes() {
+        TWindowFixture f;
+        const fs::path folder = f.home.path() / "src";
+        fs::create_directories(folder);
+        // Sparse files past 32 bits, and a drawing whose memo holds bytes code page 932 cannot decode.
+        for (const auto& [name, size] :
+             {std::pair<const char*, std::uintmax_t>{"four.bin", (4ull << 30) + 1000},
+              {"three.bin", 3ull << 30},
+              {"small.bin", 1000}}) {
+            WriteBytes(folder / name, 0);
+            fs::resize_file(folder / name, size);
+        }
+        TJwwData doc;
+        doc.DataInit();
+        doc.SettingsTablesInit();
+        doc.Enthd.strMemo = u"MEMO012345";
+        QVERIFY(doc.FileOut(folder / "memo.jww", 600));
+        std::ifstream in(folder / "memo.jww", std::ios::binary);
+        std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        in.close();
+        const std::size_t at = bytes.find("MEMO012345");
+        QVERIFY(at != std::string::npos);
+        bytes.replace(at, 10,
+                      "A\x85\x40"
+                      "B\x80"
+                      "C\xA0"
+                      "D\xFD"
+                      "E");
+        QVERIFY(WriteFileReplacing(folder / "memo.jww", bytes));
+        TSettingsData settings;
+        settings.preFolder = TextFromPath(folder);
+        f.WriteSettings(settings);
+        TForm1& form = f.Start();
+
+        QCOMPARE(form.ListView1->item(RowOf(form, QStringLiteral("memo.jww")), 2)->text(),
+                 QStringLiteral("A・B・C・D・E"));
+        const QString memoSize = QString::number(fs::file_size(folder / "memo.jww"));
+        ClickHeader(form, 4);
+        QCOMPARE(Column(form, 4), (QStringList{"4294968296", "3221225472", memoSize, "1000"}));
+        ClickHeader(form, 4);
+        QCOMPARE(Column(form, 0), (QStringList{"small.bin", "memo.jww", "three.bin", "four.bin"}));
     }
 
     void doubleClickMessagesAndOpening() {
