@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -11,7 +10,7 @@
 // that convert and those that show a conversion.
 struct TColourOptions {
     int mode = 0;
-    std::vector<std::string> colors;
+    std::string colors; // C1,...,C8 as one argument, so that the files after it stay files
     std::string settings;
     CLI::Option* modeOption = nullptr;
     CLI::Option* colorsOption = nullptr;
