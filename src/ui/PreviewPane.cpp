@@ -322,12 +322,14 @@ TPreviewPane::TPreviewPane(QWidget* parent) : QWidget(parent) {
     CanvasBefore->setObjectName(QStringLiteral("CanvasBefore"));
     CanvasAfter = new TPreviewCanvas(this);
     CanvasAfter->setObjectName(QStringLiteral("CanvasAfter"));
+    // One above the other: sheets are mostly landscape, and the pane is a column beside the list.
     grid->addWidget(LabelBefore, 0, 0);
-    grid->addWidget(LabelAfter, 0, 1);
     grid->addWidget(CanvasBefore, 1, 0);
-    grid->addWidget(CanvasAfter, 1, 1);
-    grid->addWidget(LabelState, 2, 0, 1, 2);
+    grid->addWidget(LabelAfter, 2, 0);
+    grid->addWidget(CanvasAfter, 3, 0);
+    grid->addWidget(LabelState, 4, 0);
     grid->setRowStretch(1, 1);
+    grid->setRowStretch(3, 1);
     connect(CanvasBefore, &TPreviewCanvas::ViewChanged, CanvasAfter, &TPreviewCanvas::SetView);
     connect(CanvasAfter, &TPreviewCanvas::ViewChanged, CanvasBefore, &TPreviewCanvas::SetView);
     // Preparations arrive on the worker thread; the pane takes them on its own.

@@ -1,7 +1,7 @@
 #pragma once
 
 // The preview beside the list: the selected drawing's sheet as it prints now and as it will
-// print after the conversion with the current settings, side by side, painted from the display
+// print after the conversion with the current settings, one above the other, painted from the display
 // lists. Wheel zooms about the cursor, dragging pans, a double click fits the sheet; both halves
 // keep the same view.
 
