@@ -352,10 +352,17 @@ private:
             list_.BlocksTruncated = true;
             return;
         }
+        const TAffine next = m.Then(b);
+        // Scales multiplied through deep nesting can leave the numbers altogether.
+        const double parts[] = {next.x0, next.y0, next.a, next.b, next.c, next.d};
+        if (!std::all_of(std::begin(parts), std::end(parts), [](double v) { return std::isfinite(v) && std::fabs(v) < 1e15; })) {
+            list_.BlocksTruncated = true;
+            return;
+        }
         ++instances_;
         stack_.push_back(defno);
         ++depth_;
-        DefinitionList(JW_.EntBlockDef[static_cast<std::size_t>(defno)], m.Then(b), layer);
+        DefinitionList(JW_.EntBlockDef[static_cast<std::size_t>(defno)], next, layer);
         --depth_;
         stack_.pop_back();
     }

@@ -343,6 +343,22 @@ TEST(Blocks, CyclicAndExplosiveNestingStayWithinTheBounds) {
         list = MakeDisplayList(doc, limits);
         EXPECT_EQ(list.Items.size(), 111u);
     }
+    {
+        // Scales that multiply beyond any sheet: the insertion that gets there is left out.
+        TJwwData doc;
+        MakePrintingDrawing(doc);
+        for (std::uint32_t level = 0; level < 3; ++level) {
+            TEntJwwBlockDef& def = Define(doc, level, u"huge");
+            Add(def, Line(0, 0, 1, 0, Pen(1)));
+            Add(def, TEntJwwBlock{Pen(1), 0, 0, 1e10, 1e10, 0, level + 1});
+        }
+        Add(doc, Insert(0));
+        doc.MakeBlockTree();
+        const TDisplayList list = MakeDisplayList(doc);
+        EXPECT_TRUE(list.BlocksTruncated);
+        ASSERT_EQ(list.Items.size(), 2u);
+        EXPECT_AT(list.Items[1].p[1], 1e10, 0);
+    }
 }
 
 TEST(Sheet, PaperSizesByNumber) {
