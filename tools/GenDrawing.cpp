@@ -132,6 +132,15 @@ int Generate(const Options& o) {
         doc.EntCol[i] = {0x404040 * (i % 4), 1, 0, 1 + i, 0.3};
     for (auto& m : doc.EntMoj)
         m = {2.5, 2.5, 0, 1};
+    // A drawing that prints: every layer group and layer editable, on the 100 m sheet its
+    // coordinates need.
+    doc.Enthd.nZumen = 14;
+    for (auto& g : doc.EntLgrp) {
+        g.anGLay = 2;
+        g.adScale = 1;
+    }
+    for (auto& l : doc.EntLay)
+        l.aanLay = 2;
 
     // Definitions nest three deep: each holds a few entities, and two of three insert the next.
     for (int b = 0; b < o.blocks; ++b) {

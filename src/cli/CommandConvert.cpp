@@ -13,6 +13,7 @@
 #include <unistd.h>
 #endif
 
+#include "CliColours.h"
 #include "CliOutput.h"
 #include "Commands.h"
 #include "Func_2.h"
@@ -20,7 +21,6 @@
 #include "TextCodec.h"
 #include "Unit1Convert.h"
 #include "Unit1ConvertJobs.h"
-#include "Unit1Settings.h"
 
 namespace {
 
@@ -28,15 +28,10 @@ using namespace tintora;
 namespace fs = std::filesystem;
 
 struct ConvertOptions {
-    int mode = 0;
-    std::vector<std::string> colors;
-    std::string settings;
+    TColourOptions colours;
     std::string outdir;
     std::vector<std::string> files;
     int jobs = DefaultJobs();
-    CLI::Option* modeOption = nullptr;
-    CLI::Option* colorsOption = nullptr;
-    CLI::Option* settingsOption = nullptr;
 };
 
 std::string Utf8(const std::u16string& text) {
@@ -100,37 +95,9 @@ std::string ResultLine(const TConvertResult& r) {
     }
 }
 
-// The colour settings: the desktop application's unless the options say otherwise.
-bool ColourSettings(const ConvertOptions& o, TColorSettings& colors) {
-    if (!*o.modeOption || !*o.colorsOption) {
-        const fs::path file = *o.settingsOption
-                                  ? PathFromArgument(o.settings)
-                                  : DesktopSettingsFileName(ApplicationFileName().parent_path());
-        TSettingsData settings;
-        SettingsFileIn(file, settings);
-        colors = settings.Colors;
-    }
-    if (*o.modeOption) colors.PrtColorMode = o.mode;
-    if (*o.colorsOption) {
-        if (o.colors.size() != 8) {
-            std::cerr << "tintora-cli: --colors takes eight colours, one for each pen 1 to 8\n";
-            return false;
-        }
-        for (std::size_t i = 0; i < 8; ++i) {
-            const auto colour = PrtColorFromText(o.colors[i]);
-            if (!colour) {
-                std::cerr << "tintora-cli: " << o.colors[i] << ": not a colour (#RRGGBB or 0 to 16777215)\n";
-                return false;
-            }
-            colors.PrtColors[i + 1] = *colour;
-        }
-    }
-    return true;
-}
-
 int Convert(const ConvertOptions& o) {
     TColorSettings colors;
-    if (!ColourSettings(o, colors)) return 2;
+    if (!o.colours.Resolve(colors)) return 2;
 
     const std::u16string outFolder = TextFromPath(FolderOf(PathFromArgument(o.outdir)));
     std::vector<TConvertJob> items;
@@ -178,17 +145,7 @@ void AddConvertCommand(CLI::App& app, int& status) {
     auto o = std::make_shared<ConvertOptions>();
     auto* cmd = app.add_subcommand("convert", "Set the printer colours of pens 1 to 8 in JWW drawings, "
                                               "writing them into an output folder");
-    o->modeOption =
-        cmd->add_option("--mode", o->mode,
-                        "0 monochrome, 1 the chosen colours, 2 by each drawing's colour-print setting")
-            ->check(CLI::Range(0, 2));
-    o->colorsOption =
-        cmd->add_option("--colors", o->colors, "Eight colours for pens 1 to 8, #RRGGBB or decimal 0x00BBGGRR")
-            ->delimiter(',')
-            ->expected(1, 8);
-    o->settingsOption = cmd->add_option("--settings", o->settings,
-                                        "Settings file of the desktop application to take the colours from")
-                            ->check(CLI::ExistingFile);
+    o->colours.Add(*cmd);
     cmd->add_option("-o,--output", o->outdir,
                     "Output folder (must exist and differ from the drawings' folder)")
         ->required();

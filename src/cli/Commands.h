@@ -8,3 +8,4 @@ void AddInfoCommand(CLI::App& app, int& status);
 void AddResaveCommand(CLI::App& app, int& status);
 void AddConvertCommand(CLI::App& app, int& status);
 void AddListCommand(CLI::App& app, int& status);
+void AddRenderCommand(CLI::App& app, int& status);

@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     AddResaveCommand(app, status);
     AddConvertCommand(app, status);
     AddListCommand(app, status);
+    AddRenderCommand(app, status);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

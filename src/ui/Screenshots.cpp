@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QTreeView>
 
@@ -47,18 +48,24 @@ int main(int argc, char** argv) {
     // The window reads its settings beside the executable it is told it is.
     tintora::TTempFolder home("tintora-screenshots-");
     tintora::TSettingsData settings;
-    settings.FormWidth = 900;
-    settings.FormHeight = 520;
+    settings.FormWidth = 1280;
+    settings.FormHeight = 640;
     settings.PanelWidth = 220;
     settings.preFolder = samples.toStdU16String();
     settings.ColumnWidths = {170, 44, 150, 130, 64, 44};
+    // Pen 2 to blue: the site plan, which prints in colour, shows the change in the preview.
+    settings.Colors.PrtColorMode = 1;
+    settings.Colors.PrtColors[2] = 0xD07000;
     const auto exe = home.path() / "tintora";
     tintora::SettingsFileOut(tintora::SettingsFileName(exe), settings);
 
     tintora::TForm1 form1(nullptr, QString::fromStdU16String(tintora::TextFromPath(exe)));
     form1.show();
     Settle(2500);
-    form1.ListView1->selectRow(3);
+    form1.Splitter1->setSizes({220, 600, 460});
+    const auto site = form1.ListView1->findItems(QStringLiteral("敷地図.jww"), Qt::MatchExactly);
+    form1.ListView1->selectRow(site.isEmpty() ? 3 : site.front()->row());
+    Settle(1000);
     form1.plExplorerFolderTree1->hwndTree()->setFocus();
     Settle(300);
     const bool mainSaved = form1.grab().save(QDir(output).filePath(QStringLiteral("main-window.png")));

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "Func_2.h"
+#include "PreviewPane.h"
 #include "UiLook.h"
 #include "UiPrompts.h"
 #include "Unit1Convert.h"
@@ -87,6 +88,9 @@ void TForm1::BuildLayout() {
     right->setSpacing(0);
     Splitter1->addWidget(Panel1);
     Splitter1->addWidget(Panel2);
+    Preview1 = Named(new TPreviewPane(Splitter1), "Preview1");
+    Splitter1->addWidget(Preview1);
+    Splitter1->setStretchFactor(2, 1);
     // A wider window widens the list, never the tree panel.
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
@@ -171,6 +175,17 @@ void TForm1::BuildLayout() {
     connect(ButtonX, &QPushButton::clicked, this, &TForm1::ButtonXClick);
     connect(ComboBox1, &QComboBox::activated, this, &TForm1::ComboBox1Select);
     connect(ListView1->horizontalHeader(), &QHeaderView::sectionClicked, this, &TForm1::ListView1ColumnClick);
+    connect(ListView1, &QTableWidget::itemSelectionChanged, this, &TForm1::ListView1SelectionChange);
+}
+
+void TForm1::ListView1SelectionChange() {
+    const int row = ListView1->currentRow();
+    const QTableWidgetItem* item = row >= 0 && ListView1->selectionModel()->isRowSelected(row, QModelIndex())
+                                       ? ListView1->item(row, 0)
+                                       : nullptr;
+    Preview1->ShowDrawing(item ? PathFromText(preFolder.toStdU16String()) / PathFromText(item->text().toStdU16String())
+                               : std::filesystem::path(),
+                          Colors);
 }
 
 void TForm1::FormCreate() {
@@ -303,6 +318,7 @@ void TForm1::Button2Click() {
     Timer1->stop();
     plExplorerFolderTree1->IdleStop();
     prompts_.Exec(*Form2);
+    ListView1SelectionChange();
     plExplorerFolderTree1->IdleRestart();
     TimerStart();
 }

@@ -28,6 +28,7 @@ class QTimer;
 namespace tintora {
 
 class TForm2;
+class TPreviewPane;
 class TplExplorerFolderTree;
 class TUiPrompts;
 
@@ -61,6 +62,7 @@ public:
     QFileDialog* BrowseForFolder1 = nullptr;
     TplExplorerFolderTree* plExplorerFolderTree1 = nullptr;
     TForm2* Form2 = nullptr;
+    TPreviewPane* Preview1 = nullptr;
 
     QString preFolder;
     TSortState Sort;
@@ -91,6 +93,8 @@ public:
     void ComboBox1Select();
     void ListView1ColumnClick(int column);
     void ListView1DblClick();
+    // Shows the current row's drawing in the preview, as it prints now and after the conversion.
+    void ListView1SelectionChange();
 
     // The status bar's text.
     QString StatusBarText() const;

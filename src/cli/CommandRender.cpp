@@ -1,0 +1,62 @@
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "CliColours.h"
+#include "CliOutput.h"
+#include "Commands.h"
+#include "DisplayList.h"
+#include "DisplayListSvg.h"
+#include "Func_2.h"
+#include "JwwUnit.h"
+#include "TempFolder.h"
+#include "Unit1Convert.h"
+
+namespace {
+
+using namespace tintora;
+
+struct RenderOptions {
+    TColourOptions colours;
+    std::string in, out;
+};
+
+int Render(const RenderOptions& o) {
+    TColorSettings colours;
+    const bool converted = o.colours.Given();
+    if (converted && !o.colours.Resolve(colours)) return 2;
+    TTempFolder work("tintora-cli");
+    if (work.path().empty()) {
+        std::cerr << "tintora-cli: no temporary folder for embedded images\n";
+        return 1;
+    }
+    TJwwData doc;
+    doc.BindImageExp = doc.BindImageExr = true;
+    doc.BindImageFolder = work.path();
+    if (!doc.FileCheck(PathFromArgument(o.in)) || !doc.FileIn(PathFromArgument(o.in))) {
+        ReportFileError(o.in, doc.LastError());
+        return 1;
+    }
+    // The sheet as the conversion would leave it: the same colour rule on this copy in memory.
+    if (converted) PrtColorApply(doc, colours);
+    const TDisplayList list = MakeDisplayList(doc);
+    if (list.BlocksTruncated)
+        std::cerr << "tintora-cli: " << o.in << ": block insertions nest too deep or too often; some are left out\n";
+    if (!WriteFileReplacing(PathFromArgument(o.out), DisplayListSvg(list))) {
+        std::cerr << "tintora-cli: " << o.out << ": cannot be written\n";
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+void AddRenderCommand(CLI::App& app, int& status) {
+    auto o = std::make_shared<RenderOptions>();
+    auto* cmd = app.add_subcommand("render", "Draw a JWW drawing's sheet as it prints, as SVG; with --mode, "
+                                             "--colors or --settings as it will print after that conversion");
+    o->colours.Add(*cmd);
+    cmd->add_option("IN", o->in, "The drawing")->required();
+    cmd->add_option("-o,--output", o->out, "The SVG file to write")->required();
+    cmd->callback([o, &status] { status = Render(*o); });
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+// A read drawing as it prints: every item that reaches the paper, in drawing order, in paper
+// millimetres (origin at the centre of the sheet, y upwards), each with its printed colour and
+// stroke width. Painters (SVG, QPainter) draw it as it is and decide nothing about printing.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tintora {
+
+class TJwwData;
+
+enum class TItemKind : std::uint8_t {
+    Line,    // p[0] to p[1]
+    Arc,     // centre p[0]; rx, ry, tilt, start, sweep (radians); a full ellipse when Full
+    Point,   // a filled dot at p[0] of radius rx
+    Polygon, // the filled quadrilateral p[0] p[1] p[2] p[3]
+    Text,    // Texts[Index]
+    Image,   // Images[Index]
+};
+
+struct TPaperPoint {
+    float x = 0, y = 0;
+};
+
+struct TDisplayItem {
+    TItemKind Kind = TItemKind::Line;
+    bool Full = false;          // arcs: the whole ellipse
+    std::uint16_t Dash = 0;     // index into TDisplayList::Dashes; 0 is a solid line
+    std::uint32_t Colour = 0;   // printed colour 0x00BBGGRR
+    float Width = 0;            // stroke width in mm; 0 for filled items
+    TPaperPoint p[4];
+    float rx = 0, ry = 0, tilt = 0, start = 0, sweep = 0;
+    std::uint32_t Index = 0; // texts and images
+};
+
+struct TDisplayText {
+    std::u16string Str;
+    std::u16string FontName;
+    TPaperPoint Origin;   // lower left of the first character
+    float Height = 0;     // character height, mm
+    float Width = 0;      // character width, mm
+    float Spacing = 0;    // between characters, mm
+    float Angle = 0;      // degrees, anticlockwise
+    float Length = 0;     // the text line from its start to its end point, mm; 0 when not known
+};
+
+struct TDisplayImage {
+    std::filesystem::path File; // the work file as the drawing carries it (often gzip)
+    std::u16string Name;        // the image's own name, without ".gz"
+    TPaperPoint Origin;         // lower left
+    float WidthMm = 0, HeightMm = 0;
+    float Angle = 0; // degrees, anticlockwise
+};
+
+// On-off lengths in mm, beginning with a dash.
+using TDashPattern = std::vector<float>;
+
+struct TDisplayList {
+    float SheetWidth = 420, SheetHeight = 297; // mm; the sheet spans ±half of each around the origin
+    std::u16string SheetName;                  // "A3", "2A", ...
+    std::vector<TDisplayItem> Items;
+    std::vector<TDisplayText> Texts;
+    std::vector<TDisplayImage> Images;
+    std::vector<TDashPattern> Dashes{TDashPattern{}};
+    // Block insertions were cut short (cyclic or explosive nesting): what is shown is a subset.
+    bool BlocksTruncated = false;
+};
+
+// Bounds of block expansion: nesting depth, placed instances, and items they may add in all.
+struct TRenderLimits {
+    int MaxBlockDepth = 32;
+    std::size_t MaxBlockInstances = 1u << 17;
+    std::size_t MaxBlockItems = 1u << 23;
+};
+
+// The display list of a read drawing with the printer colours its pen table holds now.
+TDisplayList MakeDisplayList(const TJwwData& JW, const TRenderLimits& limits = {});
+
+// The sheet of a paper size number: A0 to A4 (0 to 4), 2A to 5A (8 to 11), 10 m, 50 m, 100 m (12 to 14);
+// any other number gives A3.
+void PaperSize(std::int32_t nZumen, float& width, float& height, std::u16string& name);
+
+} // namespace tintora

@@ -1,0 +1,423 @@
+// The walk over a drawing that makes its display list: the main list in drawing order, block
+// insertions expanded in place, each entity through the printing rules.
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string_view>
+#include <unordered_map>
+
+#include "DisplayList.h"
+#include "JwwUnit.h"
+#include "PrintRules.h"
+
+namespace tintora {
+namespace {
+
+constexpr double kDegree = std::numbers::pi / 180.0;
+constexpr std::u16string_view kImagePrefix = u"^@BM";
+constexpr std::u16string_view kEmbeddedPrefix = u"%temp%";
+// Marks at the ends of a dimension in SXF mode, in paper mm at scale 1.
+constexpr double kArrowLength = 2.5;
+constexpr double kArrowHalfAngle = 15 * kDegree;
+
+// x' = x0 + a·x + b·y, y' = y0 + c·x + d·y: drawing coordinates of a point of a block definition.
+struct TAffine {
+    double x0 = 0, y0 = 0, a = 1, b = 0, c = 0, d = 1;
+
+    void Apply(double x, double y, double& ox, double& oy) const {
+        ox = x0 + a * x + b * y;
+        oy = y0 + c * x + d * y;
+    }
+    // This transform after a block insertion's own placement (reference point, scales, rotation).
+    TAffine Then(const TEntJwwBlock& ins) const {
+        const double cs = std::cos(ins.radKaitenKaku), sn = std::sin(ins.radKaitenKaku);
+        const double c11 = cs * ins.dBairitsuX, c12 = -sn * ins.dBairitsuY, c21 = sn * ins.dBairitsuX,
+                     c22 = cs * ins.dBairitsuY;
+        TAffine t;
+        Apply(ins.DPKijunTen_x, ins.DPKijunTen_y, t.x0, t.y0);
+        t.a = a * c11 + b * c21;
+        t.b = a * c12 + b * c22;
+        t.c = c * c11 + d * c21;
+        t.d = c * c12 + d * c22;
+        return t;
+    }
+};
+
+bool Finite(double v) {
+    return std::isfinite(v) && std::fabs(v) < 1e12;
+}
+
+TPaperPoint Paper(const TAffine& m, double x, double y) {
+    double px, py;
+    m.Apply(x, y, px, py);
+    return {static_cast<float>(px), static_cast<float>(py)};
+}
+
+// The first definition of each block number, as insertions find them.
+std::unordered_map<std::uint32_t, std::int32_t> DefinitionsByNumber(const TJwwData& JW) {
+    std::unordered_map<std::uint32_t, std::int32_t> byNumber;
+    const auto defs = std::min<std::size_t>(static_cast<std::size_t>(std::max(JW.EntBlockDefN, 0)),
+                                            JW.EntBlockDef.size());
+    for (std::size_t i = 0; i < defs; ++i) {
+        const std::uint32_t number = JW.EntBlockDef[i].nNumber; // packed: copied, never bound
+        byNumber.try_emplace(number, static_cast<std::int32_t>(i));
+    }
+    return byNumber;
+}
+
+// The numbers after the first comma of an image reference.
+std::vector<double> ImageParameters(std::u16string_view rest) {
+    std::vector<double> values;
+    std::string number;
+    auto flush = [&] {
+        char* end = nullptr;
+        const double v = number.empty() ? NAN : std::strtod(number.c_str(), &end);
+        values.push_back(end && *end == 0 ? v : NAN);
+        number.clear();
+    };
+    for (char16_t ch : rest) {
+        if (ch == u',') {
+            flush();
+        } else if (ch < 0x80 && ch != u' ') {
+            number += static_cast<char>(ch);
+        }
+    }
+    flush();
+    return values;
+}
+
+class TBuilder {
+public:
+    TBuilder(const TJwwData& JW, const TRenderLimits& limits, TDisplayList& list)
+        : JW_(JW), limits_(limits), list_(list), rules_(JW, list), defs_(DefinitionsByNumber(JW)) {}
+
+    void MainList() {
+        const TAffine identity;
+        const auto entries = std::min<std::size_t>(static_cast<std::size_t>(std::max(JW_.Enthd.n1, 0)),
+                                                   JW_.EntNo.size());
+        for (std::size_t i = 0; i < entries; ++i) {
+            const TEntJwwNo no = JW_.EntNo[i];
+            switch (no.EntType) {
+            case jkLine:
+                if (Valid(no.EntNo, JW_.EntLineN, JW_.EntLine)) Line(JW_.EntLine[no.EntNo], identity, nullptr);
+                break;
+            case jkEnko:
+                if (Valid(no.EntNo, JW_.EntEnkoN, JW_.EntEnko)) Arc(JW_.EntEnko[no.EntNo], identity, nullptr);
+                break;
+            case jkTen:
+                if (Valid(no.EntNo, JW_.EntTenN, JW_.EntTen)) Point(JW_.EntTen[no.EntNo], identity, nullptr);
+                break;
+            case jkMoji:
+                if (Valid(no.EntNo, JW_.EntMojiN, JW_.EntMoji)) Text(JW_.EntMoji[no.EntNo], identity, nullptr);
+                break;
+            case jkSunpo:
+                if (Valid(no.EntNo, JW_.EntSunpoN, JW_.EntSunpo))
+                    Dimension(JW_.EntSunpo[no.EntNo], identity, nullptr);
+                break;
+            case jkSolid:
+                if (Valid(no.EntNo, JW_.EntSolidN, JW_.EntSolid)) Solid(JW_.EntSolid[no.EntNo], identity, nullptr);
+                break;
+            case jkBlock:
+                if (Valid(no.EntNo, JW_.EntBlockN, JW_.EntBlock)) Insertion(JW_.EntBlock[no.EntNo], identity, nullptr);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+private:
+    template <class Table> static bool Valid(std::int32_t index, std::int32_t count, const Table& table) {
+        return index >= 0 && index < count && static_cast<std::size_t>(index) < table.size();
+    }
+
+    // The layer that decides whether an entity prints: its own, or inside a block the layer of
+    // the drawing's insertion that placed the block.
+    bool Shows(const TEntJwwAttr& att, const TEntJwwAttr* placed) const {
+        const TEntJwwAttr& layer = placed ? *placed : att;
+        return rules_.LayerPrints(layer.nGLayer, layer.nLayer);
+    }
+    bool Room() {
+        if (depth_ == 0 || blockItems_ < limits_.MaxBlockItems) return true;
+        list_.BlocksTruncated = true;
+        return false;
+    }
+    TDisplayItem& Add(TItemKind kind, const TEntJwwAttr& att) {
+        if (depth_ > 0) ++blockItems_;
+        TDisplayItem& item = list_.Items.emplace_back();
+        item.Kind = kind;
+        item.Colour = rules_.Colour(att.nPenColor);
+        return item;
+    }
+
+    void Line(const TEntJwwLine& l, const TAffine& m, const TEntJwwAttr* placed) {
+        if (!TPrintRules::Prints(l.att.nPenStyle, l.att.nPenColor) || !Shows(l.att, placed) || !Room()) return;
+        if (!Finite(l.start_x) || !Finite(l.start_y) || !Finite(l.end_x) || !Finite(l.end_y)) return;
+        Stroke(l.att, m, l.start_x, l.start_y, l.end_x, l.end_y);
+    }
+    void Stroke(const TEntJwwAttr& att, const TAffine& m, double x1, double y1, double x2, double y2) {
+        TDisplayItem& item = Add(TItemKind::Line, att);
+        item.Width = rules_.Width(att.nPenColor, att.nPenWidth);
+        item.Dash = rules_.Dash(att.nPenStyle);
+        item.p[0] = Paper(m, x1, y1);
+        item.p[1] = Paper(m, x2, y2);
+    }
+
+    void Arc(const TEntJwwEnko& e, const TAffine& m, const TEntJwwAttr* placed) {
+        if (!TPrintRules::Prints(e.att.nPenStyle, e.att.nPenColor) || !Shows(e.att, placed) || !Room()) return;
+        const double values[] = {e.start_x, e.start_y, e.dHankei, e.radKaishiKaku, e.radEnkoKaku,
+                                 e.radKatamukiKaku, e.dHenpeiRitsu};
+        if (!std::all_of(std::begin(values), std::end(values), Finite) || e.dHankei <= 0) return;
+        // The ellipse as the image of the unit circle under A = M · R(tilt) · diag(r, r·f).
+        const double ct = std::cos(e.radKatamukiKaku), st = std::sin(e.radKatamukiKaku);
+        const double r = e.dHankei, rf = e.dHankei * e.dHenpeiRitsu;
+        const double a = (m.a * ct + m.b * st) * r, b = (-m.a * st + m.b * ct) * rf;
+        const double c = (m.c * ct + m.d * st) * r, d = (-m.c * st + m.d * ct) * rf;
+        // A = R(phi) · diag(s1, s2) · R(theta), s2 negative when A mirrors.
+        const double E = (a + d) / 2, F = (a - d) / 2, G = (c + b) / 2, H = (c - b) / 2;
+        const double Q = std::hypot(E, H), R = std::hypot(F, G);
+        const double a1 = std::atan2(G, F), a2 = std::atan2(H, E);
+        const double theta = (a2 - a1) / 2, phi = (a2 + a1) / 2;
+        const double s2 = Q - R;
+        double start = e.radKaishiKaku + theta, sweep = e.radEnkoKaku;
+        if (s2 < 0) {
+            start = -start;
+            sweep = -sweep;
+        }
+        if (sweep < 0) {
+            start += sweep;
+            sweep = -sweep;
+        }
+        TDisplayItem& item = Add(TItemKind::Arc, e.att);
+        item.Width = rules_.Width(e.att.nPenColor, e.att.nPenWidth);
+        item.Dash = rules_.Dash(e.att.nPenStyle);
+        item.p[0] = Paper(m, e.start_x, e.start_y);
+        item.rx = static_cast<float>(Q + R);
+        item.ry = static_cast<float>(std::fabs(s2));
+        item.tilt = static_cast<float>(phi);
+        item.start = static_cast<float>(std::remainder(start, 2 * std::numbers::pi));
+        item.sweep = static_cast<float>(std::min(sweep, 2 * std::numbers::pi));
+        item.Full = e.bZenEnFlg != 0 || sweep >= 2 * std::numbers::pi - 1e-9;
+    }
+
+    void Point(const TEntJwwTen& t, const TAffine& m, const TEntJwwAttr* placed) {
+        // Temporary points are construction aids and never print.
+        if (t.bKariten != 0 || t.att.nPenColor == kAuxiliaryColour || !Shows(t.att, placed) || !Room()) return;
+        if (!Finite(t.start_x) || !Finite(t.start_y)) return;
+        Dot(t.att, Paper(m, t.start_x, t.start_y));
+    }
+    void Dot(const TEntJwwAttr& att, TPaperPoint at) {
+        const float width = rules_.Width(att.nPenColor, att.nPenWidth);
+        TDisplayItem& item = Add(TItemKind::Point, att);
+        item.p[0] = at;
+        item.rx = item.ry = rules_.PointRadius(att.nPenColor, width);
+    }
+
+    void Text(const TEntJwwMoji& t, const TAffine& m, const TEntJwwAttr* placed) {
+        if (!TPrintRules::Prints(t.att.nPenStyle, t.att.nPenColor) || !Shows(t.att, placed) || !Room()) return;
+        const double values[] = {t.start_x, t.start_y, t.end_x, t.end_y, t.dSizeX, t.dSizeY, t.dKankaku, t.degKakudo};
+        if (!std::all_of(std::begin(values), std::end(values), Finite)) return;
+        const std::u16string_view str = t.str;
+        if (str.starts_with(kImagePrefix)) {
+            Image(t, m);
+            return;
+        }
+        if (str.empty()) return;
+        // The text's own axes through the placement: their lengths scale width and height.
+        const double ang = t.degKakudo * kDegree;
+        const double ux = m.a * std::cos(ang) + m.b * std::sin(ang), uy = m.c * std::cos(ang) + m.d * std::sin(ang);
+        const double vx = -m.a * std::sin(ang) + m.b * std::cos(ang),
+                     vy = -m.c * std::sin(ang) + m.d * std::cos(ang);
+        const double sx = std::hypot(ux, uy), sy = std::hypot(vx, vy);
+        TDisplayText text;
+        text.Str = std::u16string(str);
+        text.FontName = std::u16string(std::u16string_view(t.strFontName));
+        text.Origin = Paper(m, t.start_x, t.start_y);
+        const TPaperPoint end = Paper(m, t.end_x, t.end_y);
+        text.Height = static_cast<float>(std::fabs(t.dSizeY) * sy);
+        text.Width = static_cast<float>(std::fabs(t.dSizeX) * sx);
+        text.Spacing = static_cast<float>(t.dKankaku * sx);
+        text.Angle = static_cast<float>(std::atan2(uy, ux) / kDegree);
+        text.Length = std::hypot(end.x - text.Origin.x, end.y - text.Origin.y);
+        if (text.Height <= 0) return;
+        TDisplayItem& item = Add(TItemKind::Text, t.att);
+        item.p[0] = text.Origin;
+        item.Index = static_cast<std::uint32_t>(list_.Texts.size());
+        list_.Texts.push_back(std::move(text));
+    }
+
+    // "^@BM" path "," width "," height ...: an image of width × height mm whose lower left is the
+    // text's start point, turned by the text's angle. Only images carried in the drawing are found.
+    void Image(const TEntJwwMoji& t, const TAffine& m) {
+        const std::u16string_view ref = std::u16string_view(t.str).substr(kImagePrefix.size());
+        const std::size_t comma = ref.find(u',');
+        if (comma == std::u16string_view::npos || !ref.starts_with(kEmbeddedPrefix)) return;
+        const std::u16string_view name = ref.substr(kEmbeddedPrefix.size(), comma - kEmbeddedPrefix.size());
+        const std::vector<double> params = ImageParameters(ref.substr(comma + 1));
+        if (name.empty() || params.size() < 2 || !Finite(params[0]) || !Finite(params[1]) || params[0] <= 0 ||
+            params[1] <= 0)
+            return;
+        const TBindImageType* found = FindImage(name);
+        if (!found) return;
+        const auto work = JW_.BindImageWorkFile(*found);
+        if (!work) return;
+        const double ang = t.degKakudo * kDegree;
+        const double ux = m.a * std::cos(ang) + m.b * std::sin(ang), uy = m.c * std::cos(ang) + m.d * std::sin(ang);
+        const double vx = -m.a * std::sin(ang) + m.b * std::cos(ang),
+                     vy = -m.c * std::sin(ang) + m.d * std::cos(ang);
+        TDisplayImage image;
+        image.File = *work;
+        image.Name = std::u16string(name);
+        image.Origin = Paper(m, t.start_x, t.start_y);
+        image.WidthMm = static_cast<float>(params[0] * std::hypot(ux, uy));
+        image.HeightMm = static_cast<float>(params[1] * std::hypot(vx, vy));
+        image.Angle = static_cast<float>(std::atan2(uy, ux) / kDegree);
+        TDisplayItem& item = Add(TItemKind::Image, t.att);
+        item.Colour = 0; // an image keeps its own colours
+        item.p[0] = image.Origin;
+        item.Index = static_cast<std::uint32_t>(list_.Images.size());
+        list_.Images.push_back(std::move(image));
+    }
+    // The carried image a reference names: the first whose stored name begins with it, in any case.
+    const TBindImageType* FindImage(std::u16string_view name) const {
+        auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
+        for (const TBindImageType& image : JW_.BindImage) {
+            if (image.Fname.size() < name.size()) continue;
+            bool same = true;
+            for (std::size_t i = 0; i < name.size() && same; ++i) same = upper(image.Fname[i]) == upper(name[i]);
+            if (same) return &image;
+        }
+        return nullptr;
+    }
+
+    void Dimension(const TEntJwwSunpo& s, const TAffine& m, const TEntJwwAttr* placed) {
+        if (!Shows(s.att, placed)) return;
+        Line(s.Sen, m, placed ? placed : &s.att);
+        Text(s.Moji, m, placed ? placed : &s.att);
+        if (s.bSxfMode == 0) return;
+        // In SXF mode the dimension carries its extension lines and end marks itself.
+        for (const TEntJwwLine* h : {&s.Ho1, &s.Ho2})
+            if (h->start_x != h->end_x || h->start_y != h->end_y) Line(*h, m, placed ? placed : &s.att);
+        for (const TEntJwwTen* te : {&s.Te1, &s.Te2}) EndMark(*te, s.Sen, m, placed ? placed : &s.att);
+    }
+    // An arrow pointing out of the dimension line at a point coded with a mark, else a dot.
+    void EndMark(const TEntJwwTen& t, const TEntJwwLine& sen, const TAffine& m, const TEntJwwAttr* placed) {
+        if (t.bKariten != 0 || !TPrintRules::Prints(1, t.att.nPenColor) || !Shows(t.att, placed) || !Room()) return;
+        if (!Finite(t.start_x) || !Finite(t.start_y)) return;
+        if (t.att.nPenStyle != 100) {
+            Dot(t.att, Paper(m, t.start_x, t.start_y));
+            return;
+        }
+        const double mx = (sen.start_x + sen.end_x) / 2, my = (sen.start_y + sen.end_y) / 2;
+        double dx = t.start_x - mx, dy = t.start_y - my;
+        const double len = std::hypot(dx, dy);
+        if (!(len > 0)) return;
+        dx /= len;
+        dy /= len;
+        const double size = kArrowLength * (t.dBairitsu > 0 && Finite(t.dBairitsu) ? t.dBairitsu : 1.0);
+        TEntJwwAttr att = t.att;
+        att.nPenStyle = 1;
+        for (double turn : {kArrowHalfAngle, -kArrowHalfAngle}) {
+            const double bx = -(dx * std::cos(turn) - dy * std::sin(turn)) * size,
+                         by = -(dx * std::sin(turn) + dy * std::cos(turn)) * size;
+            Stroke(att, m, t.start_x, t.start_y, t.start_x + bx, t.start_y + by);
+        }
+    }
+
+    void Solid(const TEntJwwSolid& s, const TAffine& m, const TEntJwwAttr* placed) {
+        if (s.att.nPenColor == kAuxiliaryColour || !Shows(s.att, placed) || !Room()) return;
+        const double values[] = {s.start_x, s.start_y, s.end_x, s.end_y, s.DPoint2_x, s.DPoint2_y, s.DPoint3_x, s.DPoint3_y};
+        if (!std::all_of(std::begin(values), std::end(values), Finite)) return;
+        TDisplayItem& item = Add(TItemKind::Polygon, s.att);
+        item.Colour = rules_.Colour(s.att.nPenColor, s.Color);
+        item.p[0] = Paper(m, s.start_x, s.start_y);
+        item.p[1] = Paper(m, s.end_x, s.end_y);
+        item.p[2] = Paper(m, s.DPoint2_x, s.DPoint2_y);
+        item.p[3] = Paper(m, s.DPoint3_x, s.DPoint3_y);
+    }
+
+    void Insertion(const TEntJwwBlock& b, const TAffine& m, const TEntJwwAttr* placed) {
+        const TEntJwwAttr& layer = placed ? *placed : b.att;
+        if (!Shows(b.att, placed)) return;
+        const double values[] = {b.DPKijunTen_x, b.DPKijunTen_y, b.dBairitsuX, b.dBairitsuY, b.radKaitenKaku};
+        if (!std::all_of(std::begin(values), std::end(values), Finite)) return;
+        const std::uint32_t number = b.nNumber;
+        const auto it = defs_.find(number);
+        if (it == defs_.end()) return;
+        const std::int32_t defno = it->second;
+        // A definition that already encloses this insertion would repeat itself without end.
+        if (std::find(stack_.begin(), stack_.end(), defno) != stack_.end() ||
+            depth_ >= limits_.MaxBlockDepth || instances_ >= limits_.MaxBlockInstances) {
+            list_.BlocksTruncated = true;
+            return;
+        }
+        const TAffine next = m.Then(b);
+        // Scales multiplied through deep nesting can leave the numbers altogether.
+        const double parts[] = {next.x0, next.y0, next.a, next.b, next.c, next.d};
+        if (!std::all_of(std::begin(parts), std::end(parts), [](double v) { return std::isfinite(v) && std::fabs(v) < 1e15; })) {
+            list_.BlocksTruncated = true;
+            return;
+        }
+        ++instances_;
+        stack_.push_back(defno);
+        ++depth_;
+        DefinitionList(JW_.EntBlockDef[static_cast<std::size_t>(defno)], next, layer);
+        --depth_;
+        stack_.pop_back();
+    }
+
+    void DefinitionList(const TEntJwwBlockDef& def, const TAffine& m, const TEntJwwAttr& layer) {
+        const auto entries = std::min<std::size_t>(static_cast<std::size_t>(std::max(def.N, 0)), def.mNo.size());
+        for (std::size_t i = 0; i < entries; ++i) {
+            const TEntJwwNo no = def.mNo[i];
+            switch (no.EntType) {
+            case jkLine:
+                if (Valid(no.EntNo, def.mLineN, def.mLine)) Line(def.mLine[no.EntNo], m, &layer);
+                break;
+            case jkEnko:
+                if (Valid(no.EntNo, def.mEnkoN, def.mEnko)) Arc(def.mEnko[no.EntNo], m, &layer);
+                break;
+            case jkTen:
+                if (Valid(no.EntNo, def.mTenN, def.mTen)) Point(def.mTen[no.EntNo], m, &layer);
+                break;
+            case jkMoji:
+                if (Valid(no.EntNo, def.mMojiN, def.mMoji)) Text(def.mMoji[no.EntNo], m, &layer);
+                break;
+            case jkSunpo:
+                if (Valid(no.EntNo, def.mSunpoN, def.mSunpo)) Dimension(def.mSunpo[no.EntNo], m, &layer);
+                break;
+            case jkSolid:
+                if (Valid(no.EntNo, def.mSolidN, def.mSolid)) Solid(def.mSolid[no.EntNo], m, &layer);
+                break;
+            case jkBlock:
+                if (Valid(no.EntNo, def.mBlockN, def.mBlock)) Insertion(def.mBlock[no.EntNo], m, &layer);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    const TJwwData& JW_;
+    const TRenderLimits& limits_;
+    TDisplayList& list_;
+    TPrintRules rules_;
+    std::unordered_map<std::uint32_t, std::int32_t> defs_;
+    std::vector<std::int32_t> stack_; // definitions being expanded, outermost first
+    int depth_ = 0;
+    std::size_t instances_ = 0;
+    std::size_t blockItems_ = 0;
+};
+
+} // namespace
+
+TDisplayList MakeDisplayList(const TJwwData& JW, const TRenderLimits& limits) {
+    TDisplayList list;
+    PaperSize(JW.Enthd.nZumen, list.SheetWidth, list.SheetHeight, list.SheetName);
+    list.Items.reserve(static_cast<std::size_t>(std::max(JW.Enthd.n1, 0)));
+    TBuilder(JW, limits, list).MainList();
+    return list;
+}
+
+} // namespace tintora
