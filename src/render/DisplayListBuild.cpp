@@ -10,6 +10,7 @@
 #include "DisplayList.h"
 #include "JwwUnit.h"
 #include "PrintRules.h"
+#include "TextCodec.h"
 
 namespace tintora {
 namespace {
@@ -231,8 +232,9 @@ private:
                      vy = -m.c * std::sin(ang) + m.d * std::cos(ang);
         const double sx = std::hypot(ux, uy), sy = std::hypot(vx, vy);
         TDisplayText text;
-        text.Str = std::u16string(str);
-        text.FontName = std::u16string(std::u16string_view(t.strFontName));
+        // Bytes the code page cannot decode are kept for writing back; on paper they show as "・".
+        text.Str = HeldTextToUtf16(str);
+        text.FontName = HeldTextToUtf16(std::u16string_view(t.strFontName));
         text.Origin = Paper(m, t.start_x, t.start_y);
         const TPaperPoint end = Paper(m, t.end_x, t.end_y);
         text.Height = static_cast<float>(std::fabs(t.dSizeY) * sy);
