@@ -5,13 +5,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QTableWidget>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QTreeView>
 
 #include <cstdio>
 
-#include "Func_2.h"
-#include "TempFolder.h"
 #include "UiLook.h"
 #include "Unit1.h"
 #include "Unit1Settings.h"
@@ -45,17 +44,17 @@ int main(int argc, char** argv) {
     }
 
     // The window reads its settings beside the executable it is told it is.
-    tintora::TTempFolder home("tintora-screenshots-");
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tintora-screenshots-XXXXXX"));
     tintora::TSettingsData settings;
     settings.FormWidth = 900;
     settings.FormHeight = 520;
     settings.PanelWidth = 220;
     settings.preFolder = samples.toStdU16String();
     settings.ColumnWidths = {170, 44, 150, 130, 64, 44};
-    const auto exe = home.path() / "tintora";
+    const std::filesystem::path exe = std::filesystem::path(home.path().toStdU16String()) / "tintora";
     tintora::SettingsFileOut(tintora::SettingsFileName(exe), settings);
 
-    tintora::TForm1 form1(nullptr, QString::fromStdU16String(tintora::TextFromPath(exe)));
+    tintora::TForm1 form1(nullptr, QString::fromStdU16String(exe.u16string()));
     form1.show();
     Settle(2500);
     form1.ListView1->selectRow(3);

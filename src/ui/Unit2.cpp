@@ -9,11 +9,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "Func_2.h"
-#include "JwwUnit.h"
+#include <algorithm>
+#include <filesystem>
+
 #include "UiLook.h"
 #include "UiPrompts.h"
-#include "Unit1Convert.h"
+#include "Unit1Model.h"
 
 namespace tintora {
 
@@ -48,8 +49,8 @@ std::int32_t FromQColor(const QColor& c) {
 
 } // namespace
 
-TForm2::TForm2(TColorSettings& colors, TUiPrompts* prompts, QWidget* parent)
-    : QDialog(parent), colors_(colors), prompts_(prompts ? *prompts : DefaultUiPrompts()) {
+TForm2::TForm2(TForm1Model& model, TUiPrompts* prompts, QWidget* parent)
+    : QDialog(parent), model_(model), prompts_(prompts ? *prompts : DefaultUiPrompts()) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("変換設定"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -181,10 +182,10 @@ void TForm2::showEvent(QShowEvent* event) {
 
 void TForm2::FormShow() {
     RadioButton1->setChecked(true);
-    if (colors_.PrtColorMode == 1) RadioButton2->setChecked(true);
-    if (colors_.PrtColorMode == 2) RadioButton3->setChecked(true);
+    if (model_.Colors.PrtColorMode == 1) RadioButton2->setChecked(true);
+    if (model_.Colors.PrtColorMode == 2) RadioButton3->setChecked(true);
     for (int k = 1; k <= 8; ++k)
-        RowSet(k, colors_.PrtColors[static_cast<std::size_t>(k)]);
+        RowSet(k, model_.Colors.PrtColors[static_cast<std::size_t>(k)]);
     Button1->setFocus();
 }
 
@@ -227,9 +228,9 @@ void TForm2::Button1Click() {
             return;
         }
     }
-    colors_.PrtColorMode = RadioButton2->isChecked() ? 1 : RadioButton3->isChecked() ? 2 : 0;
+    model_.Colors.PrtColorMode = RadioButton2->isChecked() ? 1 : RadioButton3->isChecked() ? 2 : 0;
     for (int k = 1; k <= 8; ++k)
-        colors_.PrtColors[static_cast<std::size_t>(k)] = RowColor(k);
+        model_.Colors.PrtColors[static_cast<std::size_t>(k)] = RowColor(k);
     accept();
 }
 
@@ -245,17 +246,16 @@ void TForm2::Button11Click() {
 }
 
 void TForm2::Button12Click() {
-    if (prompts_.Exec(*OpenDialog1) != QDialog::Accepted || !JWW) return;
+    OpenDialog1->setDirectory(SourceFolder);
+    if (prompts_.Exec(*OpenDialog1) != QDialog::Accepted) return;
     const QStringList chosen = OpenDialog1->selectedFiles();
     if (chosen.isEmpty()) return;
-    const auto path = PathFromText(chosen.first().toStdU16String());
-    if (!JWW->FileCheck(path)) return;
-    if (JWW->FileIn(path) && JWW->EntCol.size() > 8) {
-        // Only the colour bytes are taken: a damaged table gives no value outside 0 to 255.
-        for (int k = 1; k <= 8; ++k)
-            RowSet(k, JWW->EntCol[static_cast<std::size_t>(k)].aPrtPenColor & 0xFFFFFF);
-    }
-    JwwDataFree(*JWW);
+    // A file that is no drawing, or cannot be read, changes nothing, without a message.
+    const TDrawingColors taken =
+        model_.ColorsFromDrawing(std::filesystem::path(chosen.first().toStdU16String()));
+    if (!taken.Ok()) return;
+    for (int k = 1; k <= 8; ++k)
+        RowSet(k, taken.PrtColors[static_cast<std::size_t>(k)]);
 }
 
 } // namespace tintora

@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #ifndef _WIN32
 #include <QSocketNotifier>
@@ -48,6 +50,11 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Tintora"));
     QApplication::setWindowIcon(tintora::TintoraIcon());
     QApplication::setFont(tintora::UiFont());
+    // Qt's own dialogs (colour picker, folder and file choosers) speak Japanese like ours.
+    QTranslator qtJapanese;
+    if (qtJapanese.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                        QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtJapanese);
     tintora::TForm1 Form1;
 #ifndef _WIN32
     CloseOnTerminate(Form1);

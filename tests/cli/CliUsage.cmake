@@ -26,9 +26,9 @@ endif()
 
 # Files that cannot be converted: 1, one line each, and no progress line when stderr is no terminal.
 run(1 r convert -o "${WORK}/out" "${WORK}/src/note.txt" "${WORK}/src/fake.jww" "${WORK}/src/gone.jww")
-expect_match("${r_OUT}" "^skipped [^\n]*/note.txt: only .jww drawings are converted \\(extension .txt\\)\n" "other kind")
-expect_match("${r_OUT}" "\nskipped [^\n]*/fake.jww: not a JWW drawing of version 220 to 700\n" "non-drawing")
-expect_match("${r_OUT}" "\nfailed [^\n]*/gone.jww: no such file\n$" "missing file")
+expect_match("${r_OUT}" "^skipped [^\n]*/note.txt: この拡張子（.txt）の変換には対応していません\n" "other kind")
+expect_match("${r_OUT}" "\nskipped [^\n]*/fake.jww: JWW図面ファイルではありません\n" "non-drawing")
+expect_match("${r_OUT}" "\nfailed [^\n]*/gone.jww: ファイルが見つかりません\n$" "missing file")
 expect_no_match("${r_ERR}" "\\[1/" "progress on a non-terminal")
 
 # An empty folder lists only the header line.
