@@ -22,7 +22,7 @@ inline constexpr int kPanelMinWidth = 120;
 inline constexpr int kForm1MinWidth = kPanelMinWidth + kSplitterWidth + kPanel3Width;
 inline constexpr int kForm1MinHeight = 16 + 80 + 96 + 19;
 // A column narrower than this cannot be found to widen again; one wider pushes the others away.
-inline constexpr int kColumnMinWidth = 24;
+inline constexpr int kColumnMinWidth = 40;
 inline constexpr int kColumnMaxWidth = 1200;
 // The settings dialog's size.
 inline constexpr int kForm2Width = 531;
