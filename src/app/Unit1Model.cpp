@@ -157,30 +157,50 @@ TDrawingColors TForm1Model::ColorsFromDrawing(const fs::path& file) {
     return result;
 }
 
+void TForm1Model::SettingsApply(const TSettingsData& settings) {
+    preFolder_ = settings.preFolder;
+    OutputFolder = settings.OutputFolder;
+    FileKindIndex = settings.FileKindIndex;
+    Colors = settings.Colors;
+}
+
+void TForm1Model::SettingsCollect(TSettingsData& settings) const {
+    settings.preFolder = preFolder_;
+    settings.OutputFolder = OutputFolder;
+    settings.FileKindIndex = FileKindIndex;
+    settings.Colors = Colors;
+}
+
 TBatchCheck TForm1Model::BatchStart(TBatchEvents& events) {
     const TBatchCheck check = BatchCheck(preFolder_, OutputFolder);
     if (check != TBatchCheck::Ok) return check;
     BatchWait();
     batch_ = std::make_unique<TBatchThread>();
+    // The batch's drawings keep their images in a folder of their own, so that a drawing read
+    // for the settings dialog meanwhile never meets one of the same name.
+    const fs::path work = workFolder_.empty() ? fs::path() : workFolder_ / "BATCH";
+    if (!work.empty()) ForceDirectories(work);
     // The thread gets copies: the listing may change while it runs.
-    batch_->thread =
-        std::thread([folder = preFolder_, outputFolder = OutputFolder, colors = Colors,
-                     names = SelectedNames(), work = workFolder_, &events, stop = &batch_->stop] {
+    batch_->thread = std::thread([folder = preFolder_, outputFolder = OutputFolder, colors = Colors,
+                                  names = SelectedNames(), work, &events, stop = &batch_->stop] {
+        TBatchSummary summary;
+        {
             TJwwData JWW;
             JWW.BindImageExp = JWW.BindImageExr = true;
             JWW.BindImageFolder = work;
             TNoMessages messages;
             TBatchConverter converter(JWW, colors, events, messages, &events);
-            TBatchSummary summary;
             try {
                 summary = converter.Run(folder, outputFolder, names, stop);
             } catch (const std::exception&) {
-                // The codec catches its own failures inside a file; whatever else might throw must
-                // end the batch, not the program.
+                // The codec catches its own failures inside a file; whatever else might throw
+                // must end the batch, not the program.
             }
             JwwDataFree(JWW);
-            events.BatchDone(summary);
-        });
+        }
+        if (!work.empty()) RemoveDirIfEmpty(work);
+        events.BatchDone(summary);
+    });
     return check;
 }
 

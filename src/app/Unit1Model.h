@@ -17,6 +17,7 @@
 #include "AppSinks.h"
 #include "Unit1BatchReport.h"
 #include "Unit1FileRows.h"
+#include "Unit1Settings.h"
 #include "Unit2Colors.h"
 
 namespace tintora {
@@ -103,6 +104,11 @@ public:
     // (PrtColorMode and PrtColors), which only the settings dialog changes.
     std::u16string OutputFolder;
     TColorSettings Colors;
+
+    // The model's part of the settings file: the two folders, the filter and the colours. The
+    // source folder is listed afterwards, by the window, once its documents exist.
+    void SettingsApply(const TSettingsData& settings);
+    void SettingsCollect(TSettingsData& settings) const;
 
     // The batch of the selected files into OutputFolder with Colors, on a thread of its own.
     // The folder checks run first, here: when one fails, nothing starts and its check is

@@ -270,10 +270,7 @@ void TForm1::SettingsFileIn(const fs::path& FName) {
     move(s.FormLeft, s.FormTop);
     resize(s.FormWidth, s.FormHeight);
     Splitter1->setSizes({s.PanelWidth, s.FormWidth - s.PanelWidth - kSplitterWidth});
-    Model.FileKindIndex = s.FileKindIndex;
-    Model.OutputFolder = s.OutputFolder;
-    Model.Colors = s.Colors;
-    Model.preFolderSet(s.preFolder);
+    Model.SettingsApply(s);
     Edit1->setText(Text(s.OutputFolder));
     ComboBox1->setCurrentIndex(s.FileKindIndex);
     for (int i = 0; i < 6; ++i)
@@ -288,14 +285,11 @@ void TForm1::SettingsFileOut(const fs::path& FName) {
     s.FormWidth = width();
     s.FormHeight = height();
     s.PanelWidth = Panel1->width();
-    s.preFolder = Model.preFolder();
-    s.OutputFolder = Model.OutputFolder;
-    s.FileKindIndex = Model.FileKindIndex;
+    Model.SettingsCollect(s);
     for (int i = 0; i < 6; ++i)
         s.ColumnWidths[static_cast<std::size_t>(i)] = ListView1->columnWidth(i);
     s.Form2Left = Form2->x();
     s.Form2Top = Form2->y();
-    s.Colors = Model.Colors;
     tintora::SettingsFileOut(FName, s);
 }
 

@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "AppTestSupport.h"
 #include "Unit1Layout.h"
@@ -254,4 +257,76 @@ TEST(Layout, AWindowStaysOnTheScreenItMostlyLiesOn) {
     LayoutClamp(s, screens);
     EXPECT_EQ(s.FormLeft, 1400 - 900);
     EXPECT_EQ(kForm1MinWidth, kPanelMinWidth + kSplitterWidth + kPanel3Width);
+}
+
+namespace {
+
+// What a batch reports, from its own thread.
+struct RecordingEvents final : TBatchEvents {
+    std::mutex mutex;
+    std::vector<std::u16string> statusTexts;
+    std::size_t started = 0, done = 0;
+    std::optional<TBatchSummary> summary;
+    std::thread::id thread;
+    TForm1Model* stopOnFirst = nullptr;
+
+    void StatusText(const std::u16string& text) override {
+        const std::lock_guard lock(mutex);
+        statusTexts.push_back(text);
+    }
+    void FileStart(std::size_t, std::size_t, const std::u16string&) override {
+        const std::lock_guard lock(mutex);
+        ++started;
+        thread = std::this_thread::get_id();
+    }
+    void FileDone(const TConvertResult&) override {
+        const std::lock_guard lock(mutex);
+        if (++done == 1 && stopOnFirst) stopOnFirst->BatchStop();
+    }
+    void BatchDone(const TBatchSummary& s) override {
+        const std::lock_guard lock(mutex);
+        summary = s;
+    }
+};
+
+} // namespace
+
+TEST_F(Model, TheBatchRunsOnItsOwnThreadAndStopsOnRequest) {
+    RecordingEvents events;
+    Select({u"Test2.jww", u"a.txt"});
+    // The folder checks come first, on the caller's thread; nothing starts when one fails.
+    EXPECT_EQ(model.BatchStart(events), TBatchCheck::OutputEmpty);
+    EXPECT_FALSE(model.BatchRunning());
+
+    fs::create_directories(dir.path() / "out");
+    model.OutputFolder = PathText(dir.path() / "out");
+    model.Colors.PrtColorMode = 1;
+    ASSERT_EQ(model.BatchStart(events), TBatchCheck::Ok);
+    EXPECT_TRUE(model.BatchRunning());
+    model.BatchWait();
+    EXPECT_FALSE(model.BatchRunning());
+    ASSERT_TRUE(events.summary.has_value());
+    EXPECT_NE(events.thread, std::this_thread::get_id());
+    EXPECT_EQ(events.summary->Converted, 1);
+    EXPECT_EQ(events.summary->Refused, 1);
+    EXPECT_EQ(events.statusTexts.back(),
+              u"1個のファイルを変換しました。1個のファイルは変換できませんでした。");
+    TJwwData out;
+    ASSERT_TRUE(out.FileIn(dir.path() / "out" / "Test2.jww"));
+    EXPECT_EQ(out.EntCol[3].aPrtPenColor, model.Colors.PrtColors[3]);
+    EXPECT_TRUE(fs::is_empty(model.WorkFolder()));
+
+    // Stopped after the first of three drawings: the other two are left out.
+    for (const char* name : {"c1.jww", "c2.jww"})
+        fs::copy_file(src / "Test2.jww", src / name);
+    ASSERT_TRUE(model.FileListMake(PathText(src), sinks));
+    Select({u"Test2.jww", u"c1.jww", u"c2.jww"});
+    RecordingEvents stopping;
+    stopping.stopOnFirst = &model;
+    ASSERT_EQ(model.BatchStart(stopping), TBatchCheck::Ok);
+    model.BatchWait();
+    ASSERT_TRUE(stopping.summary.has_value());
+    EXPECT_EQ(stopping.summary->Converted, 1);
+    EXPECT_EQ(stopping.summary->Stopped, 2);
+    EXPECT_TRUE(stopping.statusTexts.back().starts_with(u"中止しました。"));
 }
