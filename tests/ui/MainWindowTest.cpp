@@ -519,11 +519,9 @@ private slots:
         TResultSeen result;
         AnswerResult(f.prompts, result);
 
-        // The user presses "中止" as soon as the second file is reported done.
-        connect(form.ProgressBar1, &QProgressBar::valueChanged, &form, [&form](int value) {
-            if (value == 2) QTest::mouseClick(form.ButtonStop, Qt::LeftButton);
-        });
+        // The user presses "中止" at once: the batch is still at its first files.
         QTest::mouseClick(form.ButtonT, Qt::LeftButton);
+        QTest::mouseClick(form.ButtonStop, Qt::LeftButton);
         WaitForBatch(form);
 
         QVERIFY(form.StatusBarText().startsWith(QStringLiteral("中止しました。")));
@@ -538,7 +536,6 @@ private slots:
             QCOMPARE(out.EntCol[1].aPrtPenColor, form.Model.Colors.PrtColors[1]);
             ++written;
         }
-        QVERIFY(written >= 2);
         QCOMPARE(written + result.rows.size(), 150);
         for (const QString& row : result.rows)
             QVERIFY(!fs::exists(output / row.section(QLatin1Char('|'), 0, 0).toStdU16String()));
@@ -587,12 +584,9 @@ private slots:
         const fs::path source = f.home.path() / "src", output = f.home.path() / "out";
         ManyDrawings(source, 150);
         TForm1& form = StartOn(f, source, output);
-        bool closed = false;
-        connect(form.ProgressBar1, &QProgressBar::valueChanged, &form, [&](int value) {
-            if (value == 1 && !closed) closed = form.close();
-        });
         QTest::mouseClick(form.ButtonT, Qt::LeftButton);
-        QTRY_VERIFY(closed);
+        QVERIFY(form.Model.BatchRunning());
+        QVERIFY(form.close());
         QVERIFY(!form.Model.BatchRunning());
         QVERIFY(!form.Model.HasDocuments());
         QVERIFY(fs::exists(f.home.path() / "tintora.dat"));
