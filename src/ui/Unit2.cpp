@@ -33,18 +33,12 @@ int Tag(const QObject* sender) {
     return sender ? sender->property(kTag).toInt() : 0;
 }
 
-// An edit's number; a text that is not a whole number counts as 0.
-int EditNumber(const QLineEdit* edit) {
-    bool ok = false;
-    const int value = edit->text().toInt(&ok);
-    return ok ? value : 0;
-}
-
 QColor ToQColor(std::int32_t v) {
-    return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
+    const auto [r, g, b] = ColorDecompose(v);
+    return QColor(r, g, b);
 }
 std::int32_t FromQColor(const QColor& c) {
-    return c.red() + 256 * c.green() + 65536 * c.blue();
+    return ColorCompose(c.red(), c.green(), c.blue());
 }
 
 } // namespace
@@ -161,18 +155,28 @@ std::int32_t TForm2::SwatchColor(int k) const {
 }
 
 void TForm2::RowSet(int k, std::int32_t colour) {
-    const QColor c = ToQColor(colour);
+    SwatchSet(k, colour);
+    const std::array<int, 3> rgb = ColorDecompose(colour);
+    for (int c = 0; c < 3; ++c)
+        Edit(3 * k - 2 + c)->setText(QString::number(rgb[static_cast<std::size_t>(c)]));
+}
+
+void TForm2::SwatchSet(int k, std::int32_t colour) {
     QLabel* swatch = LabelC(k);
     QPalette palette = swatch->palette();
-    palette.setColor(QPalette::Window, c);
+    palette.setColor(QPalette::Window, ToQColor(colour));
     swatch->setPalette(palette);
-    Edit(3 * k - 2)->setText(QString::number(c.red()));
-    Edit(3 * k - 1)->setText(QString::number(c.green()));
-    Edit(3 * k)->setText(QString::number(c.blue()));
+}
+
+std::array<std::u16string, kDialogEdits> TForm2::EditTexts() const {
+    std::array<std::u16string, kDialogEdits> texts;
+    for (int n = 1; n <= kDialogEdits; ++n)
+        texts[static_cast<std::size_t>(n - 1)] = Edit(n)->text().toStdU16String();
+    return texts;
 }
 
 std::int32_t TForm2::RowColor(int k) const {
-    return EditNumber(Edit(3 * k - 2)) + 256 * EditNumber(Edit(3 * k - 1)) + 65536 * EditNumber(Edit(3 * k));
+    return DialogColors(0, EditTexts()).PrtColors[static_cast<std::size_t>(k)];
 }
 
 void TForm2::showEvent(QShowEvent* event) {
@@ -201,14 +205,9 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm2::Edit1Exit(QLineEdit* sender) {
-    const int value = std::clamp(EditNumber(sender), 0, 255);
-    sender->setText(QString::number(value));
+    sender->setText(QString::number(EditLeave(sender->text().toStdU16String())));
     const int k = Tag(sender);
-    if (k < 1 || k > 8) return;
-    QLabel* swatch = LabelC(k);
-    QPalette palette = swatch->palette();
-    palette.setColor(QPalette::Window, ToQColor(RowColor(k)));
-    swatch->setPalette(palette);
+    if (k >= 1 && k <= 8) SwatchSet(k, RowColor(k));
 }
 
 void TForm2::Button3Click(QPushButton* sender) {
@@ -220,17 +219,14 @@ void TForm2::Button3Click(QPushButton* sender) {
 }
 
 void TForm2::Button1Click() {
-    for (int n = 1; n <= 24; ++n) {
-        const int value = EditNumber(Edit(n));
-        if (value < 0 || value > 255) {
-            prompts_.Beep();
-            Edit(n)->setFocus();
-            return;
-        }
+    const std::array<std::u16string, kDialogEdits> edits = EditTexts();
+    const int bad = EditFirstOutOfRange(edits);
+    if (bad >= 0) {
+        prompts_.Beep();
+        Edit(bad + 1)->setFocus();
+        return;
     }
-    model_.Colors.PrtColorMode = RadioButton2->isChecked() ? 1 : RadioButton3->isChecked() ? 2 : 0;
-    for (int k = 1; k <= 8; ++k)
-        model_.Colors.PrtColors[static_cast<std::size_t>(k)] = RowColor(k);
+    model_.Colors = DialogColors(RadioButton2->isChecked() ? 1 : RadioButton3->isChecked() ? 2 : 0, edits);
     accept();
 }
 

@@ -6,7 +6,11 @@
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
+#include <string>
+
+#include "Unit2Colors.h"
 
 class QColorDialog;
 class QFileDialog;
@@ -62,6 +66,8 @@ private:
     QLabel* LabelC(int k) const;
     QLineEdit* Edit(int n) const;
     void RowSet(int k, std::int32_t colour);
+    void SwatchSet(int k, std::int32_t colour);
+    std::array<std::u16string, kDialogEdits> EditTexts() const;
     std::int32_t RowColor(int k) const;
 
     TForm1Model& model_;
