@@ -50,10 +50,13 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Tintora"));
     QApplication::setWindowIcon(tintora::TintoraIcon());
     QApplication::setFont(tintora::UiFont());
-    // Qt's own dialogs (colour picker, folder and file choosers) speak Japanese like ours.
+    // Qt's own dialogs (colour picker, folder and file choosers) speak Japanese like ours,
+    // and show their dates and sizes the Japanese way.
+    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    QLocale::setDefault(japanese);
     QTranslator qtJapanese;
-    if (qtJapanese.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
-                        QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (qtJapanese.load(japanese, QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtJapanese);
     tintora::TForm1 Form1;
 #ifndef _WIN32
