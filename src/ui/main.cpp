@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(tintora::TintoraIcon());
     QApplication::setFont(tintora::UiFont());
     // Qt's own dialogs (colour picker, folder and file choosers) speak Japanese like ours,
-    // and show their dates and sizes the Japanese way.
+    // and take the Japanese locale for what they format themselves.
     const QLocale japanese(QLocale::Japanese, QLocale::Japan);
     QLocale::setDefault(japanese);
     QTranslator qtJapanese;
