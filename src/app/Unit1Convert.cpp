@@ -36,6 +36,16 @@ bool ImagesLost(const TJwwData& JW) {
     return false;
 }
 
+// A file of the batch with its paths, before anything is done with it.
+TConvertResult ResultOf(const std::u16string& folder, const std::u16string& outputFolder,
+                        const std::u16string& fileName) {
+    TConvertResult result;
+    result.FileName = fileName;
+    result.Source = PathFromText(folder) / PathFromText(fileName);
+    result.Output = PathFromText(outputFolder) / PathFromText(fileName);
+    return result;
+}
+
 bool SameFile(const fs::path& a, const fs::path& b) {
     std::error_code ec;
     return fs::equivalent(a, b, ec) && !ec;
@@ -60,9 +70,7 @@ TBatchSummary TBatchConverter::Run(const std::u16string& preFolder, const std::u
         if (progress_) progress_->FileStart(i, count, fileNames[i]);
         TConvertResult result;
         if (stop && stop->Requested()) {
-            result.FileName = fileNames[i];
-            result.Source = PathFromText(preFolder) / PathFromText(fileNames[i]);
-            result.Output = PathFromText(outputFolder) / PathFromText(fileNames[i]);
+            result = ResultOf(preFolder, outputFolder, fileNames[i]);
             result.Outcome = TConvertOutcome::Stopped;
         } else {
             result = ConvertItem(preFolder, outputFolder, fileNames[i]);
@@ -90,10 +98,7 @@ TBatchSummary TBatchConverter::Run(const std::u16string& preFolder, const std::u
 
 TConvertResult TBatchConverter::ConvertItem(const std::u16string& folder, const std::u16string& outputFolder,
                                             const std::u16string& fileName) {
-    TConvertResult result;
-    result.FileName = fileName;
-    result.Source = PathFromText(folder) / PathFromText(fileName);
-    result.Output = PathFromText(outputFolder) / PathFromText(fileName);
+    TConvertResult result = ResultOf(folder, outputFolder, fileName);
     const std::u16string ext = LowerCaseText(ExtractFileExt(fileName));
     if (ext != u".jww") {
         result.Outcome = TConvertOutcome::Refused;
