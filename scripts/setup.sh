@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-  fonts-noto-cjk
+  fonts-noto-cjk qt6-translations-l10n
   time
 )
 

@@ -2,6 +2,8 @@
 
 // How the workflow reports to whoever drives it: the window, the command line or a test.
 
+#include <atomic>
+#include <cstddef>
 #include <string>
 
 namespace tintora {
@@ -30,6 +32,17 @@ public:
     // index counts from 0 over the files handed to the batch.
     virtual void FileStart(std::size_t index, std::size_t count, const std::u16string& name) = 0;
     virtual void FileDone(const TConvertResult& result) = 0;
+};
+
+// A request to stop a batch, made from any thread; the batch looks at it between two files,
+// so a file being written is always finished or left out whole.
+class TBatchStop {
+public:
+    void Request() { requested_ = true; }
+    bool Requested() const { return requested_; }
+
+private:
+    std::atomic<bool> requested_{false};
 };
 
 // Sinks that drop everything, for callers that do not show a report.

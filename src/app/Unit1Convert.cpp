@@ -9,43 +9,6 @@ namespace tintora {
 
 namespace fs = std::filesystem;
 
-TBatchCheck BatchCheck(const std::u16string& sourceFolder, const std::u16string& outputFolder) {
-    if (outputFolder.empty()) return TBatchCheck::OutputEmpty;
-    if (!DirectoryExists(PathFromText(outputFolder))) return TBatchCheck::OutputMissing;
-    if (UpperCaseText(outputFolder) == UpperCaseText(sourceFolder)) return TBatchCheck::OutputIsSource;
-    return TBatchCheck::Ok;
-}
-
-std::u16string BatchCheckMessage(TBatchCheck check) {
-    switch (check) {
-    case TBatchCheck::OutputEmpty:
-        return u"保存先フォルダを指示して下さい。";
-    case TBatchCheck::OutputMissing:
-        return u"保存先フォルダが存在しません。";
-    case TBatchCheck::OutputIsSource:
-        return u"保存先フォルダは参照フォルダと同じにしないで下さい。";
-    case TBatchCheck::Ok:
-        break;
-    }
-    return {};
-}
-
-std::u16string RefuseMessage(const std::u16string& fileName, const std::u16string& ext) {
-    return u"このファイル拡張子（種類）の変換には対応していません。\r\nファイル名：" + fileName +
-           u"\r\n\u3000\u3000拡張子：" + ext;
-}
-
-std::u16string BatchStatusText(int converted, int notConverted) {
-    std::u16string text = Utf8ToUtf16(std::to_string(converted)) + u"個のファイルを変換しました。";
-    if (notConverted > 0)
-        text += Utf8ToUtf16(std::to_string(notConverted)) + u"個のファイルは変換できませんでした。";
-    return text;
-}
-
-fs::path BackupPath(const fs::path& output) {
-    return PathFromText(ChangeFileExt(TextFromPath(output), u".BAK"));
-}
-
 void JwwDataFree(TJwwData& JW) {
     JW.BindImageDeleteGzFile();
     JW.BindImageDeleteNonGzFile();
@@ -78,6 +41,16 @@ bool ImagesLost(const TJwwData& JW) {
     return false;
 }
 
+// A file of the batch with its paths, before anything is done with it.
+TConvertResult ResultOf(const std::u16string& folder, const std::u16string& outputFolder,
+                        const std::u16string& fileName) {
+    TConvertResult result;
+    result.FileName = fileName;
+    result.Source = PathFromText(folder) / PathFromText(fileName);
+    result.Output = PathFromText(outputFolder) / PathFromText(fileName);
+    return result;
+}
+
 bool SameFile(const fs::path& a, const fs::path& b) {
     std::error_code ec;
     return fs::equivalent(a, b, ec) && !ec;
@@ -90,7 +63,7 @@ TBatchConverter::TBatchConverter(TJwwData& JWW_, const TColorSettings& colors, T
     : JWW(JWW_), colors_(colors), status_(status), messages_(messages), progress_(progress) {}
 
 TBatchSummary TBatchConverter::Run(const std::u16string& preFolder, const std::u16string& outputFolder,
-                                   const std::vector<std::u16string>& fileNames) {
+                                   const std::vector<std::u16string>& fileNames, const TBatchStop* stop) {
     TBatchSummary summary;
     summary.Check = BatchCheck(preFolder, outputFolder);
     if (summary.Check != TBatchCheck::Ok) {
@@ -100,31 +73,37 @@ TBatchSummary TBatchConverter::Run(const std::u16string& preFolder, const std::u
     const std::size_t count = fileNames.size();
     for (std::size_t i = 0; i < count; ++i) {
         if (progress_) progress_->FileStart(i, count, fileNames[i]);
-        const TConvertResult result = ConvertItem(preFolder, outputFolder, fileNames[i]);
+        TConvertResult result;
+        if (stop && stop->Requested()) {
+            result = ResultOf(preFolder, outputFolder, fileNames[i]);
+            result.Outcome = TConvertOutcome::Stopped;
+        } else {
+            result = ConvertItem(preFolder, outputFolder, fileNames[i]);
+        }
         switch (result.Outcome) {
-        case TConvertOutcome::Refused:
-            ++summary.Refused;
-            messages_.MessageShow(RefuseMessage(fileNames[i], LowerCaseText(ExtractFileExt(fileNames[i]))));
-            break;
         case TConvertOutcome::Converted:
             ++summary.Converted;
+            break;
+        case TConvertOutcome::Refused:
+            ++summary.Refused;
+            break;
+        case TConvertOutcome::Stopped:
+            ++summary.Stopped;
             break;
         default:
             ++summary.NotConverted;
             break;
         }
+        if (result.Outcome != TConvertOutcome::Converted) summary.Failed.push_back(result);
         if (progress_) progress_->FileDone(result);
     }
-    status_.StatusText(BatchStatusText(summary.Converted, summary.NotConverted));
+    status_.StatusText(BatchStatusText(summary));
     return summary;
 }
 
 TConvertResult TBatchConverter::ConvertItem(const std::u16string& folder, const std::u16string& outputFolder,
                                             const std::u16string& fileName) {
-    TConvertResult result;
-    result.FileName = fileName;
-    result.Source = PathFromText(folder) / PathFromText(fileName);
-    result.Output = PathFromText(outputFolder) / PathFromText(fileName);
+    TConvertResult result = ResultOf(folder, outputFolder, fileName);
     const std::u16string ext = LowerCaseText(ExtractFileExt(fileName));
     if (ext != u".jww") {
         result.Outcome = TConvertOutcome::Refused;
@@ -153,7 +132,7 @@ TConvertResult TBatchConverter::ConvertItem(const std::u16string& folder, const 
 }
 
 TConvertOutcome TBatchConverter::FileConvert(const fs::path& source, const fs::path& output,
-                                             const std::u16string& ext, TJwwError& error) {
+                                             const std::u16string& ext, TFileError& error) {
     status_.StatusText(u"ファイル「" + TextFromPath(source) + u"」→「" + TextFromPath(output) +
                        u"」変換中です。");
     TConvertOutcome outcome = TConvertOutcome::NotDrawing;
@@ -167,10 +146,10 @@ TConvertOutcome TBatchConverter::FileConvert(const fs::path& source, const fs::p
 }
 
 TConvertOutcome TBatchConverter::JwwColorConvert(const fs::path& source, const fs::path& output,
-                                                 TJwwError& error) {
+                                                 TFileError& error) {
     TConvertOutcome outcome = TConvertOutcome::Converted;
     if (!JWW.FileIn(source)) {
-        error = JWW.LastError();
+        error = {JWW.LastError().Text, JWW.LastError().Offset};
         outcome = TConvertOutcome::ReadFailed;
     } else if (ImagesLost(JWW)) {
         outcome = TConvertOutcome::ImageLost;
@@ -181,7 +160,7 @@ TConvertOutcome TBatchConverter::JwwColorConvert(const fs::path& source, const f
         // The writer replaces the output only when it is complete, so a failure leaves an
         // existing output as it was: there is no torn file to delete.
         if (!JWW.FileOut(output, JWW.Enthd.jwVer)) {
-            error = JWW.LastError();
+            error = {JWW.LastError().Text, JWW.LastError().Offset};
             outcome = TConvertOutcome::WriteFailed;
         }
     }

@@ -13,7 +13,7 @@
 namespace tintora {
 
 struct TSettingsData {
-    std::int32_t FormLeft = 64, FormTop = 64, FormWidth = 600, FormHeight = 520; // main window
+    std::int32_t FormLeft = 64, FormTop = 64, FormWidth = 820, FormHeight = 520; // main window: every control shows
     std::int32_t PanelWidth = 200;                                               // folder-tree panel
     std::u16string preFolder;                                                    // source folder
     std::u16string OutputFolder;                                                 // output-folder edit box

@@ -1,5 +1,8 @@
 #include "Unit2Colors.h"
 
+#include <climits>
+#include <cstdint>
+
 #include "Func_2.h"
 
 namespace tintora {
@@ -21,6 +24,58 @@ std::int32_t ClampPrtColorMode(std::int32_t mode) {
 
 std::int32_t ClampPrtColor(std::int32_t colour) {
     return colour < 0 ? 0 : colour > kPrtColorMax ? kPrtColorMax : colour;
+}
+
+int EditNumber(std::u16string_view text) {
+    const auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    bool negative = false;
+    if (!text.empty() && (text.front() == u'-' || text.front() == u'+')) {
+        negative = text.front() == u'-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return 0;
+    std::int64_t value = 0;
+    for (const char16_t c : text) {
+        if (c < u'0' || c > u'9') return 0;
+        value = value * 10 + (c - u'0');
+        if (value > std::int64_t{INT32_MAX} + 1) return 0;
+    }
+    if (negative) value = -value;
+    return value < INT32_MIN || value > INT32_MAX ? 0 : static_cast<int>(value);
+}
+
+int EditLeave(std::u16string_view text) {
+    const int value = EditNumber(text);
+    return value < 0 ? 0 : value > 255 ? 255 : value;
+}
+
+std::int32_t ColorCompose(int r, int g, int b) {
+    return r + 256 * g + 65536 * b;
+}
+
+std::array<int, 3> ColorDecompose(std::int32_t value) {
+    return {value % 256, (value / 256) % 256, (value / 65536) % 256};
+}
+
+int EditFirstOutOfRange(const std::array<std::u16string, kDialogEdits>& edits) {
+    for (int n = 0; n < kDialogEdits; ++n) {
+        const int value = EditNumber(edits[static_cast<std::size_t>(n)]);
+        if (value < 0 || value > 255) return n;
+    }
+    return -1;
+}
+
+TColorSettings DialogColors(std::int32_t mode, const std::array<std::u16string, kDialogEdits>& edits) {
+    TColorSettings colors;
+    colors.PrtColorMode = mode;
+    for (std::size_t k = 1; k <= 8; ++k)
+        colors.PrtColors[k] = ColorCompose(EditNumber(edits[3 * k - 3]), EditNumber(edits[3 * k - 2]),
+                                           EditNumber(edits[3 * k - 1]));
+    return colors;
 }
 
 std::optional<std::int32_t> PrtColorFromText(std::string_view text) {

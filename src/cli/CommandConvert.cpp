@@ -49,35 +49,6 @@ fs::path FolderOf(const fs::path& path) {
     return abs;
 }
 
-std::string Reason(const TConvertResult& r) {
-    auto codec = [](const TJwwError& e) {
-        return e.Text.empty() ? std::string() : ": " + e.Text + " at byte " + std::to_string(e.Offset);
-    };
-    switch (r.Outcome) {
-    case TConvertOutcome::Converted:
-        break;
-    case TConvertOutcome::Refused:
-        return "only .jww drawings are converted (extension " +
-               Utf8(LowerCaseText(ExtractFileExt(r.FileName))) + ")";
-    case TConvertOutcome::SourceMissing:
-        return "no such file";
-    case TConvertOutcome::SameFile:
-        return "the output would replace the drawing itself";
-    case TConvertOutcome::BackupFailed:
-        return "the existing output could not be copied to " + Utf8(BackupPath(r.Output)) +
-               "; it was left unchanged";
-    case TConvertOutcome::NotDrawing:
-        return "not a JWW drawing of version 220 to 700";
-    case TConvertOutcome::ReadFailed:
-        return "cannot be read" + codec(r.Error);
-    case TConvertOutcome::ImageLost:
-        return "an embedded image could not be kept; nothing was written";
-    case TConvertOutcome::WriteFailed:
-        return "cannot be written" + codec(r.Error);
-    }
-    return {};
-}
-
 std::string ResultLine(const TConvertResult& r) {
     const std::string source = Utf8(r.Source);
     switch (r.Outcome) {
@@ -89,9 +60,9 @@ std::string ResultLine(const TConvertResult& r) {
     case TConvertOutcome::Refused:
     case TConvertOutcome::SameFile:
     case TConvertOutcome::NotDrawing:
-        return "skipped " + source + ": " + Reason(r);
+        return "skipped " + source + ": " + Utf8(ConvertReason(r));
     default:
-        return "failed " + source + ": " + Reason(r);
+        return "failed " + source + ": " + Utf8(ConvertReason(r));
     }
 }
 

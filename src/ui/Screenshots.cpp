@@ -1,19 +1,21 @@
-// Renders the main window listing a folder of drawings, and the settings dialog, into two
-// PNG files: tintora_screenshots SAMPLES_FOLDER OUTPUT_FOLDER. Run it offscreen.
+// Renders the main window listing a folder of drawings, the settings dialog, and the result
+// list of a batch in which some files could not be converted, into PNG files:
+// tintora_screenshots SAMPLES_FOLDER OUTPUT_FOLDER. Run it offscreen.
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSplitter>
-#include <QTableWidget>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QTreeView>
 
 #include <cstdio>
 
-#include "Func_2.h"
-#include "TempFolder.h"
 #include "UiLook.h"
+#include "UiPrompts.h"
 #include "Unit1.h"
 #include "Unit1Settings.h"
 #include "Unit2.h"
@@ -26,6 +28,40 @@ void Settle(int ms) {
     clock.start();
     while (clock.elapsed() < ms)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// Shows the result list long enough to photograph it, instead of waiting for a user.
+class TShotPrompts : public tintora::TUiPrompts {
+public:
+    explicit TShotPrompts(QString file) : file_(std::move(file)) {}
+    int Exec(QDialog& dialog) override {
+        if (dialog.objectName() != QLatin1String("BatchResult")) return tintora::TUiPrompts::Exec(dialog);
+        dialog.show();
+        Settle(500);
+        saved = dialog.grab().save(file_);
+        dialog.hide();
+        return QDialog::Accepted;
+    }
+    bool saved = false;
+
+private:
+    QString file_;
+};
+
+// A folder with two drawings that convert and four files that do not.
+QString FailingBatchFolder(const QDir& home, const QString& samples) {
+    const QString folder = home.filePath(QStringLiteral("図面"));
+    QDir().mkpath(folder);
+    QFile::copy(samples + QStringLiteral("/Test2.jww"), folder + QStringLiteral("/Test2.jww"));
+    QFile::copy(samples + QStringLiteral("/サンプル.jww"), folder + QStringLiteral("/サンプル.jww"));
+    QFile whole(samples + QStringLiteral("/Test1.jww"));
+    QFile cut(folder + QStringLiteral("/途中まで.jww"));
+    if (whole.open(QIODevice::ReadOnly) && cut.open(QIODevice::WriteOnly)) cut.write(whole.read(6000));
+    for (const char* name : {"古い図面.jww", "打合せメモ.txt", "外観.png"}) {
+        QFile other(folder + QLatin1Char('/') + QString::fromUtf8(name));
+        if (other.open(QIODevice::WriteOnly)) other.write(QByteArray(300, 'x'));
+    }
+    return folder;
 }
 
 } // namespace
@@ -46,7 +82,7 @@ int main(int argc, char** argv) {
     }
 
     // The window reads its settings beside the executable it is told it is.
-    tintora::TTempFolder home("tintora-screenshots-");
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tintora-screenshots-XXXXXX"));
     tintora::TSettingsData settings;
     settings.FormWidth = 1280;
     settings.FormHeight = 640;
@@ -56,15 +92,18 @@ int main(int argc, char** argv) {
     // Pen 2 to blue: the site plan, which prints in colour, shows the change in the preview.
     settings.Colors.PrtColorMode = 1;
     settings.Colors.PrtColors[2] = 0xD07000;
-    const auto exe = home.path() / "tintora";
+    const std::filesystem::path exe = std::filesystem::path(home.path().toStdU16String()) / "tintora";
     tintora::SettingsFileOut(tintora::SettingsFileName(exe), settings);
 
-    tintora::TForm1 form1(nullptr, QString::fromStdU16String(tintora::TextFromPath(exe)));
+    TShotPrompts prompts(QDir(output).filePath(QStringLiteral("batch-result.png")));
+    tintora::TForm1 form1(&prompts, QString::fromStdU16String(exe.u16string()));
     form1.show();
     Settle(2500);
     form1.Splitter1->setSizes({220, 600, 460});
-    const auto site = form1.ListView1->findItems(QStringLiteral("敷地図.jww"), Qt::MatchExactly);
-    form1.ListView1->selectRow(site.isEmpty() ? 3 : site.front()->row());
+    int site = 3;
+    for (std::size_t row = 0; row < form1.Model.Rows().size(); ++row)
+        if (form1.Model.Rows()[row].Caption == u"敷地図.jww") site = static_cast<int>(row);
+    form1.ListView1->selectRow(site);
     Settle(1000);
     form1.plExplorerFolderTree1->hwndTree()->setFocus();
     Settle(300);
@@ -75,8 +114,18 @@ int main(int argc, char** argv) {
     const bool dialogSaved =
         form1.Form2->grab().save(QDir(output).filePath(QStringLiteral("settings-dialog.png")));
     form1.Form2->hide();
+
+    const QString failing = FailingBatchFolder(QDir(home.path()), samples);
+    const QString out = QDir(home.path()).filePath(QStringLiteral("出力"));
+    QDir().mkpath(out);
+    form1.Model.OutputFolder = out.toStdU16String();
+    form1.FileListMake(failing);
+    form1.ListView1->selectAll();
+    form1.ButtonTClick();
+    for (int waited = 0; form1.Model.BatchRunning() && waited < 200; ++waited)
+        Settle(50);
     form1.close();
-    if (!mainSaved || !dialogSaved) {
+    if (!mainSaved || !dialogSaved || !prompts.saved) {
         std::fprintf(stderr, "tintora_screenshots: the pictures could not be written to %s\n", argv[2]);
         return 1;
     }

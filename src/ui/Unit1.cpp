@@ -3,26 +3,29 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdint>
 
-#include "Func_2.h"
 #include "PreviewPane.h"
 #include "UiLook.h"
 #include "UiPrompts.h"
-#include "Unit1Convert.h"
+#include "Unit1BatchRelay.h"
+#include "Unit1Layout.h"
+#include "Unit1ListModel.h"
 #include "Unit1Settings.h"
 #include "Unit2.h"
 #include "plExplorerFolderTree.h"
@@ -42,6 +45,24 @@ QString Text(const std::u16string& s) {
     return QString::fromStdU16String(s);
 }
 
+fs::path PathOf(const QString& text) {
+    return fs::path(text.toStdU16String());
+}
+
+std::vector<TScreenRect> AvailableScreens() {
+    std::vector<TScreenRect> screens;
+    // The primary screen first: a window on no screen goes there.
+    QList<QScreen*> all = QGuiApplication::screens();
+    all.removeOne(QGuiApplication::primaryScreen());
+    all.prepend(QGuiApplication::primaryScreen());
+    for (const QScreen* screen : all) {
+        if (!screen) continue;
+        const QRect r = screen->availableGeometry();
+        screens.push_back({r.x(), r.y(), r.width(), r.height()});
+    }
+    return screens;
+}
+
 } // namespace
 
 TForm1::TForm1(TUiPrompts* prompts, const QString& exeFileName, QWidget* parent)
@@ -52,7 +73,8 @@ TForm1::TForm1(TUiPrompts* prompts, const QString& exeFileName, QWidget* parent)
     setFont(UiFont());
     BuildLayout();
     resize(773, 375);
-    Form2 = new TForm2(Colors, &prompts_, this);
+    setMinimumSize(kForm1MinWidth, kForm1MinHeight);
+    Form2 = new TForm2(Model, &prompts_, this);
     FormCreate();
 }
 
@@ -76,6 +98,7 @@ void TForm1::BuildLayout() {
 
     Splitter1 = Named(new QSplitter(Qt::Horizontal, central), "Splitter1");
     Splitter1->setChildrenCollapsible(false);
+    Splitter1->setHandleWidth(kSplitterWidth);
     column->addWidget(Splitter1, 1);
 
     Panel1 = Named(new QWidget(Splitter1), "Panel1");
@@ -91,6 +114,8 @@ void TForm1::BuildLayout() {
     Preview1 = Named(new TPreviewPane(Splitter1), "Preview1");
     Splitter1->addWidget(Preview1);
     Splitter1->setStretchFactor(2, 1);
+    // A narrow window gives the tree and the list their room first; the preview then folds away.
+    Splitter1->setCollapsible(2, true);
     // A wider window widens the list, never the tree panel.
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
@@ -98,6 +123,8 @@ void TForm1::BuildLayout() {
 
     Panel3 = Named(new QWidget(Panel2), "Panel3");
     Panel3->setFixedHeight(80);
+    Panel3->setMinimumWidth(kPanel3Width);
+    Panel1->setMinimumWidth(kPanelMinWidth);
     right->addWidget(Panel3);
 
     Label2 = Named(new QLabel(QStringLiteral("ファイルの種類："), Panel3), "Label2");
@@ -123,15 +150,15 @@ void TForm1::BuildLayout() {
     ButtonT->setGeometry(423, 2, 106, 46);
     ButtonX = Named(new QPushButton(QStringLiteral("終了 (&X)"), Panel3), "ButtonX");
     ButtonX->setGeometry(423, 51, 106, 25);
+    ButtonStop = Named(new QPushButton(QStringLiteral("中止"), Panel3), "ButtonStop");
+    ButtonStop->setGeometry(535, 2, 75, 46);
+    ButtonStop->setEnabled(false);
     for (QLabel* label : {Label2, Label3, Label4})
         label->adjustSize();
 
-    ListView1 = Named(new QTableWidget(0, 6, Panel2), "ListView1");
-    QStringList captions;
-    for (std::u16string_view caption : kFileColumnCaptions)
-        captions << Text(std::u16string(caption));
-    ListView1->setHorizontalHeaderLabels(captions);
-    ListView1->horizontalHeaderItem(4)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ListView1 = Named(new QTableView(Panel2), "ListView1");
+    ListModel = new TFileListItemModel(Model, ListView1);
+    ListView1->setModel(ListModel);
     ListView1->verticalHeader()->hide();
     ListView1->verticalHeader()->setDefaultSectionSize(ListView1->fontMetrics().height() + 4);
     ListView1->horizontalHeader()->setMinimumSectionSize(0);
@@ -142,6 +169,7 @@ void TForm1::BuildLayout() {
     ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->setWordWrap(false);
+    ListView1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     ListView1->setSortingEnabled(false);
     const int designed[6] = {100, 44, 100, 80, 80, 44};
     for (int i = 0; i < 6; ++i)
@@ -173,19 +201,11 @@ void TForm1::BuildLayout() {
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(ButtonT, &QPushButton::clicked, this, &TForm1::ButtonTClick);
     connect(ButtonX, &QPushButton::clicked, this, &TForm1::ButtonXClick);
+    connect(ButtonStop, &QPushButton::clicked, this, &TForm1::ButtonStopClick);
+    connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TForm1::ListSelectionChanged);
     connect(ComboBox1, &QComboBox::activated, this, &TForm1::ComboBox1Select);
     connect(ListView1->horizontalHeader(), &QHeaderView::sectionClicked, this, &TForm1::ListView1ColumnClick);
-    connect(ListView1, &QTableWidget::itemSelectionChanged, this, &TForm1::ListView1SelectionChange);
-}
-
-void TForm1::ListView1SelectionChange() {
-    const int row = ListView1->currentRow();
-    const QTableWidgetItem* item = row >= 0 && ListView1->selectionModel()->isRowSelected(row, QModelIndex())
-                                       ? ListView1->item(row, 0)
-                                       : nullptr;
-    Preview1->ShowDrawing(item ? PathFromText(preFolder.toStdU16String()) / PathFromText(item->text().toStdU16String())
-                               : std::filesystem::path(),
-                          Colors);
 }
 
 void TForm1::FormCreate() {
@@ -207,30 +227,18 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::FormShow() {
-    const fs::path exe = PathFromText(
-        (exeFileName_.isEmpty() ? QApplication::applicationFilePath() : exeFileName_).toStdU16String());
+    const fs::path exe = PathOf(exeFileName_.isEmpty() ? QApplication::applicationFilePath() : exeFileName_);
     AppFolder = exe.parent_path();
-    WorkFolder = WorkFolderMake(AppFolder);
+    Model.WorkFolderSet(AppFolder);
     SettingsFileName = tintora::SettingsFileName(exe);
     SettingsFileIn(SettingsFileName);
     BrowseForFolder1->setDirectory(Edit1->text());
-    DocumentsCreate();
-    plExplorerFolderTree1->SetSelectFolder(preFolder);
-    Sort = TSortState{};
-    Label1->setText(QStringLiteral("参照フォルダ：") + preFolder);
-    FileListMake(preFolder);
+    Model.DocumentsCreate();
+    plExplorerFolderTree1->SetSelectFolder(preFolder());
+    Model.SortReset();
+    Label1->setText(QStringLiteral("参照フォルダ：") + preFolder());
+    FileListMake(preFolder());
     TimerStart();
-}
-
-void TForm1::DocumentsCreate() {
-    Documents = std::make_unique<TDocuments>(WorkFolder);
-    Form2->JWW = &Documents->JWW;
-}
-
-void TForm1::DocumentsFree() {
-    Form2->JWW = nullptr;
-    // The documents clear the last drawing's work files as they go.
-    Documents.reset();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -243,12 +251,15 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::FormClose() {
     Timer1->stop();
-    if (Documents) DocumentsFree();
-    WorkFolderRemove(WorkFolder);
+    // A running batch stops after the file it is writing; the rest of the closing follows.
+    Model.Close();
     SettingsFileOut(SettingsFileName);
 }
 
 void TForm1::FormDestroy() {
+    // The batch's thread reports to this window until it has ended.
+    Model.BatchStop();
+    Model.BatchWait();
     delete plExplorerFolderTree1;
     plExplorerFolderTree1 = nullptr;
 }
@@ -257,18 +268,23 @@ void TForm1::SettingsFileIn(const fs::path& FName) {
     TSettingsData s;
     s.OutputFolder = Edit1->text().toStdU16String();
     tintora::SettingsFileIn(FName, s);
+    // A damaged or foreign file must not put the window off the screen or hide a control.
+    const QRect outer = frameGeometry(), inner = geometry();
+    LayoutClamp(s, AvailableScreens(),
+                {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                 outer.bottom() - inner.bottom()});
     move(s.FormLeft, s.FormTop);
     resize(s.FormWidth, s.FormHeight);
-    // Damaged values may be any 32-bit numbers; their difference must not overflow.
-    const auto rest = std::clamp<std::int64_t>(std::int64_t{s.FormWidth} - s.PanelWidth, 0, INT32_MAX);
-    Splitter1->setSizes({std::max(0, s.PanelWidth), static_cast<int>(rest)});
-    preFolder = Text(s.preFolder);
+    // The list keeps at least the width its buttons need; the preview takes what is left of it.
+    const int rest = s.FormWidth - s.PanelWidth - 2 * kSplitterWidth;
+    const int list = std::max(Panel2->minimumSizeHint().width(), rest * 3 / 5);
+    Splitter1->setSizes({s.PanelWidth, list, std::max(0, rest - list)});
+    Model.SettingsApply(s);
     Edit1->setText(Text(s.OutputFolder));
     ComboBox1->setCurrentIndex(s.FileKindIndex);
     for (int i = 0; i < 6; ++i)
-        ListView1->setColumnWidth(i, std::max(0, s.ColumnWidths[static_cast<std::size_t>(i)]));
+        ListView1->setColumnWidth(i, s.ColumnWidths[static_cast<std::size_t>(i)]);
     Form2->move(s.Form2Left, s.Form2Top);
-    Colors = s.Colors;
 }
 
 void TForm1::SettingsFileOut(const fs::path& FName) {
@@ -278,14 +294,11 @@ void TForm1::SettingsFileOut(const fs::path& FName) {
     s.FormWidth = width();
     s.FormHeight = height();
     s.PanelWidth = Panel1->width();
-    s.preFolder = preFolder.toStdU16String();
-    s.OutputFolder = Edit1->text().toStdU16String();
-    s.FileKindIndex = ComboBox1->currentIndex();
+    Model.SettingsCollect(s);
     for (int i = 0; i < 6; ++i)
         s.ColumnWidths[static_cast<std::size_t>(i)] = ListView1->columnWidth(i);
     s.Form2Left = Form2->x();
     s.Form2Top = Form2->y();
-    s.Colors = Colors;
     tintora::SettingsFileOut(FName, s);
 }
 
@@ -296,10 +309,9 @@ void TForm1::TimerStart() {
 void TForm1::Timer1Timer() {
     Timer1->stop();
     const QString folder = plExplorerFolderTree1->SelectFolder();
-    if (!folder.isEmpty() && folder != preFolder) {
+    if (!folder.isEmpty() && folder != preFolder()) {
         Label1->setText(QStringLiteral("参照フォルダ：") + folder);
         FileListMake(folder);
-        preFolder = folder;
     }
     TimerStart();
 }
@@ -311,16 +323,26 @@ void TForm1::Button1Click() {
 
 void TForm1::BrowseForFolder1Accept() {
     const QStringList chosen = BrowseForFolder1->selectedFiles();
-    if (!chosen.isEmpty()) Edit1->setText(QDir::toNativeSeparators(chosen.first()));
+    if (chosen.isEmpty()) return;
+    Edit1->setText(QDir::toNativeSeparators(chosen.first()));
+    Model.OutputFolder = Edit1->text().toStdU16String();
 }
 
 void TForm1::Button2Click() {
     Timer1->stop();
     plExplorerFolderTree1->IdleStop();
+    Form2->SourceFolder = preFolder();
     prompts_.Exec(*Form2);
-    ListView1SelectionChange();
+    PreviewShow();
     plExplorerFolderTree1->IdleRestart();
     TimerStart();
+}
+
+void TForm1::PreviewShow() {
+    const QModelIndex current = ListView1->currentIndex();
+    const bool shown = current.isValid() && ListView1->selectionModel()->isRowSelected(current.row(), QModelIndex());
+    Preview1->ShowDrawing(shown ? Model.RowPath(static_cast<std::size_t>(current.row())) : std::filesystem::path(),
+                          Model.Colors);
 }
 
 void TForm1::ButtonXClick() {
@@ -339,10 +361,6 @@ void TForm1::SetStatus(const QString& text) {
 
 void TForm1::StatusText(const std::u16string& text) {
     SetStatus(Text(text));
-}
-
-void TForm1::MessageShow(const std::u16string& text) {
-    prompts_.MessageShow(this, Text(text), QMessageBox::NoIcon);
 }
 
 } // namespace tintora

@@ -1,7 +1,8 @@
 #pragma once
 
 // The main window: the folder tree, the file list, the output folder and the buttons that
-// start the conversion and open the settings dialog.
+// start and stop the conversion and open the settings dialog. Its state is the window
+// model's; the widgets show it and pass the user's actions on.
 
 #include <QMainWindow>
 #include <QString>
@@ -10,9 +11,7 @@
 #include <memory>
 
 #include "AppSinks.h"
-#include "Unit1Documents.h"
-#include "Unit1FileList.h"
-#include "Unit2Colors.h"
+#include "Unit1Model.h"
 
 class QComboBox;
 class QFileDialog;
@@ -22,17 +21,18 @@ class QProgressBar;
 class QPushButton;
 class QSplitter;
 class QStatusBar;
-class QTableWidget;
+class QTableView;
 class QTimer;
 
 namespace tintora {
 
+class TFileListItemModel;
 class TForm2;
 class TPreviewPane;
 class TplExplorerFolderTree;
 class TUiPrompts;
 
-class TForm1 : public QMainWindow, private TStatusSink, private TMessageSink, private TProgressSink {
+class TForm1 : public QMainWindow, private TStatusSink {
     Q_OBJECT
 public:
     // exeFileName stands for the executable's path (settings file and work folder beside it);
@@ -57,28 +57,27 @@ public:
     QLabel* Label4 = nullptr;
     QPushButton* ButtonT = nullptr;
     QPushButton* ButtonX = nullptr;
-    QTableWidget* ListView1 = nullptr;
+    QPushButton* ButtonStop = nullptr;
+    QTableView* ListView1 = nullptr;
     QTimer* Timer1 = nullptr;
     QFileDialog* BrowseForFolder1 = nullptr;
     TplExplorerFolderTree* plExplorerFolderTree1 = nullptr;
     TForm2* Form2 = nullptr;
     TPreviewPane* Preview1 = nullptr;
 
-    QString preFolder;
-    TSortState Sort;
-    TColorSettings Colors; // PrtColorMode and PrtColors of the whole program
-    std::unique_ptr<TDocuments> Documents;
+    // Everything the window shows: listing, sort, selection, folders, colours, the batch.
+    TForm1Model Model;
+    TFileListItemModel* ListModel = nullptr;
 
     std::filesystem::path AppFolder;
-    std::filesystem::path WorkFolder;
     std::filesystem::path SettingsFileName;
+
+    QString preFolder() const { return QString::fromStdU16String(Model.preFolder()); }
 
     void FormCreate();
     void FormShow();
     void FormClose();
     void FormDestroy();
-    void DocumentsCreate();
-    void DocumentsFree();
     void SettingsFileIn(const std::filesystem::path& FName);
     void SettingsFileOut(const std::filesystem::path& FName);
 
@@ -87,6 +86,7 @@ public:
     void BrowseForFolder1Accept();
     void Button2Click();
     void ButtonTClick();
+    void ButtonStopClick();
     void ButtonXClick();
 
     void FileListMake(const QString& folder);
@@ -94,7 +94,7 @@ public:
     void ListView1ColumnClick(int column);
     void ListView1DblClick();
     // Shows the current row's drawing in the preview, as it prints now and after the conversion.
-    void ListView1SelectionChange();
+    void PreviewShow();
 
     // The status bar's text.
     QString StatusBarText() const;
@@ -105,19 +105,27 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    class TBatchRelay;
+
     void StatusText(const std::u16string& text) override;
-    void MessageShow(const std::u16string& text) override;
-    void FileStart(std::size_t index, std::size_t count, const std::u16string& name) override;
-    void FileDone(const TConvertResult& result) override;
 
     void BuildLayout();
     void SetStatus(const QString& text);
     void TimerStart();
+    // The list view shows the model's rows and its selection again.
+    void ListShow();
+    void ListSelectionChanged();
+    void BatchControls(bool running);
+    void BatchFileStart(std::size_t index, std::size_t count);
+    void BatchFileDone();
+    void BatchDone(const TBatchSummary& summary);
 
     TUiPrompts& prompts_;
     QString exeFileName_;
+    std::unique_ptr<TBatchRelay> relay_;
     bool shown_ = false;
     bool closed_ = false;
+    bool listShowing_ = false;
 };
 
 } // namespace tintora

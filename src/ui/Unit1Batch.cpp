@@ -1,46 +1,44 @@
 #include "Unit1.h"
 
-#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTableWidget>
-#include <QTimer>
 
-#include "Unit1Convert.h"
+#include "UiPrompts.h"
+#include "Unit1BatchRelay.h"
+#include "Unit1Result.h"
 
 namespace tintora {
 
-namespace {
-
-// Below this many files a batch is over before a bar could say anything.
-constexpr std::size_t kProgressMinFiles = 3;
-
-} // namespace
-
 void TForm1::ButtonTClick() {
-    if (!Documents) return;
-    std::vector<std::u16string> names;
-    const int count = ListView1->rowCount();
-    for (int i = 0; i < count; ++i) {
-        if (!ListView1->selectionModel()->isRowSelected(i, QModelIndex())) continue;
-        const QTableWidgetItem* item = ListView1->item(i, 0);
-        names.push_back(item ? item->text().toStdU16String() : std::u16string());
+    if (!Model.HasDocuments() || Model.BatchRunning()) return;
+    if (!relay_) relay_ = std::make_unique<TBatchRelay>(*this);
+    const TBatchCheck check = Model.BatchStart(*relay_);
+    if (check != TBatchCheck::Ok) {
+        prompts_.MessageShow(this, QString::fromStdU16String(BatchCheckMessage(check)), QMessageBox::NoIcon);
+        Button1->setFocus();
+        return;
     }
-    // A tick inside a message box of the batch must not list another folder under it.
-    const bool polling = Timer1->isActive();
-    Timer1->stop();
-    TBatchConverter converter(Documents->JWW, Colors, *this, *this, this);
-    const TBatchSummary summary =
-        converter.Run(preFolder.toStdU16String(), Edit1->text().toStdU16String(), names);
-    ProgressBar1->hide();
-    if (summary.Check != TBatchCheck::Ok) Button1->setFocus();
-    if (polling) TimerStart();
+    BatchControls(true);
 }
 
-void TForm1::FileStart(std::size_t index, std::size_t count, const std::u16string&) {
-    if (count < kProgressMinFiles) return;
+void TForm1::ButtonStopClick() {
+    Model.BatchStop();
+    ButtonStop->setEnabled(false);
+}
+
+void TForm1::BatchControls(bool running) {
+    // The list, the tree and the filter stay usable; what would change the running batch's
+    // colours, work folder or output is not.
+    ButtonT->setEnabled(!running);
+    Button1->setEnabled(!running);
+    Button2->setEnabled(!running);
+    ButtonStop->setEnabled(running);
+    if (!running) ProgressBar1->hide();
+}
+
+void TForm1::BatchFileStart(std::size_t index, std::size_t count) {
     if (index == 0) {
         ProgressBar1->setRange(0, static_cast<int>(count));
         ProgressBar1->setValue(0);
@@ -48,10 +46,18 @@ void TForm1::FileStart(std::size_t index, std::size_t count, const std::u16strin
     }
 }
 
-void TForm1::FileDone(const TConvertResult&) {
-    if (ProgressBar1->isHidden()) return;
+void TForm1::BatchFileDone() {
     ProgressBar1->setValue(ProgressBar1->value() + 1);
-    StatusBar1->repaint();
+}
+
+void TForm1::BatchDone(const TBatchSummary& summary) {
+    Model.BatchWait();
+    if (closed_) return;
+    BatchControls(false);
+    SetStatus(QString::fromStdU16String(BatchStatusText(summary)));
+    if (summary.Failed.empty()) return;
+    TBatchResultDialog result(summary, this);
+    prompts_.Exec(result);
 }
 
 } // namespace tintora

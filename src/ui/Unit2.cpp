@@ -9,11 +9,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "Func_2.h"
-#include "JwwUnit.h"
+#include <algorithm>
+#include <filesystem>
+
 #include "UiLook.h"
 #include "UiPrompts.h"
-#include "Unit1Convert.h"
+#include "Unit1Model.h"
 
 namespace tintora {
 
@@ -32,24 +33,18 @@ int Tag(const QObject* sender) {
     return sender ? sender->property(kTag).toInt() : 0;
 }
 
-// An edit's number; a text that is not a whole number counts as 0.
-int EditNumber(const QLineEdit* edit) {
-    bool ok = false;
-    const int value = edit->text().toInt(&ok);
-    return ok ? value : 0;
-}
-
 QColor ToQColor(std::int32_t v) {
-    return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
+    const auto [r, g, b] = ColorDecompose(v);
+    return QColor(r, g, b);
 }
 std::int32_t FromQColor(const QColor& c) {
-    return c.red() + 256 * c.green() + 65536 * c.blue();
+    return ColorCompose(c.red(), c.green(), c.blue());
 }
 
 } // namespace
 
-TForm2::TForm2(TColorSettings& colors, TUiPrompts* prompts, QWidget* parent)
-    : QDialog(parent), colors_(colors), prompts_(prompts ? *prompts : DefaultUiPrompts()) {
+TForm2::TForm2(TForm1Model& model, TUiPrompts* prompts, QWidget* parent)
+    : QDialog(parent), model_(model), prompts_(prompts ? *prompts : DefaultUiPrompts()) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("変換設定"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -160,18 +155,28 @@ std::int32_t TForm2::SwatchColor(int k) const {
 }
 
 void TForm2::RowSet(int k, std::int32_t colour) {
-    const QColor c = ToQColor(colour);
+    SwatchSet(k, colour);
+    const std::array<int, 3> rgb = ColorDecompose(colour);
+    for (int c = 0; c < 3; ++c)
+        Edit(3 * k - 2 + c)->setText(QString::number(rgb[static_cast<std::size_t>(c)]));
+}
+
+void TForm2::SwatchSet(int k, std::int32_t colour) {
     QLabel* swatch = LabelC(k);
     QPalette palette = swatch->palette();
-    palette.setColor(QPalette::Window, c);
+    palette.setColor(QPalette::Window, ToQColor(colour));
     swatch->setPalette(palette);
-    Edit(3 * k - 2)->setText(QString::number(c.red()));
-    Edit(3 * k - 1)->setText(QString::number(c.green()));
-    Edit(3 * k)->setText(QString::number(c.blue()));
+}
+
+std::array<std::u16string, kDialogEdits> TForm2::EditTexts() const {
+    std::array<std::u16string, kDialogEdits> texts;
+    for (int n = 1; n <= kDialogEdits; ++n)
+        texts[static_cast<std::size_t>(n - 1)] = Edit(n)->text().toStdU16String();
+    return texts;
 }
 
 std::int32_t TForm2::RowColor(int k) const {
-    return EditNumber(Edit(3 * k - 2)) + 256 * EditNumber(Edit(3 * k - 1)) + 65536 * EditNumber(Edit(3 * k));
+    return DialogColors(0, EditTexts()).PrtColors[static_cast<std::size_t>(k)];
 }
 
 void TForm2::showEvent(QShowEvent* event) {
@@ -181,10 +186,10 @@ void TForm2::showEvent(QShowEvent* event) {
 
 void TForm2::FormShow() {
     RadioButton1->setChecked(true);
-    if (colors_.PrtColorMode == 1) RadioButton2->setChecked(true);
-    if (colors_.PrtColorMode == 2) RadioButton3->setChecked(true);
+    if (model_.Colors.PrtColorMode == 1) RadioButton2->setChecked(true);
+    if (model_.Colors.PrtColorMode == 2) RadioButton3->setChecked(true);
     for (int k = 1; k <= 8; ++k)
-        RowSet(k, colors_.PrtColors[static_cast<std::size_t>(k)]);
+        RowSet(k, model_.Colors.PrtColors[static_cast<std::size_t>(k)]);
     Button1->setFocus();
 }
 
@@ -200,14 +205,9 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm2::Edit1Exit(QLineEdit* sender) {
-    const int value = std::clamp(EditNumber(sender), 0, 255);
-    sender->setText(QString::number(value));
+    sender->setText(QString::number(EditLeave(sender->text().toStdU16String())));
     const int k = Tag(sender);
-    if (k < 1 || k > 8) return;
-    QLabel* swatch = LabelC(k);
-    QPalette palette = swatch->palette();
-    palette.setColor(QPalette::Window, ToQColor(RowColor(k)));
-    swatch->setPalette(palette);
+    if (k >= 1 && k <= 8) SwatchSet(k, RowColor(k));
 }
 
 void TForm2::Button3Click(QPushButton* sender) {
@@ -219,17 +219,14 @@ void TForm2::Button3Click(QPushButton* sender) {
 }
 
 void TForm2::Button1Click() {
-    for (int n = 1; n <= 24; ++n) {
-        const int value = EditNumber(Edit(n));
-        if (value < 0 || value > 255) {
-            prompts_.Beep();
-            Edit(n)->setFocus();
-            return;
-        }
+    const std::array<std::u16string, kDialogEdits> edits = EditTexts();
+    const int bad = EditFirstOutOfRange(edits);
+    if (bad >= 0) {
+        prompts_.Beep();
+        Edit(bad + 1)->setFocus();
+        return;
     }
-    colors_.PrtColorMode = RadioButton2->isChecked() ? 1 : RadioButton3->isChecked() ? 2 : 0;
-    for (int k = 1; k <= 8; ++k)
-        colors_.PrtColors[static_cast<std::size_t>(k)] = RowColor(k);
+    model_.Colors = DialogColors(RadioButton2->isChecked() ? 1 : RadioButton3->isChecked() ? 2 : 0, edits);
     accept();
 }
 
@@ -245,17 +242,16 @@ void TForm2::Button11Click() {
 }
 
 void TForm2::Button12Click() {
-    if (prompts_.Exec(*OpenDialog1) != QDialog::Accepted || !JWW) return;
+    OpenDialog1->setDirectory(SourceFolder);
+    if (prompts_.Exec(*OpenDialog1) != QDialog::Accepted) return;
     const QStringList chosen = OpenDialog1->selectedFiles();
     if (chosen.isEmpty()) return;
-    const auto path = PathFromText(chosen.first().toStdU16String());
-    if (!JWW->FileCheck(path)) return;
-    if (JWW->FileIn(path) && JWW->EntCol.size() > 8) {
-        // Only the colour bytes are taken: a damaged table gives no value outside 0 to 255.
-        for (int k = 1; k <= 8; ++k)
-            RowSet(k, JWW->EntCol[static_cast<std::size_t>(k)].aPrtPenColor & 0xFFFFFF);
-    }
-    JwwDataFree(*JWW);
+    // A file that is no drawing, or cannot be read, changes nothing, without a message.
+    const TDrawingColors taken =
+        model_.ColorsFromDrawing(std::filesystem::path(chosen.first().toStdU16String()));
+    if (!taken.Ok()) return;
+    for (int k = 1; k <= 8; ++k)
+        RowSet(k, taken.PrtColors[static_cast<std::size_t>(k)]);
 }
 
 } // namespace tintora

@@ -4,7 +4,11 @@
 
 #include <QDialog>
 
+#include <QString>
+
+#include <array>
 #include <cstdint>
+#include <string>
 
 #include "Unit2Colors.h"
 
@@ -17,14 +21,14 @@ class QRadioButton;
 
 namespace tintora {
 
-class TJwwData;
+class TForm1Model;
 class TUiPrompts;
 
 class TForm2 : public QDialog {
     Q_OBJECT
 public:
-    // Works on colors, which only OK changes.
-    explicit TForm2(TColorSettings& colors, TUiPrompts* prompts = nullptr, QWidget* parent = nullptr);
+    // Works on the colour settings of the window model, which only OK changes.
+    explicit TForm2(TForm1Model& model, TUiPrompts* prompts = nullptr, QWidget* parent = nullptr);
 
     QLabel* Panel2 = nullptr;
     QLabel* Label1 = nullptr;
@@ -40,8 +44,8 @@ public:
     QColorDialog* ColorDialog1 = nullptr;
     QFileDialog* OpenDialog1 = nullptr;
 
-    // The main window's JWW document, used by "JWW図面ファイルから流用"; none: the button does nothing.
-    TJwwData* JWW = nullptr;
+    // Where "JWW図面ファイルから流用" starts looking: the main window's source folder.
+    QString SourceFolder;
 
     void FormShow();
     void Edit1Exit(QLineEdit* sender);
@@ -62,9 +66,11 @@ private:
     QLabel* LabelC(int k) const;
     QLineEdit* Edit(int n) const;
     void RowSet(int k, std::int32_t colour);
+    void SwatchSet(int k, std::int32_t colour);
+    std::array<std::u16string, kDialogEdits> EditTexts() const;
     std::int32_t RowColor(int k) const;
 
-    TColorSettings& colors_;
+    TForm1Model& model_;
     TUiPrompts& prompts_;
 };
 

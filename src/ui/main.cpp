@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #ifndef _WIN32
 #include <QSocketNotifier>
@@ -48,6 +50,14 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Tintora"));
     QApplication::setWindowIcon(tintora::TintoraIcon());
     QApplication::setFont(tintora::UiFont());
+    // Qt's own dialogs (colour picker, folder and file choosers) speak Japanese like ours,
+    // and take the Japanese locale for what they format themselves.
+    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    QLocale::setDefault(japanese);
+    QTranslator qtJapanese;
+    if (qtJapanese.load(japanese, QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtJapanese);
     tintora::TForm1 Form1;
 #ifndef _WIN32
     CloseOnTerminate(Form1);

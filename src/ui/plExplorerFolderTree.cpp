@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -124,7 +125,10 @@ void TplExplorerFolderTree::SetpidlSelectFolder(const QString& value) {
 
 void TplExplorerFolderTree::ScrollToSelected() {
     const QModelIndex current = FhwndTree->currentIndex();
-    if (current.isValid()) FhwndTree->scrollTo(current, QAbstractItemView::PositionAtCenter);
+    if (!current.isValid()) return;
+    FhwndTree->scrollTo(current, QAbstractItemView::PositionAtCenter);
+    // Brought into view down the tree, but never sideways: names and expand arrows start at the left edge.
+    FhwndTree->horizontalScrollBar()->setValue(FhwndTree->horizontalScrollBar()->minimum());
 }
 
 void TplExplorerFolderTree::SelectionChanged() {

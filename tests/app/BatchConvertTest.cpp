@@ -182,13 +182,14 @@ TEST_F(Batch, RealSamplesWithAFigureANonDrawingAndExistingOutputs) {
     EXPECT_EQ(progress.outcomes,
               (std::vector<TConvertOutcome>{TConvertOutcome::Converted, TConvertOutcome::Refused,
                                             TConvertOutcome::NotDrawing, TConvertOutcome::Converted}));
-    EXPECT_EQ(sinks.messages,
-              std::vector<std::u16string>{u"このファイル拡張子（種類）の変換には対応していません。\r\n"
-                                          u"ファイル名：part.jws\r\n　　拡張子：.jws"});
+    // The file of another kind waits for no answer: it is reported with the failures.
+    EXPECT_TRUE(sinks.messages.empty());
+    const std::u16string counts = u"2個のファイルを変換しました。2個のファイルは変換できませんでした。";
     EXPECT_EQ(sinks.statusTexts,
-              (std::vector<std::u16string>{
-                  Converting(u"Test1.jww"), u"", Converting(u"old.jww"), u"", Converting(u"PLAN.JWW"), u"",
-                  u"2個のファイルを変換しました。1個のファイルは変換できませんでした。"}));
+              (std::vector<std::u16string>{Converting(u"Test1.jww"), u"", Converting(u"old.jww"), u"",
+                                           Converting(u"PLAN.JWW"), u"", counts}));
+    EXPECT_EQ(BatchReportText(s), counts + u"\r\npart.jws\tこの拡張子（.jws）の変換には対応していません\r\n"
+                                           u"old.jww\tJWW図面ファイルではありません\r\n");
 
     // The replaced output went to its backup with its own times; the non-drawing's output stayed.
     const auto bytesOf = [](const std::string& text) { return Bytes(text.begin(), text.end()); };
@@ -300,6 +301,18 @@ TEST_F(Batch, FailuresWriteNothingAndCountAsNotConverted) {
     EXPECT_EQ(s.NotConverted, 5);
     EXPECT_EQ(sinks.statusTexts.back(),
               u"1個のファイルを変換しました。5個のファイルは変換できませんでした。");
+    // Each failure says why, in the words every front-end shows.
+    std::vector<std::u16string> reasons;
+    for (const TConvertResult& r : s.Failed)
+        reasons.push_back(r.FileName + u"：" + ConvertReason(r));
+    EXPECT_EQ(
+        reasons,
+        (std::vector<std::u16string>{
+            u"nobackup.jww：既存の保存先ファイルのバックアップ（nobackup.BAK）を作れないため、変換しません",
+            u"folder.jww：保存先に書き込めません",
+            u"badimage.jww：埋め込み画像を保持できないため、書き込みません",
+            u"twoimages.jww：埋め込み画像を保持できないため、書き込みません",
+            u"gone.jww：ファイルが見つかりません"}));
     EXPECT_EQ(ReadAll(out / "nobackup.jww"), Bytes({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
     EXPECT_TRUE(fs::is_directory(out / "folder.jww"));
     EXPECT_FALSE(fs::exists(out / "badimage.jww"));
@@ -390,8 +403,35 @@ TEST_F(Batch, TheSourceFolderSpelledDifferentlyIsNeverWrittenOver) {
     const TBatchSummary s = converter.Run(PathText(src), PathText(src) + u"/", {u"plan.jww"});
     EXPECT_EQ(s.Check, TBatchCheck::Ok);
     EXPECT_EQ(progress.outcomes, std::vector<TConvertOutcome>{TConvertOutcome::SameFile});
+    ASSERT_EQ(s.Failed.size(), 1u);
+    EXPECT_EQ(ConvertReason(s.Failed[0]), u"保存先のファイルが元の図面そのものになるため、変換しません");
     EXPECT_EQ(ReadAll(src / "plan.jww"), before);
     EXPECT_FALSE(fs::exists(src / "plan.BAK"));
+}
+
+TEST_F(Batch, AStopRequestEndsTheBatchBetweenTwoFiles) {
+    for (const char* name : {"a.jww", "b.jww", "c.jww"})
+        WriteDrawing(src / name, 600, 0);
+    // The stop comes as the first file is done.
+    struct StopAfterFirst final : TProgressSink {
+        TBatchStop stop;
+        void FileStart(std::size_t, std::size_t, const std::u16string&) override {}
+        void FileDone(const TConvertResult&) override { stop.Request(); }
+    } stopper;
+    TBatchConverter converter(docs.JWW, colors, sinks, sinks, &stopper);
+    const TBatchSummary s =
+        converter.Run(PathText(src), PathText(out), {u"a.jww", u"b.jww", u"c.jww"}, &stopper.stop);
+    EXPECT_EQ(s.Converted, 1);
+    EXPECT_EQ(s.Stopped, 2);
+    ASSERT_EQ(s.Failed.size(), 2u);
+    EXPECT_EQ(s.Failed[1].FileName, u"c.jww");
+    EXPECT_EQ(ConvertReason(s.Failed[1]), u"中止したため変換していません");
+    EXPECT_EQ(sinks.statusTexts.back(),
+              u"中止しました。1個のファイルを変換しました。2個のファイルは変換できませんでした。");
+    TJwwData result;
+    EXPECT_TRUE(result.FileIn(out / "a.jww"));
+    EXPECT_FALSE(fs::exists(out / "b.jww"));
+    EXPECT_TRUE(WorkFolderEmpty());
 }
 
 TEST(WorkFolder, BesideTheProgramElseAPrivateTemporaryFolder) {

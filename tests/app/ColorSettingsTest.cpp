@@ -73,3 +73,44 @@ TEST(ColorSettings, ColoursFromText) {
     EXPECT_EQ(ClampPrtColor(16777216), 16777215);
     EXPECT_EQ(ClampPrtColor(-5), 0);
 }
+
+TEST(DialogRules, EditNumbersAndWhatLeavingAnEditLeaves) {
+    const struct {
+        std::u16string text;
+        int number, left;
+    } cases[] = {
+        {u"300", 300, 255},
+        {u"-5", -5, 0},
+        {u"abc", 0, 0},
+        {u"12a", 0, 0},
+        {u"007", 7, 7},
+        {u"", 0, 0},
+        {u" 42 ", 42, 42},
+        {u"+9", 9, 9},
+        {u"-", 0, 0},
+        {u"99999999999", 0, 0},
+        {u"2147483647", 2147483647, 255},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EditNumber(c.text), c.number) << U8(c.text);
+        EXPECT_EQ(EditLeave(c.text), c.left) << U8(c.text);
+    }
+    EXPECT_EQ(ColorCompose(255, 0, 0), 0x0000FF);
+    EXPECT_EQ(ColorDecompose(0x808000), (std::array<int, 3>{0, 128, 128}));
+}
+
+TEST(DialogRules, OkFindsTheFirstBadEditAndComposesTheRows) {
+    std::array<std::u16string, kDialogEdits> edits;
+    edits.fill(u"0");
+    edits[3] = u"255"; // pen 2 red
+    edits[23] = u"18"; // pen 8 blue
+    EXPECT_EQ(EditFirstOutOfRange(edits), -1);
+    const TColorSettings colors = DialogColors(2, edits);
+    EXPECT_EQ(colors.PrtColorMode, 2);
+    EXPECT_EQ(colors.PrtColors[2], 0x0000FF);
+    EXPECT_EQ(colors.PrtColors[8], 0x120000);
+    EXPECT_EQ(colors.PrtColors[1], 0);
+    edits[11] = u"300";
+    edits[15] = u"-1";
+    EXPECT_EQ(EditFirstOutOfRange(edits), 11); // Edit12, pen 4 blue, comes first
+}

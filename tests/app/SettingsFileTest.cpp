@@ -94,7 +94,7 @@ TEST(SettingsFile, MissingFileGivesTheDefaultsButKeepsTheOutputFolder) {
     TSettingsData expected;
     expected.OutputFolder = Unusual().OutputFolder;
     ExpectSame(s, expected);
-    EXPECT_EQ(s.FormWidth, 600);
+    EXPECT_EQ(s.FormWidth, 820);
     EXPECT_EQ(s.ColumnWidths[5], 80);
     EXPECT_EQ(s.Colors.PrtColors[1], 0xFFFF00);
 }

@@ -44,7 +44,7 @@ expect_match("${i_OUT}" "${pen1}#000000" "--mode over the settings file")
 
 # A mixed batch: exit 1, converted and skipped lines in order.
 run(1 r convert -o "${WORK}/out" "${WORK}/src/IL40.jws" "${WORK}/src/bad.jww" "${WORK}/src/敷地図.jww")
-expect_match("${r_OUT}" "^skipped [^\n]*IL40.jws: [^\n]*extension .jws[^\n]*\nskipped [^\n]*bad.jww: [^\n]*\nconverted [^\n]*敷地図.jww[^\n]*\n$" "mixed batch")
+expect_match("${r_OUT}" "^skipped [^\n]*IL40.jws: この拡張子（.jws）の変換には対応していません\nskipped [^\n]*bad.jww: JWW図面ファイルではありません\nconverted [^\n]*敷地図.jww[^\n]*\n$" "mixed batch")
 if(EXISTS "${WORK}/out/bad.jww" OR EXISTS "${WORK}/out/IL40.jws")
   message(FATAL_ERROR "a refused file was written")
 endif()

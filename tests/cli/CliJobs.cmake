@@ -31,7 +31,7 @@ list(LENGTH lines printed)
 if(NOT printed EQUAL count)
   message(FATAL_ERROR "${count} files gave ${printed} lines:\n${two_OUT}")
 endif()
-expect_match("${two}" "^converted [^\n]*/src/big.jww -> [^\n]*\nconverted [^\n]*/src/a.jww -> [^\n]*\nskipped [^\n]*bad.jww: [^\n]*\nskipped [^\n]*part.jws: [^\n]*\nconverted [^\n]*text.jww[^\n]*\nfailed [^\n]*missing.jww: no such file\nconverted [^\n]*/other/a.jww -> [^\n]*/out/a.jww \\(previous output kept as [^\n]*/out/a.BAK\\)\nconverted [^\n]*old.jww[^\n]*\nconverted [^\n]*images.jww[^\n]*\n$" "lines in the order given")
+expect_match("${two}" "^converted [^\n]*/src/big.jww -> [^\n]*\nconverted [^\n]*/src/a.jww -> [^\n]*\nskipped [^\n]*bad.jww: [^\n]*\nskipped [^\n]*part.jws: [^\n]*\nconverted [^\n]*text.jww[^\n]*\nfailed [^\n]*missing.jww: ファイルが見つかりません\nconverted [^\n]*/other/a.jww -> [^\n]*/out/a.jww \\(previous output kept as [^\n]*/out/a.BAK\\)\nconverted [^\n]*old.jww[^\n]*\nconverted [^\n]*images.jww[^\n]*\n$" "lines in the order given")
 
 file(GLOB written1 RELATIVE "${WORK}/out1" "${WORK}/out1/*")
 file(GLOB written2 RELATIVE "${WORK}/out2" "${WORK}/out2/*")

@@ -14,7 +14,7 @@ expect_match("${r_ERR}" "#12345G: not a colour" "a bad colour")
 run(2 r convert --colors "0,0,0,0,0,0,0,16777216" -o "${WORK}/out" "${WORK}/src/fake.jww")
 # The colours are one argument: a file after them is a file, not a ninth colour.
 run(1 r convert --colors "0,0,0,0,0,0,0,0" "${WORK}/src/fake.jww" -o "${WORK}/out")
-expect_match("${r_OUT}" "^skipped [^\n]*/fake.jww: not a JWW drawing" "the file after --colors")
+expect_match("${r_OUT}" "^skipped [^\n]*/fake.jww: JWW図面ファイルではありません" "the file after --colors")
 run(2 r convert --settings "${WORK}/missing.dat" -o "${WORK}/out" "${WORK}/src/fake.jww")
 run(2 r convert -o "${WORK}/none" "${WORK}/src/fake.jww")
 expect_match("${r_ERR}" "保存先フォルダが存在しません。" "missing output folder")
@@ -29,9 +29,9 @@ endif()
 
 # Files that cannot be converted: 1, one line each, and no progress line when stderr is no terminal.
 run(1 r convert -o "${WORK}/out" "${WORK}/src/note.txt" "${WORK}/src/fake.jww" "${WORK}/src/gone.jww")
-expect_match("${r_OUT}" "^skipped [^\n]*/note.txt: only .jww drawings are converted \\(extension .txt\\)\n" "other kind")
-expect_match("${r_OUT}" "\nskipped [^\n]*/fake.jww: not a JWW drawing of version 220 to 700\n" "non-drawing")
-expect_match("${r_OUT}" "\nfailed [^\n]*/gone.jww: no such file\n$" "missing file")
+expect_match("${r_OUT}" "^skipped [^\n]*/note.txt: この拡張子（.txt）の変換には対応していません\n" "other kind")
+expect_match("${r_OUT}" "\nskipped [^\n]*/fake.jww: JWW図面ファイルではありません\n" "non-drawing")
+expect_match("${r_OUT}" "\nfailed [^\n]*/gone.jww: ファイルが見つかりません\n$" "missing file")
 expect_no_match("${r_ERR}" "\\[1/" "progress on a non-terminal")
 
 # An empty folder lists only the header line.

@@ -1,5 +1,6 @@
 #include <QFileSystemModel>
 #include <QItemSelectionModel>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -43,6 +44,26 @@ private slots:
         tree.Model()->fetchMore(folder);
         QTRY_COMPARE(tree.Model()->rowCount(folder), 1);
         QCOMPARE(tree.Model()->fileName(tree.Model()->index(0, 0, folder)), QStringLiteral("sub"));
+    }
+
+    void aRestoredFolderShowsFromTheLeftEdge() {
+        TTempFolder temp("tintora-tree-");
+        fs::path deep = temp.path();
+        for (int level = 0; level < 8; ++level)
+            deep /= "a-rather-long-folder-name-" + std::to_string(level);
+        fs::create_directories(deep);
+        TplExplorerFolderTree tree;
+        tree.resize(160, 300);
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
+        tree.SetSelectFolder(Dir(deep));
+        QScrollBar* sideways = tree.hwndTree()->horizontalScrollBar();
+        // Once the folders are read and the tree laid out, it may scroll down, never sideways.
+        QTRY_VERIFY(sideways->maximum() > 0);
+        QTest::qWait(200);
+        QCOMPARE(sideways->value(), sideways->minimum());
+        const QRect item = tree.hwndTree()->visualRect(tree.hwndTree()->currentIndex());
+        QVERIFY(item.top() >= 0 && item.bottom() <= tree.hwndTree()->viewport()->height());
     }
 
     void settingSelectsWithoutChangingWhatIsRead() {

@@ -1,3 +1,4 @@
+#include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QElapsedTimer>
@@ -9,9 +10,11 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
 #include <QTreeView>
@@ -24,7 +27,8 @@
 #include "JwwUnit.h"
 #include "UiTestSupport.h"
 #include "Unit1.h"
-#include "Unit1Convert.h"
+#include "Unit1Layout.h"
+#include "Unit1Result.h"
 #include "Unit1Settings.h"
 #include "Unit2.h"
 #include "plExplorerFolderTree.h"
@@ -55,24 +59,67 @@ class TestMainWindow : public QObject {
 
     static QString Dir(const fs::path& p) { return QDir::toNativeSeparators(Q(fs::canonical(p))); }
 
+    // What the list view shows.
+    static int RowCount(const TForm1& form) { return form.ListView1->model()->rowCount(); }
+    static QString Cell(const TForm1& form, int row, int column) {
+        return form.ListView1->model()->index(row, column).data().toString();
+    }
     static int RowOf(const TForm1& form, const QString& name) {
-        for (int row = 0; row < form.ListView1->rowCount(); ++row)
-            if (form.ListView1->item(row, 0)->text() == name) return row;
+        for (int row = 0; row < RowCount(form); ++row)
+            if (Cell(form, row, 0) == name) return row;
         return -1;
     }
     static QStringList Column(const TForm1& form, int column) {
         QStringList texts;
-        for (int row = 0; row < form.ListView1->rowCount(); ++row)
-            texts << form.ListView1->item(row, column)->text();
+        for (int row = 0; row < RowCount(form); ++row)
+            texts << Cell(form, row, column);
         return texts;
     }
     static void SelectNames(TForm1& form, const QStringList& names) {
         form.ListView1->clearSelection();
-        for (int row = 0; row < form.ListView1->rowCount(); ++row)
-            if (names.contains(form.ListView1->item(row, 0)->text()))
+        for (int row = 0; row < RowCount(form); ++row)
+            if (names.contains(Cell(form, row, 0)))
                 form.ListView1->selectionModel()->select(form.ListView1->model()->index(row, 0),
                                                          QItemSelectionModel::Select |
                                                              QItemSelectionModel::Rows);
+    }
+    // Every control of the window lies inside its client area, at a size of its own.
+    static void EveryControlShows(TForm1& form) {
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 form.Label1, form.Label2, form.ComboBox1, form.Button1, form.Edit1, form.Button2,
+                 form.Label3, form.Label4, form.ButtonT, form.ButtonX, form.ButtonStop, form.ListView1,
+                 form.plExplorerFolderTree1, form.StatusBar1}) {
+            const QRect r(w->mapTo(&form, QPoint(0, 0)), w->size());
+            QVERIFY2(form.rect().contains(r), qPrintable(w->objectName()));
+            QVERIFY2(w->isVisible() && !w->visibleRegion().isEmpty(), qPrintable(w->objectName()));
+        }
+        QVERIFY(form.ListView1->viewport()->height() >= 40);
+        QVERIFY(form.Panel1->width() >= kPanelMinWidth);
+    }
+    static QRect Available(const TForm1& form) { return form.screen()->availableGeometry(); }
+    // The result list of the batch, answered by closing it: its rows, name and reason.
+    struct TResultSeen {
+        QString count;
+        QStringList rows;
+        QString copied;
+    };
+    static void AnswerResult(TRecordingPrompts& prompts, TResultSeen& seen) {
+        prompts.onExec = [&seen](QDialog& d) {
+            auto* result = qobject_cast<TBatchResultDialog*>(&d);
+            if (!result) return int(QDialog::Rejected);
+            seen.count = result->LabelCount->text();
+            for (int row = 0; row < result->ListResult->rowCount(); ++row)
+                seen.rows << result->ListResult->item(row, 0)->text() + QLatin1Char('|') +
+                                 result->ListResult->item(row, 1)->text();
+            result->ButtonCopy->click();
+            seen.copied = QApplication::clipboard()->text();
+            return int(QDialog::Accepted);
+        };
+    }
+    static void WaitForBatch(TForm1& form) {
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Model.BatchRunning(), 60000);
+        QVERIFY(form.ButtonT->isEnabled());
+        QVERIFY(!form.ButtonStop->isEnabled());
     }
     static void ClickHeader(TForm1& form, int column) {
         QHeaderView* header = form.ListView1->horizontalHeader();
@@ -103,13 +150,19 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.windowTitle(), QStringLiteral("Tintora Ver.1.10"));
         QVERIFY(!form.windowIcon().isNull());
-        QCOMPARE(form.pos(), QPoint(64, 64));
-        QCOMPARE(form.size(), QSize(600, 520));
-        QCOMPARE(form.Panel1->width(), 200);
+        // 820 by 520 at 64,64 unless the screen is smaller; every control shows.
+        const QRect screen = Available(form);
+        QVERIFY(screen.contains(form.frameGeometry()));
+        const QSize frame = form.frameGeometry().size() - form.size();
+        QCOMPARE(form.size(), QSize(std::min(820, screen.width() - frame.width()),
+                                    std::min(520, screen.height() - frame.height())));
+        if (screen.width() >= 64 + 820 + frame.width()) QCOMPARE(form.pos(), QPoint(64, 64));
+        if (screen.width() >= 820 + frame.width()) QCOMPARE(form.Panel1->width(), 200);
+        EveryControlShows(form);
         for (int column = 0; column < 6; ++column)
             QCOMPARE(form.ListView1->columnWidth(column), 80);
         QCOMPARE(form.ComboBox1->currentIndex(), 0);
-        QCOMPARE(form.ListView1->rowCount(), 0);
+        QCOMPARE(RowCount(form), 0);
         QCOMPARE(form.StatusBarText(), QStringLiteral("ファイル検索中です"));
         QCOMPARE(form.Label1->text(), QStringLiteral("参照フォルダ："));
         QCOMPARE(form.Edit1->text(), QString());
@@ -117,11 +170,13 @@ private slots:
         QCOMPARE(form.plExplorerFolderTree1->SelectFolder(), QString());
         QVERIFY(form.Timer1->isActive());
         QCOMPARE(form.Timer1->interval(), 200);
-        QCOMPARE(form.Sort.Sort1, -1);
-        QCOMPARE(form.Colors.PrtColorMode, 0);
-        QVERIFY(form.Documents);
-        QCOMPARE(form.WorkFolder, f.home.path() / "TEMP");
-        QVERIFY(fs::is_directory(form.WorkFolder));
+        QCOMPARE(form.Model.Sort().Sort1, -1);
+        QCOMPARE(form.Model.Colors.PrtColorMode, 0);
+        QVERIFY(form.Model.HasDocuments());
+        QCOMPARE(form.Model.WorkFolder(), f.home.path() / "TEMP");
+        QVERIFY(fs::is_directory(form.Model.WorkFolder()));
+        QVERIFY(!form.ButtonStop->isEnabled());
+        QCOMPARE(form.ButtonStop->text(), QStringLiteral("中止"));
         QCOMPARE(form.Form2->pos(), QPoint(64, 64));
     }
 
@@ -159,8 +214,8 @@ private slots:
         QCOMPARE(form.Panel3->height(), 80);
         QCOMPARE(form.Label1->height(), 16);
         QCOMPARE(form.StatusBar1->height(), 19);
-        QCOMPARE(form.ListView1->horizontalHeaderItem(4)->text(), QStringLiteral("サイズ"));
-        QCOMPARE(form.ListView1->horizontalHeaderItem(5)->text(), QStringLiteral("Ver."));
+        QCOMPARE(form.ListView1->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("サイズ"));
+        QCOMPARE(form.ListView1->model()->headerData(5, Qt::Horizontal).toString(), QStringLiteral("Ver."));
         for (const char* name : {"Panel1", "Panel2", "Splitter1", "StatusBar1", "ListView1", "Timer1",
                                  "BrowseForFolder1", "plExplorerFolderTree1", "Form2"})
             QVERIFY2(form.findChild<QObject*>(QLatin1String(name)), name);
@@ -181,17 +236,17 @@ private slots:
         const QString path = Dir(folder);
         QTRY_COMPARE_WITH_TIMEOUT(form.Label1->text(), QStringLiteral("参照フォルダ：") + path, 2000);
         QVERIFY2(clock.elapsed() < 1000, "the polling follows the tree within about 200 ms");
-        QCOMPARE(form.preFolder, path);
-        QCOMPARE(form.ListView1->rowCount(), 3);
+        QCOMPARE(form.preFolder(), path);
+        QCOMPARE(RowCount(form), 3);
         QCOMPARE(form.StatusBarText(), QStringLiteral("ファイル検索しました（ファイル数：3）"));
         const int test2 = RowOf(form, QStringLiteral("Test2.jww"));
         QVERIFY(test2 >= 0);
-        QCOMPARE(form.ListView1->item(test2, 1)->text(), QStringLiteral(".jww"));
-        QCOMPARE(form.ListView1->item(test2, 4)->text(), QStringLiteral("19539"));
-        QCOMPARE(form.ListView1->item(test2, 5)->text(), QStringLiteral("600"));
-        QVERIFY(!form.ListView1->item(test2, 2)->text().isEmpty());
+        QCOMPARE(Cell(form, test2, 1), QStringLiteral(".jww"));
+        QCOMPARE(Cell(form, test2, 4), QStringLiteral("19539"));
+        QCOMPARE(Cell(form, test2, 5), QStringLiteral("600"));
+        QVERIFY(!Cell(form, test2, 2).isEmpty());
         const int note = RowOf(form, QStringLiteral("note.txt"));
-        QCOMPARE(form.ListView1->item(note, 5)->text(), QString());
+        QCOMPARE(Cell(form, note, 5), QString());
         QVERIFY(form.Timer1->isActive());
     }
 
@@ -221,8 +276,8 @@ private slots:
 
         fs::remove_all(folder);
         ChooseFileKind(form, 0);
-        QCOMPARE(form.ListView1->rowCount(), 0);
-        QCOMPARE(form.StatusBarText(), QStringLiteral("ファイル検索中です"));
+        QCOMPARE(RowCount(form), 0);
+        QCOMPARE(form.StatusBarText(), QStringLiteral("参照フォルダが存在しません。"));
         QVERIFY(form.Timer1->isActive());
     }
 
@@ -243,18 +298,19 @@ private slots:
         QCOMPARE(Column(form, 4), (QStringList{"19539", "17809", "1200", "900"}));
         ClickHeader(form, 4);
         QCOMPARE(Column(form, 4), (QStringList{"900", "1200", "17809", "19539"}));
-        QCOMPARE(form.Sort.Sort2, 0);
+        QCOMPARE(form.Model.Sort().Sort2, 0);
         // Another column after two clicks: the direction turns again, to descending.
         ClickHeader(form, 5);
         QCOMPARE(Column(form, 5), (QStringList{"700", "600", "", ""}));
-        QCOMPARE(form.Sort.Sort1, 5);
-        QCOMPARE(form.Sort.Sort2, 1);
+        QCOMPARE(form.Model.Sort().Sort1, 5);
+        QCOMPARE(form.Model.Sort().Sort2, 1);
         ClickHeader(form, 0);
         QCOMPARE(Column(form, 0), (QStringList{"a.txt", "b.txt", "out1_in2.jww", "Test2.jww"}));
         // The selection follows its item through the sorts.
         const QModelIndexList selected = form.ListView1->selectionModel()->selectedRows();
         QCOMPARE(selected.size(), 1);
-        QCOMPARE(form.ListView1->item(selected.first().row(), 0)->text(), QStringLiteral("a.txt"));
+        QCOMPARE(Cell(form, selected.first().row(), 0), QStringLiteral("a.txt"));
+        QCOMPARE(form.Model.SelectedNames(), std::vector<std::u16string>{u"a.txt"});
     }
 
     void wholeSizesAndUndecodableMemoBytes() {
@@ -291,7 +347,7 @@ private slots:
         f.WriteSettings(settings);
         TForm1& form = f.Start();
 
-        QCOMPARE(form.ListView1->item(RowOf(form, QStringLiteral("memo.jww")), 2)->text(),
+        QCOMPARE(Cell(form, RowOf(form, QStringLiteral("memo.jww")), 2),
                  QStringLiteral("A・B・C・D・E"));
         const QString memoSize = QString::number(fs::file_size(folder / "memo.jww"));
         ClickHeader(form, 4);
@@ -323,7 +379,7 @@ private slots:
         QCOMPARE(f.prompts.messages[0].icon, QMessageBox::Critical);
         QCOMPARE(form.StatusBarText(), QStringLiteral("参照フォルダを指定して下さい。"));
 
-        form.preFolder = Q(f.home.path() / "gone");
+        form.FileListMake(Q(f.home.path() / "gone"));
         doubleClickBelowItems();
         QCOMPARE(f.prompts.messages.back().text, QStringLiteral("参照フォルダが存在しません。"));
         QCOMPARE(form.StatusBarText(), QStringLiteral("参照フォルダが存在しません。"));
@@ -331,9 +387,8 @@ private slots:
         const fs::path folder = f.home.path() / "src";
         WriteBytes(folder / "plan.txt", 3);
         WriteBytes(folder / "other.txt", 3);
-        form.preFolder = Q(folder);
-        form.FileListMake(form.preFolder);
-        QCOMPARE(form.ListView1->rowCount(), 2);
+        form.FileListMake(Q(folder));
+        QCOMPARE(RowCount(form), 2);
         doubleClickBelowItems();
         QCOMPARE(f.prompts.messages.back().text, QStringLiteral("ファイルを指示して下さい。"));
         QCOMPARE(f.prompts.messages.size(), std::size_t(3));
@@ -341,7 +396,7 @@ private slots:
         QVERIFY(opened_.isEmpty());
 
         const int row = RowOf(form, QStringLiteral("plan.txt"));
-        const QRect rect = form.ListView1->visualItemRect(form.ListView1->item(row, 0));
+        const QRect rect = form.ListView1->visualRect(form.ListView1->model()->index(row, 0));
         doubleClick(rect.center());
         QCOMPARE(f.prompts.messages.size(), std::size_t(3));
         QCOMPARE(opened_, QList<QUrl>{QUrl::fromLocalFile(Q(folder / "plan.txt"))});
@@ -405,14 +460,25 @@ private slots:
         QSignalSpy progress(form.ProgressBar1, &QProgressBar::valueChanged);
         QSignalSpy status(form.StatusBar1, &QStatusBar::messageChanged);
 
-        QTest::mouseClick(form.ButtonT, Qt::LeftButton);
+        TResultSeen result;
+        AnswerResult(f.prompts, result);
 
-        QCOMPARE(f.prompts.messages.size(), std::size_t(1));
-        QCOMPARE(f.prompts.messages[0].text,
-                 QStringLiteral(
-                     "このファイル拡張子（種類）の変換には対応していません。\r\nファイル名：notes.txt\r\n"
-                     "\u3000\u3000拡張子：.txt"));
-        QCOMPARE(form.StatusBarText(), QStringLiteral("4個のファイルを変換しました。"));
+        QTest::mouseClick(form.ButtonT, Qt::LeftButton);
+        QVERIFY(!form.ButtonT->isEnabled());
+        QVERIFY(!form.Button2->isEnabled());
+        WaitForBatch(form);
+
+        // The file of another kind asks nothing during the batch; it is in the result list.
+        QVERIFY(f.prompts.messages.empty());
+        QCOMPARE(f.prompts.dialogs, std::vector<QString>{QStringLiteral("BatchResult")});
+        QCOMPARE(result.rows,
+                 QStringList{QStringLiteral("notes.txt|この拡張子（.txt）の変換には対応していません")});
+        const QString counts =
+            QStringLiteral("4個のファイルを変換しました。1個のファイルは変換できませんでした。");
+        QCOMPARE(result.count, counts);
+        QCOMPARE(result.copied,
+                 counts + QStringLiteral("\r\nnotes.txt\tこの拡張子（.txt）の変換には対応していません\r\n"));
+        QCOMPARE(form.StatusBarText(), counts);
         const QString converting = QStringLiteral("ファイル「") + Q(source / "Test2.jww") +
                                    QStringLiteral("」→「") + Q(output / "Test2.jww") +
                                    QStringLiteral("」変換中です。");
@@ -434,7 +500,184 @@ private slots:
         QVERIFY(!fs::exists(output / "3blocks.jww"));
         QVERIFY(!fs::exists(output / "notes.txt"));
         QCOMPARE(fs::file_size(output / "Test2.BAK"), std::uintmax_t(7));
-        QVERIFY(fs::is_empty(form.WorkFolder));
+        QVERIFY(fs::is_empty(form.Model.WorkFolder()));
+    }
+
+    // Copies of one drawing under numbered names, selected in the window.
+    static void ManyDrawings(const fs::path& folder, int count) {
+        CopySamples(folder, {"Test1.jww"});
+        for (int i = 1; i < count; ++i)
+            fs::copy_file(folder / "Test1.jww", folder / ("p" + std::to_string(1000 + i) + ".jww"));
+    }
+    static TForm1& StartOn(TWindowFixture& f, const fs::path& source, const fs::path& output) {
+        fs::create_directories(output);
+        TSettingsData settings;
+        settings.preFolder = TextFromPath(source);
+        settings.OutputFolder = TextFromPath(output);
+        settings.Colors.PrtColorMode = 1;
+        f.WriteSettings(settings);
+        TForm1& form = f.Start();
+        form.ListView1->selectAll();
+        return form;
+    }
+
+    void batchKeepsTheWindowRunning() {
+        TINTORA_REQUIRE_SAMPLES();
+        TWindowFixture f;
+        const fs::path source = f.home.path() / "src", output = f.home.path() / "out";
+        ManyDrawings(source, 60);
+        TForm1& form = StartOn(f, source, output);
+        QCOMPARE(form.Model.SelectedNames().size(), std::size_t(60));
+        int ticksDuringBatch = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&] {
+            if (form.Model.BatchRunning()) ++ticksDuringBatch;
+        });
+        ticker.start(5);
+        QSignalSpy progress(form.ProgressBar1, &QProgressBar::valueChanged);
+
+        QTest::mouseClick(form.ButtonT, Qt::LeftButton);
+        QVERIFY(form.Model.BatchRunning());
+        QVERIFY(form.ButtonStop->isEnabled());
+        QVERIFY(!form.ProgressBar1->isHidden() || progress.isEmpty());
+        WaitForBatch(form);
+
+        QVERIFY2(ticksDuringBatch > 0, "a timer fires while the batch runs");
+        QVERIFY(progress.size() > 2); // the bar moved step by step
+        QCOMPARE(form.StatusBarText(), QStringLiteral("60個のファイルを変換しました。"));
+        QVERIFY(f.prompts.dialogs.empty()); // nothing failed: no result list
+        QVERIFY(form.ProgressBar1->isHidden());
+        for (const auto& entry : fs::directory_iterator(output)) {
+            TJwwData out;
+            QVERIFY2(out.FileIn(entry.path()), entry.path().c_str());
+        }
+    }
+
+    void stopLeavesEveryOutputWholeOrAbsent() {
+        TINTORA_REQUIRE_SAMPLES();
+        TWindowFixture f;
+        const fs::path source = f.home.path() / "src", output = f.home.path() / "out";
+        ManyDrawings(source, 150);
+        TForm1& form = StartOn(f, source, output);
+        TResultSeen result;
+        AnswerResult(f.prompts, result);
+
+        // The user presses "中止" at once: the batch is still at its first files.
+        QTest::mouseClick(form.ButtonT, Qt::LeftButton);
+        QTest::mouseClick(form.ButtonStop, Qt::LeftButton);
+        WaitForBatch(form);
+
+        QVERIFY(form.StatusBarText().startsWith(QStringLiteral("中止しました。")));
+        QVERIFY(!result.rows.isEmpty());
+        for (const QString& row : result.rows)
+            QVERIFY2(row.endsWith(QStringLiteral("|中止したため変換していません")), qPrintable(row));
+        int written = 0;
+        for (const auto& entry : fs::directory_iterator(output)) {
+            // No work file or torn output is left: every file is a whole drawing in the new colours.
+            TJwwData out;
+            QVERIFY2(out.FileIn(entry.path()), entry.path().c_str());
+            QCOMPARE(out.EntCol[1].aPrtPenColor, form.Model.Colors.PrtColors[1]);
+            ++written;
+        }
+        QCOMPARE(written + result.rows.size(), 150);
+        for (const QString& row : result.rows)
+            QVERIFY(!fs::exists(output / row.section(QLatin1Char('|'), 0, 0).toStdU16String()));
+    }
+
+    void resultListNamesEveryFileWithItsReason() {
+        TINTORA_REQUIRE_SAMPLES();
+        TWindowFixture f;
+        const fs::path source = f.home.path() / "src", output = f.home.path() / "out";
+        CopySamples(source, {"Test2.jww", "Test1.jww"});
+        WriteBytes(source / "fake.jww", 300);
+        WriteBytes(source / "notes.txt", 4);
+        WriteBytes(source / "image.png", 4);
+        {
+            // A drawing cut short after its header.
+            std::ifstream in(source / "Test1.jww", std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            bytes.resize(5000);
+            QVERIFY(WriteFileReplacing(source / "cut.jww", bytes));
+        }
+        fs::create_directories(output / "Test1.jww"); // the output's name is taken by a folder
+        TForm1& form = StartOn(f, source, output);
+        TResultSeen result;
+        AnswerResult(f.prompts, result);
+
+        QTest::mouseClick(form.ButtonT, Qt::LeftButton);
+        WaitForBatch(form);
+
+        result.rows.sort();
+        QCOMPARE(result.rows, (QStringList{
+                                  "Test1.jww|保存先に書き込めません",
+                                  "cut.jww|図面を読み込めません（先頭から5000バイト目で失敗）",
+                                  "fake.jww|JWW図面ファイルではありません",
+                                  "image.png|この拡張子（.png）の変換には対応していません",
+                                  "notes.txt|この拡張子（.txt）の変換には対応していません",
+                              }));
+        QCOMPARE(result.count,
+                 QStringLiteral("1個のファイルを変換しました。5個のファイルは変換できませんでした。"));
+        QVERIFY(f.prompts.messages.empty());
+        QVERIFY(fs::exists(output / "Test2.jww"));
+    }
+
+    void closingDuringABatchStopsItThenCloses() {
+        TINTORA_REQUIRE_SAMPLES();
+        TWindowFixture f;
+        const fs::path source = f.home.path() / "src", output = f.home.path() / "out";
+        ManyDrawings(source, 150);
+        TForm1& form = StartOn(f, source, output);
+        QTest::mouseClick(form.ButtonT, Qt::LeftButton);
+        QVERIFY(form.Model.BatchRunning());
+        QVERIFY(form.close());
+        QVERIFY(!form.Model.BatchRunning());
+        QVERIFY(!form.Model.HasDocuments());
+        QVERIFY(fs::exists(f.home.path() / "tintora.dat"));
+        QVERIFY(!fs::exists(f.home.path() / "TEMP"));
+        std::size_t written = 0;
+        for (const auto& entry : fs::directory_iterator(output)) {
+            TJwwData out;
+            QVERIFY2(out.FileIn(entry.path()), entry.path().c_str());
+            ++written;
+        }
+        QVERIFY(written < 150);
+        QTest::qWait(50); // the batch's last reports arrive at a closed window and do nothing
+        QVERIFY(f.prompts.dialogs.empty());
+    }
+
+    void damagedSettingsGiveAUsableWindow_data() {
+        QTest::addColumn<QRect>("stored");
+        QTest::addColumn<int>("panel");
+        QTest::addColumn<int>("column");
+        QTest::newRow("off the top, full width, flat") << QRect(0, -32767, 32767, 185) << 200 << -5;
+        QTest::newRow("left beyond the screen") << QRect(2000, 64, 820, 520) << 5000 << 0;
+        QTest::newRow("tiny") << QRect(-50, -50, 10, 10) << -3 << 100000;
+    }
+    void damagedSettingsGiveAUsableWindow() {
+        QFETCH(QRect, stored);
+        QFETCH(int, panel);
+        QFETCH(int, column);
+        TWindowFixture f;
+        TSettingsData settings;
+        settings.FormLeft = stored.x();
+        settings.FormTop = stored.y();
+        settings.FormWidth = stored.width();
+        settings.FormHeight = stored.height();
+        settings.PanelWidth = panel;
+        settings.ColumnWidths = {column, column, 80, column, 80, column};
+        settings.Form2Left = stored.x();
+        settings.Form2Top = stored.y();
+        f.WriteSettings(settings);
+        TForm1& form = f.Start();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(Available(form).contains(form.frameGeometry()));
+        QVERIFY(form.width() >= kForm1MinWidth && form.height() >= kForm1MinHeight);
+        EveryControlShows(form);
+        for (int c = 0; c < 6; ++c) {
+            QVERIFY(form.ListView1->columnWidth(c) >= kColumnMinWidth);
+            QVERIFY(form.ListView1->columnWidth(c) <= kColumnMaxWidth);
+        }
+        QVERIFY(Available(form).contains(QRect(form.Form2->pos(), QSize(531, 415))));
     }
 
     void settingsWrittenAtCloseAndRestored() {
@@ -446,38 +689,43 @@ private slots:
         {
             TForm1& form = f.Start();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
-            form.move(30, 40);
-            form.resize(700, 480);
-            form.Splitter1->setSizes({260, 440});
+            // Values that fit the screen (800 by 600 offscreen) come back as they were.
+            form.move(10, 20);
+            form.resize(780, 480);
+            form.Splitter1->setSizes({160, 616});
             form.ComboBox1->setCurrentIndex(3);
             for (int column = 0; column < 6; ++column)
                 form.ListView1->setColumnWidth(column, 50 + column);
-            form.Edit1->setText(Q(output));
+            f.prompts.onExec = [&](QDialog& d) {
+                static_cast<QFileDialog&>(d).selectFile(Q(output));
+                return int(QDialog::Accepted);
+            };
+            QTest::mouseClick(form.Button1, Qt::LeftButton);
             form.Form2->move(100, 120);
-            form.Colors.PrtColorMode = 2;
-            form.Colors.PrtColors[3] = 0x123456;
+            form.Model.Colors.PrtColorMode = 2;
+            form.Model.Colors.PrtColors[3] = 0x123456;
             UserSelects(form, folder);
-            QTRY_COMPARE(form.preFolder, Dir(folder));
+            QTRY_COMPARE(form.preFolder(), Dir(folder));
             QTest::mouseClick(form.ButtonX, Qt::LeftButton);
             QVERIFY(!form.isVisible());
-            QVERIFY(!form.Documents);
+            QVERIFY(!form.Model.HasDocuments());
         }
         QVERIFY(!fs::exists(f.home.path() / "TEMP"));
         QVERIFY(fs::exists(f.home.path() / "tintora.dat"));
 
         TForm1& again = f.Start();
         QVERIFY(QTest::qWaitForWindowExposed(&again));
-        QCOMPARE(again.pos(), QPoint(30, 40));
-        QCOMPARE(again.size(), QSize(700, 480));
-        QCOMPARE(again.Panel1->width(), 260);
+        QCOMPARE(again.pos(), QPoint(10, 20));
+        QCOMPARE(again.size(), QSize(780, 480));
+        QCOMPARE(again.Panel1->width(), 160);
         QCOMPARE(again.ComboBox1->currentIndex(), 3);
         for (int column = 0; column < 6; ++column)
             QCOMPARE(again.ListView1->columnWidth(column), 50 + column);
         QCOMPARE(again.Edit1->text(), Q(output));
         QCOMPARE(again.Form2->pos(), QPoint(100, 120));
-        QCOMPARE(again.Colors.PrtColorMode, 2);
-        QCOMPARE(again.Colors.PrtColors[3], 0x123456);
-        QCOMPARE(again.preFolder, Dir(folder));
+        QCOMPARE(again.Model.Colors.PrtColorMode, 2);
+        QCOMPARE(again.Model.Colors.PrtColors[3], 0x123456);
+        QCOMPARE(again.preFolder(), Dir(folder));
         QCOMPARE(again.Label1->text(), QStringLiteral("参照フォルダ：") + Dir(folder));
         QCOMPARE(again.BrowseForFolder1->directory().absolutePath(), QDir(Q(output)).absolutePath());
     }
@@ -498,7 +746,7 @@ private slots:
         QVERIFY(form.Timer1->isActive());
         QVERIFY(form.plExplorerFolderTree1->IdlePumping());
         UserSelects(form, folder);
-        QTRY_COMPARE(form.preFolder, Dir(folder));
+        QTRY_COMPARE(form.preFolder(), Dir(folder));
     }
 
     void outputFolderBrowser() {

@@ -8,7 +8,7 @@
 
 #include "JwwUnit.h"
 #include "UiTestSupport.h"
-#include "Unit1Documents.h"
+#include "Unit1Model.h"
 #include "Unit2.h"
 
 using namespace tintora;
@@ -36,8 +36,8 @@ class TestSettingsDialog : public QObject {
 
 private slots:
     void controlsByName() {
-        TColorSettings colors;
-        TForm2 form(colors);
+        TForm1Model model;
+        TForm2 form(model);
         QCOMPARE(form.windowTitle(), QStringLiteral("変換設定"));
         QCOMPARE(form.size(), QSize(531, 415));
         struct Expect {
@@ -90,10 +90,10 @@ private slots:
     void openingShowsTheSettings() {
         QFETCH(int, mode);
         QFETCH(QString, checked);
-        TColorSettings colors;
-        colors.PrtColorMode = mode;
-        colors.PrtColors[8] = 0x123456;
-        TForm2 form(colors);
+        TForm1Model model;
+        model.Colors.PrtColorMode = mode;
+        model.Colors.PrtColors[8] = 0x123456;
+        TForm2 form(model);
         form.RadioButton2->setChecked(true); // left over from an earlier opening
         form.show();
         QVERIFY(form.findChild<QRadioButton*>(checked)->isChecked());
@@ -124,8 +124,8 @@ private slots:
     void leavingAnEditClamps() {
         QFETCH(QString, typed);
         QFETCH(QString, shown);
-        TColorSettings colors;
-        TForm2 form(colors);
+        TForm1Model model;
+        TForm2 form(model);
         form.show();
         QLineEdit* green = Edit(form, 5); // pen 2, green
         green->setText(typed);
@@ -135,9 +135,10 @@ private slots:
     }
 
     void okChecksEveryEditThenStores() {
-        TColorSettings colors;
+        TForm1Model model;
+        TColorSettings& colors = model.Colors;
         TRecordingPrompts prompts;
-        TForm2 form(colors, &prompts);
+        TForm2 form(model, &prompts);
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QLineEdit* blue = Edit(form, 12); // pen 4, blue
@@ -163,9 +164,11 @@ private slots:
     }
 
     void defaultsThenCancelStoresNothing() {
-        TColorSettings colors = Custom();
+        TForm1Model model;
+        model.Colors = Custom();
+        TColorSettings& colors = model.Colors;
         const TColorSettings before = colors;
-        TForm2 form(colors);
+        TForm2 form(model);
         form.show();
         QCOMPARE(EditText(form, 1), QStringLiteral("3"));
         form.Button11->click();
@@ -185,9 +188,11 @@ private slots:
     }
 
     void colourPicker() {
-        TColorSettings colors = Custom();
+        TForm1Model model;
+        model.Colors = Custom();
+        TColorSettings& colors = model.Colors;
         TRecordingPrompts prompts;
-        TForm2 form(colors, &prompts);
+        TForm2 form(model, &prompts);
         form.show();
         QColor preset;
         prompts.onExec = [&](QDialog& d) {
@@ -229,16 +234,20 @@ private slots:
         QVERIFY(source.FileOut(drawing, source.Enthd.jwVer));
         WriteBytes(temp.path() / "fake.jww", 300);
 
-        const fs::path work = temp.path() / "TEMP";
-        fs::create_directories(work);
-        TDocuments documents(work);
-        TColorSettings colors;
+        TForm1Model model;
+        model.WorkFolderSet(temp.path());
+        model.DocumentsCreate();
+        const fs::path work = model.WorkFolder();
+        QCOMPARE(work, temp.path() / "TEMP");
+        TColorSettings& colors = model.Colors;
         TRecordingPrompts prompts;
-        TForm2 form(colors, &prompts);
-        form.JWW = &documents.JWW;
+        TForm2 form(model, &prompts);
+        form.SourceFolder = Q(temp.path());
         form.show();
+        QString startedIn;
         const auto choose = [&](const fs::path& file) {
-            prompts.onExec = [file](QDialog& d) {
+            prompts.onExec = [file, &startedIn](QDialog& d) {
+                startedIn = static_cast<QFileDialog&>(d).directory().absolutePath();
                 static_cast<QFileDialog&>(d).selectFile(Q(file));
                 return int(QDialog::Accepted);
             };
@@ -252,12 +261,12 @@ private slots:
         choose(drawing);
         form.Button12->click();
         QCOMPARE(prompts.dialogs.back(), QStringLiteral("OpenDialog1"));
+        QCOMPARE(startedIn, QDir(Q(temp.path())).absolutePath()); // in the source folder
         QCOMPARE(EditText(form, 4), QStringLiteral("255"));
         QCOMPARE(EditText(form, 5), QStringLiteral("0"));
         QCOMPARE(EditText(form, 6), QStringLiteral("0"));
         QCOMPARE(form.SwatchColor(2), 0x0000FF);
-        QVERIFY(documents.JWW.EntCol.empty()); // the document is cleared after the read
-        QVERIFY(fs::is_empty(work));
+        QVERIFY(fs::is_empty(work));      // the document is cleared after the read, with its image files
         QCOMPARE(colors.PrtColors[2], 0); // stored only by OK
 
         prompts.onExec = nullptr; // cancelled

@@ -1,0 +1,80 @@
+#pragma once
+
+// What a batch did with each file, and the words the user reads about it: the folder checks,
+// the outcome of every file with its reason, and the counts. Free of the codec, so that every
+// front-end shows the same texts.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tintora {
+
+// The checks of the output folder that come before any file, in their order.
+enum class TBatchCheck {
+    Ok,
+    OutputEmpty,    // "保存先フォルダを指示して下さい。"
+    OutputMissing,  // "保存先フォルダが存在しません。"
+    OutputIsSource, // "保存先フォルダは参照フォルダと同じにしないで下さい。"
+};
+
+// The first check that fails; the folders are compared as text after upper-casing, so
+// C:\DATA equals c:\data but not C:\DATA\ .
+TBatchCheck BatchCheck(const std::u16string& sourceFolder, const std::u16string& outputFolder);
+// The message of a failed check; empty for Ok.
+std::u16string BatchCheckMessage(TBatchCheck check);
+
+enum class TConvertOutcome {
+    Converted,     // the output was written
+    Refused,       // the extension is not ".jww"
+    SourceMissing, // no file at the source path (any more)
+    SameFile,      // the output path is the source file itself
+    BackupFailed,  // an existing output could not be copied to its ".BAK"; it was left alone
+    NotDrawing,    // not a JWW drawing of a supported version
+    ReadFailed,    // the drawing could not be read whole
+    ImageLost,     // an embedded image could not be kept in the work folder
+    WriteFailed,   // the output could not be written; an existing output was left alone
+    Stopped,       // the user stopped the batch before this file
+};
+
+// The reader's or writer's own text and the byte offset where it failed.
+struct TFileError {
+    std::string Text;
+    std::uint64_t Offset = 0;
+};
+
+struct TConvertResult {
+    std::u16string FileName;      // the bare name, as listed
+    std::filesystem::path Source; // folder + name
+    std::filesystem::path Output; // output folder + name
+    TConvertOutcome Outcome = TConvertOutcome::Converted;
+    bool BackupMade = false; // an existing output was copied to its ".BAK" first
+    TFileError Error;        // the codec's reason for ReadFailed and WriteFailed
+};
+
+struct TBatchSummary {
+    TBatchCheck Check = TBatchCheck::Ok;
+    int Converted = 0;    // outputs written
+    int NotConverted = 0; // ".jww" files that could not be converted
+    int Refused = 0;      // files of other kinds
+    int Stopped = 0;      // files left when the user stopped the batch
+    // Every file that was not converted, in list order.
+    std::vector<TConvertResult> Failed;
+};
+
+// Why a file was not converted, in one line of Japanese; empty for a converted file.
+std::u16string ConvertReason(const TConvertResult& result);
+
+// The status text after a batch: how many were written, and how many could not be.
+std::u16string BatchStatusText(int converted, int notConverted);
+std::u16string BatchStatusText(const TBatchSummary& summary);
+
+// The counts and one line per file not converted, "name<TAB>reason", lines ended by CR LF:
+// what the result list shows and copies.
+std::u16string BatchReportText(const TBatchSummary& summary);
+
+// The output path with its extension replaced by ".BAK".
+std::filesystem::path BackupPath(const std::filesystem::path& output);
+
+} // namespace tintora

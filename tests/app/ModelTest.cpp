@@ -1,0 +1,332 @@
+#include <algorithm>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "AppTestSupport.h"
+#include "Unit1Layout.h"
+#include "Unit1Model.h"
+
+using namespace tintora;
+using namespace tintora::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A window model over a folder of five files that differ in every column but kind, memo and
+// version, where some are equal.
+class Model : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::is_directory(SamplesDir() / "jww") || !fs::is_directory(SamplesDir() / "jws"))
+            GTEST_SKIP() << "no samples in " << SamplesDir();
+        fs::create_directories(src);
+        fs::copy_file(SamplesDir() / "jww" / "Test2.jww", src / "Test2.jww");       // 19539, 600, a memo
+        fs::copy_file(SamplesDir() / "jww" / "out1_in2.jww", src / "out1_in2.bak"); // 17809, 700
+        fs::copy_file(SamplesDir() / "jws" / "IL40.jws", src / "IL40.jws");         // 546, 351
+        WriteText(src / "a.txt", std::string(1200, 'x'));
+        WriteText(src / "B.TXT", std::string(900, 'x'));
+        // Modified one day apart, oldest first in this order.
+        const auto now = fs::file_time_type::clock::now();
+        int day = 10;
+        for (const char* name : {"IL40.jws", "Test2.jww", "a.txt", "out1_in2.bak", "B.TXT"})
+            fs::last_write_time(src / name, now - std::chrono::hours(24 * day--));
+        model.WorkFolderSet(dir.path());
+        model.DocumentsCreate();
+        ASSERT_TRUE(model.FileListMake(PathText(src), sinks));
+    }
+    std::vector<std::u16string> Column(int column) const {
+        std::vector<std::u16string> texts;
+        for (const TFileRow& row : model.Rows())
+            texts.push_back(row.Column(column));
+        return texts;
+    }
+    void Select(const std::vector<std::u16string>& names) {
+        std::vector<std::size_t> rows;
+        for (std::size_t i = 0; i < model.Rows().size(); ++i)
+            if (std::find(names.begin(), names.end(), model.Rows()[i].Caption) != names.end())
+                rows.push_back(i);
+        model.SelectRows(rows);
+    }
+    static std::vector<std::u16string> Sorted(std::vector<std::u16string> names) {
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempDir dir;
+    fs::path src = dir.path() / "src";
+    TForm1Model model;
+    RecordingSinks sinks;
+};
+
+} // namespace
+
+TEST_F(Model, ListsWithProbeResults) {
+    EXPECT_EQ(model.preFolder(), PathText(src));
+    EXPECT_EQ(sinks.statusTexts.back(), u"ファイル検索しました（ファイル数：5）");
+    const auto test2 = std::find_if(model.Rows().begin(), model.Rows().end(),
+                                    [](const TFileRow& r) { return r.Caption == u"Test2.jww"; });
+    ASSERT_NE(test2, model.Rows().end());
+    EXPECT_EQ(test2->SubItems[0], u".jww");
+    EXPECT_EQ(test2->SubItems[1], u"日影図ＴＥＳＴ用データ（切妻屋根）");
+    EXPECT_EQ(test2->SubItems[3], u"19539");
+    EXPECT_EQ(test2->SubItems[4], u"600");
+}
+
+TEST_F(Model, SortsRowsByEveryColumnBothWays) {
+    // Ascending order of each column's texts; equal texts may come in any order.
+    const std::vector<std::vector<std::u16string>> ascending = {
+        {u"a.txt", u"B.TXT", u"IL40.jws", u"out1_in2.bak", u"Test2.jww"}, // only a to z folded
+        {u".bak", u".jws", u".jww", u".txt", u".txt"},
+        {u"", u"", u"", u"", u"日影図ＴＥＳＴ用データ（切妻屋根）"},
+        {},                                            // the times: checked by the files' ages below
+        {u"546", u"900", u"1200", u"17809", u"19539"}, // sizes as numbers
+        {u"", u"", u"351", u"600", u"700"},            // versions as text
+    };
+    const std::vector<std::u16string> byAge = {u"IL40.jws", u"Test2.jww", u"a.txt", u"out1_in2.bak",
+                                               u"B.TXT"};
+    Select({u"a.txt", u"IL40.jws"});
+    for (int column = 0; column < 6; ++column) {
+        for (int click = 0; click < 2; ++click) {
+            model.ColumnClick(column);
+            EXPECT_EQ(model.Sort().Sort1, column);
+            const bool descending = model.Sort().Sort2 == 1;
+            std::vector<std::u16string> expected =
+                column == 3 ? byAge : ascending[static_cast<std::size_t>(column)];
+            if (descending) std::reverse(expected.begin(), expected.end());
+            EXPECT_EQ(Column(column == 3 ? 0 : column), expected)
+                << "column " << column << (descending ? " down" : " up");
+            // Whole rows move, with their selection.
+            for (const TFileRow& row : model.Rows())
+                if (row.Caption == u"a.txt") {
+                    EXPECT_EQ(row.SubItems[3], u"1200");
+                }
+            EXPECT_EQ(Sorted(model.SelectedNames()), (std::vector<std::u16string>{u"IL40.jws", u"a.txt"}));
+        }
+    }
+    // The first click after start sorts descending; each click turns the direction.
+    TForm1Model fresh;
+    fresh.ColumnClick(2);
+    EXPECT_EQ(fresh.Sort().Sort2, 1);
+    fresh.ColumnClick(4);
+    EXPECT_EQ(fresh.Sort().Sort2, 0);
+}
+
+TEST_F(Model, FilterAndSelectionAcrossRelisting) {
+    Select({u"a.txt", u"Test2.jww", u"B.TXT"});
+    model.ColumnClick(4);
+    // The same folder again, with a new file and one selected file gone: the names stay selected.
+    WriteText(src / "new.txt", "n");
+    fs::remove(src / "B.TXT");
+    ASSERT_TRUE(model.FileListMake(PathText(src), sinks));
+    EXPECT_EQ(model.Rows().size(), 5u);
+    EXPECT_EQ(Sorted(model.SelectedNames()), (std::vector<std::u16string>{u"Test2.jww", u"a.txt"}));
+
+    model.FileKindIndex = 1; // *.jw?
+    ASSERT_TRUE(model.FileListMake(PathText(src), sinks));
+    std::vector<std::u16string> names;
+    for (const TFileRow& row : model.Rows())
+        names.push_back(row.Caption);
+    EXPECT_EQ(Sorted(names), (std::vector<std::u16string>{u"IL40.jws", u"Test2.jww"}));
+    EXPECT_EQ(model.SelectedNames(), std::vector<std::u16string>{u"Test2.jww"});
+    model.FileKindIndex = 2; // *.jww
+    ASSERT_TRUE(model.FileListMake(PathText(src), sinks));
+    EXPECT_EQ(model.Rows().size(), 1u);
+    EXPECT_EQ(sinks.statusTexts.back(), u"ファイル検索しました（ファイル数：1）");
+
+    // Another folder starts with nothing selected; a missing one lists nothing and says so.
+    fs::create_directories(dir.path() / "other");
+    fs::copy_file(src / "Test2.jww", dir.path() / "other" / "Test2.jww");
+    ASSERT_TRUE(model.FileListMake(PathText(dir.path() / "other"), sinks));
+    EXPECT_EQ(model.Rows().size(), 1u);
+    EXPECT_TRUE(model.SelectedNames().empty());
+    EXPECT_FALSE(model.FileListMake(PathText(dir.path() / "gone"), sinks));
+    EXPECT_TRUE(model.Rows().empty());
+    EXPECT_EQ(sinks.statusTexts.back(), u"参照フォルダが存在しません。");
+}
+
+TEST_F(Model, OpenChecksInTheirOrder) {
+    const TOpenRequest none = model.OpenCheck();
+    EXPECT_EQ(none.Check, TOpenCheck::NoSelection);
+    EXPECT_EQ(none.Message, u"ファイルを指示して下さい。");
+    EXPECT_EQ(none.Status, none.Message);
+    EXPECT_FALSE(none.Beep);
+
+    Select({u"a.txt", u"Test2.jww"});
+    const TOpenRequest open = model.OpenCheck();
+    EXPECT_EQ(open.Check, TOpenCheck::Ok);
+    EXPECT_TRUE(open.Message.empty());
+    const std::u16string first = model.SelectedNames().front();
+    EXPECT_EQ(open.Path, PathText(src / PathFromText(first)));
+    EXPECT_EQ(open.Status, u"ファイル「" + open.Path + u"」");
+
+    fs::remove_all(src);
+    const TOpenRequest missing = model.OpenCheck();
+    EXPECT_EQ(missing.Check, TOpenCheck::FolderMissing);
+    EXPECT_EQ(missing.Message, u"参照フォルダが存在しません。");
+    EXPECT_FALSE(missing.Beep);
+
+    TForm1Model empty;
+    empty.preFolderSet(u"\u3000 ");
+    const TOpenRequest noFolder = empty.OpenCheck();
+    EXPECT_EQ(noFolder.Check, TOpenCheck::NoFolder);
+    EXPECT_EQ(noFolder.Message, u"参照フォルダを指定して下さい。");
+    EXPECT_TRUE(noFolder.Beep);
+}
+
+TEST_F(Model, ColoursFromADrawing) {
+    TJwwData source;
+    ASSERT_TRUE(source.FileIn(src / "Test2.jww"));
+    source.EntCol[2].aPrtPenColor = 0x0000FF;
+    ASSERT_TRUE(source.FileOut(src / "red2.jww", source.Enthd.jwVer));
+    const TDrawingColors good = model.ColorsFromDrawing(src / "red2.jww");
+    ASSERT_TRUE(good.Ok()) << U8(good.Reason);
+    EXPECT_EQ(good.PrtColors[2], 0x0000FF);
+    EXPECT_EQ(good.PrtColors[1], source.EntCol[1].aPrtPenColor);
+
+    const std::vector<unsigned char> whole = ReadAll(src / "Test2.jww");
+    WriteAll(src / "cut.jww", std::vector<unsigned char>(whole.begin(), whole.begin() + 4000));
+    const struct {
+        const char* file;
+        std::u16string reason;
+    } failures[] = {
+        {"gone.jww", u"ファイルが見つかりません"},
+        {"a.txt", u"JWW図面ファイルではありません"},
+        {"cut.jww", u"図面を読み込めません（先頭から4000バイト目で失敗）"},
+    };
+    for (const auto& f : failures) {
+        const TDrawingColors r = model.ColorsFromDrawing(src / f.file);
+        EXPECT_FALSE(r.Ok()) << f.file;
+        EXPECT_EQ(r.Reason, f.reason) << f.file;
+    }
+    EXPECT_TRUE(fs::is_empty(model.WorkFolder()));
+}
+
+TEST(Layout, DamagedGeometryIsMadeUsableAndSaneGeometryKept) {
+    const std::vector<TScreenRect> screen = {{0, 0, 1400, 900}};
+    const TFrameExtents frame = {4, 30, 4, 4};
+    struct Case {
+        const char* what;
+        std::int32_t left, top, width, height, panel, column;
+        std::int32_t wantLeft, wantTop, wantWidth, wantHeight, wantPanel, wantColumn;
+    };
+    const Case cases[] = {
+        {"sane", 100, 50, 900, 600, 250, 120, 100, 50, 900, 600, 250, 120},
+        {"off the top, full width, flat", 0, -32767, 32767, 185, 200, -5, 0, 0, 1392, kForm1MinHeight, 200,
+         kColumnMinWidth},
+        {"left beyond the screen", 2000, 64, 820, 520, 5000, 0, 1400 - 828, 64, 820, 520,
+         820 - kSplitterWidth - kPanel3Width, kColumnMinWidth},
+        {"tiny", -50, -50, 10, 10, -3, 100000, 0, 0, kForm1MinWidth, kForm1MinHeight, kPanelMinWidth,
+         kColumnMaxWidth},
+    };
+    for (const Case& c : cases) {
+        TSettingsData s;
+        s.FormLeft = c.left;
+        s.FormTop = c.top;
+        s.FormWidth = c.width;
+        s.FormHeight = c.height;
+        s.PanelWidth = c.panel;
+        s.ColumnWidths.fill(c.column);
+        s.Form2Left = c.left;
+        s.Form2Top = c.top;
+        LayoutClamp(s, screen, frame);
+        EXPECT_EQ(s.FormLeft, c.wantLeft) << c.what;
+        EXPECT_EQ(s.FormTop, c.wantTop) << c.what;
+        EXPECT_EQ(s.FormWidth, c.wantWidth) << c.what;
+        EXPECT_EQ(s.FormHeight, c.wantHeight) << c.what;
+        EXPECT_EQ(s.PanelWidth, c.wantPanel) << c.what;
+        EXPECT_EQ(s.ColumnWidths[3], c.wantColumn) << c.what;
+        EXPECT_GE(s.Form2Left, 0) << c.what;
+        EXPECT_LE(s.Form2Left + kForm2Width + 8, 1400) << c.what;
+        EXPECT_GE(s.Form2Top, 0) << c.what;
+        EXPECT_LE(s.Form2Top + kForm2Height + 34, 900) << c.what;
+    }
+}
+
+TEST(Layout, AWindowStaysOnTheScreenItMostlyLiesOn) {
+    const std::vector<TScreenRect> screens = {{0, 0, 1400, 900}, {1400, 0, 1920, 1080}};
+    TSettingsData s;
+    s.FormLeft = 3000;
+    s.FormTop = 500;
+    s.FormWidth = 900;
+    s.FormHeight = 700;
+    LayoutClamp(s, screens);
+    EXPECT_EQ(s.FormLeft, 1400 + 1920 - 900); // kept on the second screen, moved in from its right edge
+    EXPECT_EQ(s.FormTop, 1080 - 700);
+    s.FormLeft = 99999; // on no screen: the first one
+    LayoutClamp(s, screens);
+    EXPECT_EQ(s.FormLeft, 1400 - 900);
+    EXPECT_EQ(kForm1MinWidth, kPanelMinWidth + kSplitterWidth + kPanel3Width);
+}
+
+namespace {
+
+// What a batch reports, from its own thread.
+struct RecordingEvents final : TBatchEvents {
+    std::mutex mutex;
+    std::vector<std::u16string> statusTexts;
+    std::size_t started = 0, done = 0;
+    std::optional<TBatchSummary> summary;
+    std::thread::id thread;
+    TForm1Model* stopOnFirst = nullptr;
+
+    void StatusText(const std::u16string& text) override {
+        const std::lock_guard lock(mutex);
+        statusTexts.push_back(text);
+    }
+    void FileStart(std::size_t, std::size_t, const std::u16string&) override {
+        const std::lock_guard lock(mutex);
+        ++started;
+        thread = std::this_thread::get_id();
+    }
+    void FileDone(const TConvertResult&) override {
+        const std::lock_guard lock(mutex);
+        if (++done == 1 && stopOnFirst) stopOnFirst->BatchStop();
+    }
+    void BatchDone(const TBatchSummary& s) override {
+        const std::lock_guard lock(mutex);
+        summary = s;
+    }
+};
+
+} // namespace
+
+TEST_F(Model, TheBatchRunsOnItsOwnThreadAndStopsOnRequest) {
+    RecordingEvents events;
+    Select({u"Test2.jww", u"a.txt"});
+    // The folder checks come first, on the caller's thread; nothing starts when one fails.
+    EXPECT_EQ(model.BatchStart(events), TBatchCheck::OutputEmpty);
+    EXPECT_FALSE(model.BatchRunning());
+
+    fs::create_directories(dir.path() / "out");
+    model.OutputFolder = PathText(dir.path() / "out");
+    model.Colors.PrtColorMode = 1;
+    ASSERT_EQ(model.BatchStart(events), TBatchCheck::Ok);
+    EXPECT_TRUE(model.BatchRunning());
+    model.BatchWait();
+    EXPECT_FALSE(model.BatchRunning());
+    ASSERT_TRUE(events.summary.has_value());
+    EXPECT_NE(events.thread, std::this_thread::get_id());
+    EXPECT_EQ(events.summary->Converted, 1);
+    EXPECT_EQ(events.summary->Refused, 1);
+    EXPECT_EQ(events.statusTexts.back(),
+              u"1個のファイルを変換しました。1個のファイルは変換できませんでした。");
+    TJwwData out;
+    ASSERT_TRUE(out.FileIn(dir.path() / "out" / "Test2.jww"));
+    EXPECT_EQ(out.EntCol[3].aPrtPenColor, model.Colors.PrtColors[3]);
+    EXPECT_TRUE(fs::is_empty(model.WorkFolder()));
+
+    // Stopped after the first of three drawings: the other two are left out.
+    for (const char* name : {"c1.jww", "c2.jww"})
+        fs::copy_file(src / "Test2.jww", src / name);
+    ASSERT_TRUE(model.FileListMake(PathText(src), sinks));
+    Select({u"Test2.jww", u"c1.jww", u"c2.jww"});
+    RecordingEvents stopping;
+    stopping.stopOnFirst = &model;
+    ASSERT_EQ(model.BatchStart(stopping), TBatchCheck::Ok);
+    model.BatchWait();
+    ASSERT_TRUE(stopping.summary.has_value());
+    EXPECT_EQ(stopping.summary->Converted, 1);
+    EXPECT_EQ(stopping.summary->Stopped, 2);
+    EXPECT_TRUE(stopping.statusTexts.back().starts_with(u"中止しました。"));
+}
