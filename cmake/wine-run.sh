@@ -17,4 +17,11 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     [ -f "$WINEPREFIX/system.reg" ] || "$loader" wineboot.exe -i >/dev/null 2>&1 </dev/null
   ) 9>"$WINEPREFIX.lock"
 fi
+# The server and the services it starts outlive a program for a while; started here with no output of
+# ours, so that a reader of a program's output through a pipe (CTest) is not kept waiting for them.
+server="$(dirname "$loader")/wineserver64"
+[ -x "$server" ] || server=wineserver
+if "$server" -p5 </dev/null >/dev/null 2>&1; then
+  "$loader" cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
+fi
 exec "$loader" "$@"

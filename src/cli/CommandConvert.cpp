@@ -188,7 +188,7 @@ void AddConvertCommand(CLI::App& app, int& status) {
             ->expected(1, 8);
     o->settingsOption = cmd->add_option("--settings", o->settings,
                                         "Settings file of the desktop application to take the colours from")
-                            ->check(CLI::ExistingFile);
+                            ->check(ExistingFileArgument());
     cmd->add_option("-o,--output", o->outdir,
                     "Output folder (must exist and differ from the drawings' folder)")
         ->required();
