@@ -1,6 +1,5 @@
 #include "Func_2.h"
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -11,7 +10,6 @@
 #include "TextCodec.h"
 
 #ifdef _WIN32
-#include <process.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -22,10 +20,6 @@
 namespace tintora {
 
 namespace fs = std::filesystem;
-
-namespace {
-constexpr std::size_t kCopyBlock = 64 * 1024;
-}
 
 fs::path PathFromText(std::u16string_view text) {
 #ifdef _WIN32
@@ -347,151 +341,6 @@ std::ptrdiff_t FileReadHead(const fs::path& path, unsigned char* buf, std::size_
     ::close(fd);
 #endif
     return static_cast<std::ptrdiff_t>(got);
-}
-
-namespace {
-
-// A name beside the target that no other writer in this or another process picks, so that a
-// file can be written whole and then renamed over the target.
-fs::path TempPathBeside(const fs::path& target) {
-    static std::atomic<unsigned> counter{0};
-#ifdef _WIN32
-    const auto pid = _getpid();
-#else
-    const auto pid = ::getpid();
-#endif
-    fs::path tmp = target.parent_path();
-    tmp /= PathFromText(u"." + TextFromPath(target.filename()) + u"." + Utf8ToUtf16(std::to_string(pid)) +
-                        u"." + Utf8ToUtf16(std::to_string(counter.fetch_add(1))) + u".tmp");
-    return tmp;
-}
-
-#ifdef _WIN32
-bool CopyBytesAndTimes(const fs::path& from, const fs::path& to) {
-    HANDLE in = CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (in == INVALID_HANDLE_VALUE) return false;
-    FILETIME created, accessed, written;
-    if (!GetFileTime(in, &created, &accessed, &written)) {
-        CloseHandle(in);
-        return false;
-    }
-    HANDLE out =
-        CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (out == INVALID_HANDLE_VALUE) {
-        CloseHandle(in);
-        return false;
-    }
-    std::vector<char> buf(kCopyBlock);
-    bool ok = true;
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(in, buf.data(), static_cast<DWORD>(buf.size()), &got, nullptr)) {
-            ok = false;
-            break;
-        }
-        if (got == 0) break;
-        DWORD put = 0;
-        if (!WriteFile(out, buf.data(), got, &put, nullptr) || put != got) {
-            ok = false;
-            break;
-        }
-    }
-    ok = ok && SetFileTime(out, &created, &accessed, &written);
-    ok = CloseHandle(out) && ok;
-    CloseHandle(in);
-    return ok;
-}
-#else
-// Copies inside the system where it can, else through a buffer.
-bool CopyBytes(int in, int out) {
-    bool kernel = true;
-    std::vector<char> buf;
-    for (;;) {
-        if (kernel) {
-            const ssize_t got = ::copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0);
-            if (got > 0) continue;
-            if (got == 0) return true;
-            if (errno == EINTR) continue;
-            // Not between these two files (another file system, an old kernel): the buffer does it;
-            // a real failure shows itself there too.
-            kernel = false;
-            buf.resize(kCopyBlock);
-        }
-        const ssize_t got = ::read(in, buf.data(), buf.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return false;
-        if (got == 0) return true;
-        ssize_t done = 0;
-        while (done < got) {
-            const ssize_t put = ::write(out, buf.data() + done, static_cast<std::size_t>(got - done));
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) return false;
-            done += put;
-        }
-    }
-}
-
-bool CopyBytesAndTimes(const fs::path& from, const fs::path& to) {
-    struct stat st;
-    if (::stat(from.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-    int in;
-    do {
-        in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (in < 0 && errno == EINTR);
-    if (in < 0) return false;
-    int out;
-    do {
-        out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    } while (out < 0 && errno == EINTR);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    bool ok = CopyBytes(in, out);
-    // POSIX keeps no creation time; the access and write times go over.
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ok = ok && ::futimens(out, times) == 0;
-    ok = ::close(out) == 0 && ok;
-    ::close(in);
-    return ok;
-}
-#endif
-
-} // namespace
-
-bool FileCopy(const fs::path& from, const fs::path& to) {
-    // The copy is made whole beside its target and then takes its name, so that a copy that
-    // fails halfway leaves an older file of that name (a previous backup) as it was.
-    std::error_code ec;
-    if (fs::is_directory(to, ec)) return false;
-    const fs::path tmp = TempPathBeside(to);
-    if (CopyBytesAndTimes(from, tmp)) {
-        fs::rename(tmp, to, ec);
-        if (!ec) return true;
-    }
-    fs::remove(tmp, ec);
-    return false;
-}
-
-bool WriteFileReplacing(const fs::path& target, std::string_view bytes) {
-    const fs::path tmp = TempPathBeside(target);
-#ifdef _WIN32
-    FILE* f = _wfopen(tmp.c_str(), L"wb");
-#else
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-#endif
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    std::error_code ec;
-    if (ok) {
-        fs::rename(tmp, target, ec);
-        if (!ec) return true;
-    }
-    fs::remove(tmp, ec);
-    return false;
 }
 
 } // namespace tintora
