@@ -77,6 +77,10 @@ int CloseFile(int fd) {
 }
 
 std::error_code RenameOver(const fs::path& from, const fs::path& to) {
+    // Windows refuses to replace a read-only file; Wine does not, so the check is ours.
+    const DWORD attributes = GetFileAttributesW(to.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        return {ERROR_ACCESS_DENIED, std::system_category()};
     // Write-through: the rename itself is on the disk when the call returns.
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
     return LastSystemError();
