@@ -14,7 +14,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   # One process makes the prefix while the others wait for it.
   (
     flock 9
-    [ -f "$WINEPREFIX/system.reg" ] || "$loader" wineboot.exe -i >/dev/null 2>&1 </dev/null
+    # The server wineboot starts must not hold the lock.
+    [ -f "$WINEPREFIX/system.reg" ] || "$loader" wineboot.exe -i >/dev/null 2>&1 </dev/null 9>&-
   ) 9>"$WINEPREFIX.lock"
 fi
 # The server and the services it starts outlive a program for a while; started here with no output of
