@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <vector>
 
 #include "Func_2.h"
@@ -51,16 +50,6 @@ std::error_code LastSystemError() {
 #endif
 }
 
-// Whether outputs are flushed to disk before they take their names; TINTORA_NO_FLUSH=1 turns it
-// off, only to measure what the flush costs.
-bool FlushWanted() {
-    static const bool wanted = [] {
-        const char* off = std::getenv("TINTORA_NO_FLUSH");
-        return !(off && off[0] == '1');
-    }();
-    return wanted;
-}
-
 #ifdef _WIN32
 int CreateExclusive(const fs::path& path) {
     int fd = -1;
@@ -69,7 +58,7 @@ int CreateExclusive(const fs::path& path) {
 }
 
 bool FlushToDisk(int fd) {
-    return !FlushWanted() || FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
+    return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
 }
 
 int CloseFile(int fd) {
@@ -95,7 +84,6 @@ int CreateExclusive(const fs::path& path) {
 }
 
 bool FlushToDisk(int fd) {
-    if (!FlushWanted()) return true;
     int r;
     do {
         r = ::fdatasync(fd);
@@ -110,13 +98,11 @@ int CloseFile(int fd) {
 std::error_code RenameOver(const fs::path& from, const fs::path& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) return LastSystemError();
     // The new name is an entry of the folder: flushed with it, it survives a power cut.
-    if (FlushWanted()) {
-        const fs::path folder = to.has_parent_path() ? to.parent_path() : fs::path(".");
-        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
+    const fs::path folder = to.has_parent_path() ? to.parent_path() : fs::path(".");
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
     }
     return {};
 }
