@@ -277,6 +277,35 @@ TFileField FileFieldOf(std::u16string name, std::uint64_t size, std::time_t writ
 
 } // namespace
 
+#ifdef _WIN32
+std::vector<TFileField> FileSearch(const fs::path& folder, std::u16string_view pattern) {
+    // The system's own search gives name, type, size and time in one go, and reaches folders whose
+    // names run past MAX_PATH, where the C++ library's iterator stops.
+    std::vector<TFileField> fields;
+    if (folder.empty()) return fields;
+    WIN32_FIND_DATAW found;
+    const HANDLE h = FindFirstFileExW((folder / L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                      nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (h == INVALID_HANDLE_VALUE) return fields;
+    do {
+        // Only plain files: a folder or a device would block or mislead the probes.
+        if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) continue;
+        const std::wstring_view w(found.cFileName);
+        std::u16string name(w.begin(), w.end());
+        if (!WildcardMatch(name, pattern)) continue;
+        const std::uint64_t size = (std::uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow;
+        // 100 ns steps since 1601, to seconds since 1970.
+        const std::uint64_t ticks =
+            (std::uint64_t{found.ftLastWriteTime.dwHighDateTime} << 32) | found.ftLastWriteTime.dwLowDateTime;
+        const bool timeKnown = ticks >= 116444736000000000ULL;
+        const auto t = timeKnown ? static_cast<std::time_t>((ticks - 116444736000000000ULL) / 10000000ULL) : 0;
+        fields.push_back(FileFieldOf(std::move(name), size, t, timeKnown));
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+    fields.shrink_to_fit();
+    return fields;
+}
+#else
 std::vector<TFileField> FileSearch(const fs::path& folder, std::u16string_view pattern) {
     std::vector<TFileField> fields;
     std::error_code ec;
@@ -287,31 +316,17 @@ std::vector<TFileField> FileSearch(const fs::path& folder, std::u16string_view p
         const fs::path& path = it->path();
         std::u16string name = TextFromPath(path.filename());
         if (name == u"." || name == u".." || !WildcardMatch(name, pattern)) continue;
-#ifdef _WIN32
-        // Only plain files: a pipe or a device would block or mislead the probes.
-        std::error_code stEc;
-        if (!fs::is_regular_file(path, stEc)) continue;
-        const std::uint64_t size = fs::file_size(path, stEc);
-        const auto written = fs::last_write_time(path, stEc);
-        const bool timeKnown = !stEc;
-        const std::time_t t = timeKnown
-                                  ? std::chrono::system_clock::to_time_t(
-                                        std::chrono::time_point_cast<std::chrono::system_clock::duration>(
-                                            std::chrono::file_clock::to_sys(written)))
-                                  : 0;
-        fields.push_back(FileFieldOf(std::move(name), size, t, timeKnown));
-#else
-        // Only plain files, as above; one stat gives type, size and time, so a folder of thousands
-        // of drawings pays one call per file.
+        // Only plain files: a pipe or a device would block or mislead the probes. One stat gives
+        // type, size and time, so a folder of thousands of drawings pays one call per file.
         struct stat st;
         if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         fields.push_back(
             FileFieldOf(std::move(name), static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec, true));
-#endif
     }
     fields.shrink_to_fit();
     return fields;
 }
+#endif
 
 std::ptrdiff_t FileReadHead(const fs::path& path, unsigned char* buf, std::size_t max) {
     std::size_t got = 0;

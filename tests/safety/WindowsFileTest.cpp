@@ -49,18 +49,11 @@ protected:
     TKeptResults progress;
 };
 
-// The files of a folder, sorted, straight from the system (the C++ library's folder iterator stops
-// at MAX_PATH).
+// The files of a folder, sorted.
 std::vector<std::string> Names(const fs::path& folder) {
     std::vector<std::string> names;
-    WIN32_FIND_DATAW found;
-    const HANDLE h = FindFirstFileW((folder / "*").c_str(), &found);
-    if (h == INVALID_HANDLE_VALUE) return {"(cannot be listed)"};
-    do {
-        const std::wstring_view w(found.cFileName);
-        if (w != L"." && w != L"..") names.push_back(Utf16ToUtf8(std::u16string(w.begin(), w.end())));
-    } while (FindNextFileW(h, &found));
-    FindClose(h);
+    for (const TFileField& f : FileSearch(folder, u"*"))
+        names.push_back(Utf16ToUtf8(f.name));
     std::sort(names.begin(), names.end());
     return names;
 }
