@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   fonts-noto-cjk qt6-translations-l10n
   time
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine wine64 zip unzip
 )
 
 missing=()

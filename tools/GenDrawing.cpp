@@ -206,6 +206,8 @@ int Generate(const Options& o) {
 
 int main(int argc, char** argv) {
     CLI::App app{"Writes a drawing of a given size for benchmarks and scale tests"};
+    // A path such as /tmp/x.jww is a file, never an option, on Windows too.
+    app.allow_windows_style_options(false);
     Options o;
     app.add_option("--entities", o.entities, "Number of entities in the drawing")
         ->required()

@@ -18,7 +18,7 @@ void TColourOptions::Add(CLI::App& cmd) {
                                            "separated by commas");
     settingsOption =
         cmd.add_option("--settings", settings, "Settings file of the desktop application to take the colours from")
-            ->check(CLI::ExistingFile);
+            ->check(ExistingFileArgument());
 }
 
 bool TColourOptions::Resolve(TColorSettings& colours) const {

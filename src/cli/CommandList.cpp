@@ -48,6 +48,6 @@ void AddListCommand(CLI::App& app, int& status) {
         ->check(CLI::Range(0, 5));
     cmd->add_option("-j,--jobs", *jobs, "Threads probing the files of a large folder (default: one per core)")
         ->check(CLI::Range(1, 256));
-    cmd->add_option("FOLDER", *folder, "The folder to list")->required()->check(CLI::ExistingDirectory);
+    cmd->add_option("FOLDER", *folder, "The folder to list")->required()->check(ExistingFolderArgument());
     cmd->callback([folder, kind, jobs, &status] { status = List(*folder, *kind, *jobs); });
 }

@@ -1,10 +1,16 @@
 // tintora-cli: the batch tools of Tintora on the command line.
 // Exit status: 0 all went well, 1 a file could not be handled, 2 usage error.
 
+#include <algorithm>
+
+#include "CliOutput.h"
 #include "Commands.h"
 
 int main(int argc, char** argv) {
-    CLI::App app{"Tintora: printer colours of Jw_cad drawings, in batch"};
+    UseUtf8Output();
+    CLI::App app{"Tintora: printer colours of Jw_cad drawings, in batch", "tintora-cli"};
+    // A path such as /home/x or /work/drawing.jww is a file, never an option, on Windows too.
+    app.allow_windows_style_options(false);
     app.require_subcommand(1);
     int status = 0;
     AddInfoCommand(app, status);
@@ -13,7 +19,10 @@ int main(int argc, char** argv) {
     AddListCommand(app, status);
     AddRenderCommand(app, status);
     try {
-        app.parse(argc, argv);
+        // CLI11 takes the arguments last first.
+        std::vector<std::string> args = Utf8Arguments(argc, argv);
+        std::reverse(args.begin(), args.end());
+        app.parse(args);
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : 2;
     }

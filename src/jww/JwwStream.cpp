@@ -29,7 +29,8 @@ const char* const kIOError = "File I/O Error";
 int OpenFile(const std::filesystem::path& path, TFileStream::Mode mode) {
     int fd = -1;
     if (mode == TFileStream::Mode::Read)
-        _wsopen_s(&fd, path.c_str(), _O_RDONLY | _O_BINARY, _SH_DENYWR, 0);
+        // Shared for writing too: Jw_cad keeps the drawing it shows open, and it must still convert.
+        _wsopen_s(&fd, path.c_str(), _O_RDONLY | _O_BINARY, _SH_DENYNO, 0);
     else
         _wsopen_s(&fd, path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _SH_DENYRW,
                   _S_IREAD | _S_IWRITE);
@@ -177,6 +178,13 @@ TFileStream::TFileStream(const std::filesystem::path& path, Mode mode) : mode_(m
     }
 }
 
+TFileStream::TFileStream(int fd) : fd_(fd), ownsFd_(false), mode_(Mode::Create) {
+    if (fd_ < 0) throw EJwwIOError(kIOError, 0);
+    buffer_.reset(new unsigned char[kBufferSize]);
+    putBase_ = putPtr_ = buffer_.get();
+    putEnd_ = buffer_.get() + kBufferSize;
+}
+
 TFileStream::~TFileStream() {
     if (fd_ < 0) return;
     if (mode_ == Mode::Create) {
@@ -186,7 +194,7 @@ TFileStream::~TFileStream() {
         }
         behind_.reset();
     }
-    RawClose(fd_);
+    if (ownsFd_) RawClose(fd_);
 }
 
 std::uint64_t TFileStream::Position() const {
@@ -302,7 +310,7 @@ void TFileStream::Close() {
     }
     const int fd = fd_;
     fd_ = -1;
-    if (RawClose(fd) != 0 && mode_ == Mode::Create) throw EJwwIOError(kIOError, Position());
+    if (ownsFd_ && RawClose(fd) != 0 && mode_ == Mode::Create) throw EJwwIOError(kIOError, Position());
 }
 
 std::uint64_t TByteStream::CopyTo(TByteStream& to, std::uint64_t n) {

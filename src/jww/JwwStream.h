@@ -81,6 +81,8 @@ public:
 
     // Throws EJwwIOError("File I/O Error") when the file cannot be opened or created.
     TFileStream(const std::filesystem::path& path, Mode mode);
+    // Writes into a descriptor opened by the caller, who keeps it: Close flushes but does not close it.
+    explicit TFileStream(int fd);
     ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;
@@ -104,6 +106,7 @@ private:
     // Makes the write-behind thread's free block the put area.
     void PutIntoFreeBlock();
     int fd_ = -1;
+    bool ownsFd_ = true;
     Mode mode_;
     std::unique_ptr<unsigned char[]> buffer_;
     unsigned char* putBase_ = nullptr; // first byte of the put area

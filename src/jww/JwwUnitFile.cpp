@@ -1,18 +1,10 @@
 // Whole drawings: the sections in their order, and the file around them.
 
-#include <atomic>
-#include <chrono>
 #include <new>
 #include <string>
 
+#include "Func_2.h"
 #include "JwwUnit.h"
-
-#ifdef _WIN32
-#include <process.h>
-#define getpid _getpid
-#else
-#include <unistd.h>
-#endif
 
 namespace tintora {
 
@@ -84,40 +76,22 @@ bool TJwwData::WriteTo(TByteStream& s, std::int32_t Ver) {
     return false;
 }
 
-namespace {
-
-// A fresh name beside the target, so that the finished file can replace it in one rename.
-std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
-    static std::atomic<unsigned> counter{0};
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    // Built on the native form of the name, so that a Japanese file name survives on Windows too.
-    std::filesystem::path name(".");
-    name += target.filename().native();
-    name += "." + std::to_string(getpid()) + "." + std::to_string(counter.fetch_add(1)) + "." +
-            std::to_string(stamp % 1000000) + ".tmp";
-    return target.parent_path() / name;
-}
-
-} // namespace
-
 bool TJwwData::FileOut(const std::filesystem::path& FName, std::int32_t Ver) {
-    const std::filesystem::path tmp = TemporaryBeside(FName);
     bool written = false;
-    try {
-        TFileStream f(tmp, TFileStream::Mode::Create);
-        written = WriteTo(f, Ver);
-        if (written) f.Close();
-    } catch (const EJwwIOError& e) {
-        lastError_ = {e.what(), e.Offset};
-        written = false;
-    }
-    std::error_code ec;
-    if (written) {
-        std::filesystem::rename(tmp, FName, ec);
-        if (!ec) return true;
-        lastError_ = {"File I/O Error", 0};
-    }
-    std::filesystem::remove(tmp, ec);
+    const std::error_code failure = ReplaceFileDurably(FName, [&](int fd) {
+        try {
+            TFileStream f(fd);
+            written = WriteTo(f, Ver);
+            if (written) f.Close();
+        } catch (const EJwwIOError& e) {
+            lastError_ = {e.what(), e.Offset};
+            written = false;
+        }
+        return written;
+    });
+    if (!failure) return true;
+    // The codec's own error when writing failed, else why the file could not take its name.
+    if (written || lastError_.Text.empty()) lastError_ = {"File I/O Error: " + FileErrorText(failure), 0};
     return false;
 }
 

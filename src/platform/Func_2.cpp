@@ -13,7 +13,6 @@
 #include "TextCodec.h"
 
 #ifdef _WIN32
-#include <process.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -24,10 +23,6 @@
 namespace tintora {
 
 namespace fs = std::filesystem;
-
-namespace {
-constexpr std::size_t kCopyBlock = 64 * 1024;
-}
 
 fs::path PathFromText(std::u16string_view text) {
 #ifdef _WIN32
@@ -285,6 +280,35 @@ TFileField FileFieldOf(std::u16string name, std::uint64_t size, std::time_t writ
 
 } // namespace
 
+#ifdef _WIN32
+std::vector<TFileField> FileSearch(const fs::path& folder, std::u16string_view pattern) {
+    // The system's own search gives name, type, size and time in one go, and reaches folders whose
+    // names run past MAX_PATH, where the C++ library's iterator stops.
+    std::vector<TFileField> fields;
+    if (folder.empty()) return fields;
+    WIN32_FIND_DATAW found;
+    const HANDLE h = FindFirstFileExW((folder / L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                      nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (h == INVALID_HANDLE_VALUE) return fields;
+    do {
+        // Only plain files: a folder or a device would block or mislead the probes.
+        if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) continue;
+        const std::wstring_view w(found.cFileName);
+        std::u16string name(w.begin(), w.end());
+        if (!WildcardMatch(name, pattern)) continue;
+        const std::uint64_t size = (std::uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow;
+        // 100 ns steps since 1601, to seconds since 1970.
+        const std::uint64_t ticks =
+            (std::uint64_t{found.ftLastWriteTime.dwHighDateTime} << 32) | found.ftLastWriteTime.dwLowDateTime;
+        const bool timeKnown = ticks >= 116444736000000000ULL;
+        const auto t = timeKnown ? static_cast<std::time_t>((ticks - 116444736000000000ULL) / 10000000ULL) : 0;
+        fields.push_back(FileFieldOf(std::move(name), size, t, timeKnown));
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+    fields.shrink_to_fit();
+    return fields;
+}
+#else
 std::vector<TFileField> FileSearch(const fs::path& folder, std::u16string_view pattern) {
     std::vector<TFileField> fields;
     std::error_code ec;
@@ -295,31 +319,17 @@ std::vector<TFileField> FileSearch(const fs::path& folder, std::u16string_view p
         const fs::path& path = it->path();
         std::u16string name = TextFromPath(path.filename());
         if (name == u"." || name == u".." || !WildcardMatch(name, pattern)) continue;
-#ifdef _WIN32
-        // Only plain files: a pipe or a device would block or mislead the probes.
-        std::error_code stEc;
-        if (!fs::is_regular_file(path, stEc)) continue;
-        const std::uint64_t size = fs::file_size(path, stEc);
-        const auto written = fs::last_write_time(path, stEc);
-        const bool timeKnown = !stEc;
-        const std::time_t t = timeKnown
-                                  ? std::chrono::system_clock::to_time_t(
-                                        std::chrono::time_point_cast<std::chrono::system_clock::duration>(
-                                            std::chrono::file_clock::to_sys(written)))
-                                  : 0;
-        fields.push_back(FileFieldOf(std::move(name), size, t, timeKnown));
-#else
-        // Only plain files, as above; one stat gives type, size and time, so a folder of thousands
-        // of drawings pays one call per file.
+        // Only plain files: a pipe or a device would block or mislead the probes. One stat gives
+        // type, size and time, so a folder of thousands of drawings pays one call per file.
         struct stat st;
         if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         fields.push_back(
             FileFieldOf(std::move(name), static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec, true));
-#endif
     }
     fields.shrink_to_fit();
     return fields;
 }
+#endif
 
 std::ptrdiff_t FileReadHead(const fs::path& path, unsigned char* buf, std::size_t max) {
     std::size_t got = 0;
@@ -349,151 +359,6 @@ std::ptrdiff_t FileReadHead(const fs::path& path, unsigned char* buf, std::size_
     ::close(fd);
 #endif
     return static_cast<std::ptrdiff_t>(got);
-}
-
-namespace {
-
-// A name beside the target that no other writer in this or another process picks, so that a
-// file can be written whole and then renamed over the target.
-fs::path TempPathBeside(const fs::path& target) {
-    static std::atomic<unsigned> counter{0};
-#ifdef _WIN32
-    const auto pid = _getpid();
-#else
-    const auto pid = ::getpid();
-#endif
-    fs::path tmp = target.parent_path();
-    tmp /= PathFromText(u"." + TextFromPath(target.filename()) + u"." + Utf8ToUtf16(std::to_string(pid)) +
-                        u"." + Utf8ToUtf16(std::to_string(counter.fetch_add(1))) + u".tmp");
-    return tmp;
-}
-
-#ifdef _WIN32
-bool CopyBytesAndTimes(const fs::path& from, const fs::path& to) {
-    HANDLE in = CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (in == INVALID_HANDLE_VALUE) return false;
-    FILETIME created, accessed, written;
-    if (!GetFileTime(in, &created, &accessed, &written)) {
-        CloseHandle(in);
-        return false;
-    }
-    HANDLE out =
-        CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (out == INVALID_HANDLE_VALUE) {
-        CloseHandle(in);
-        return false;
-    }
-    std::vector<char> buf(kCopyBlock);
-    bool ok = true;
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(in, buf.data(), static_cast<DWORD>(buf.size()), &got, nullptr)) {
-            ok = false;
-            break;
-        }
-        if (got == 0) break;
-        DWORD put = 0;
-        if (!WriteFile(out, buf.data(), got, &put, nullptr) || put != got) {
-            ok = false;
-            break;
-        }
-    }
-    ok = ok && SetFileTime(out, &created, &accessed, &written);
-    ok = CloseHandle(out) && ok;
-    CloseHandle(in);
-    return ok;
-}
-#else
-// Copies inside the system where it can, else through a buffer.
-bool CopyBytes(int in, int out) {
-    bool kernel = true;
-    std::vector<char> buf;
-    for (;;) {
-        if (kernel) {
-            const ssize_t got = ::copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0);
-            if (got > 0) continue;
-            if (got == 0) return true;
-            if (errno == EINTR) continue;
-            // Not between these two files (another file system, an old kernel): the buffer does it;
-            // a real failure shows itself there too.
-            kernel = false;
-            buf.resize(kCopyBlock);
-        }
-        const ssize_t got = ::read(in, buf.data(), buf.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return false;
-        if (got == 0) return true;
-        ssize_t done = 0;
-        while (done < got) {
-            const ssize_t put = ::write(out, buf.data() + done, static_cast<std::size_t>(got - done));
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) return false;
-            done += put;
-        }
-    }
-}
-
-bool CopyBytesAndTimes(const fs::path& from, const fs::path& to) {
-    struct stat st;
-    if (::stat(from.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-    int in;
-    do {
-        in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (in < 0 && errno == EINTR);
-    if (in < 0) return false;
-    int out;
-    do {
-        out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    } while (out < 0 && errno == EINTR);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    bool ok = CopyBytes(in, out);
-    // POSIX keeps no creation time; the access and write times go over.
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ok = ok && ::futimens(out, times) == 0;
-    ok = ::close(out) == 0 && ok;
-    ::close(in);
-    return ok;
-}
-#endif
-
-} // namespace
-
-bool FileCopy(const fs::path& from, const fs::path& to) {
-    // The copy is made whole beside its target and then takes its name, so that a copy that
-    // fails halfway leaves an older file of that name (a previous backup) as it was.
-    std::error_code ec;
-    if (fs::is_directory(to, ec)) return false;
-    const fs::path tmp = TempPathBeside(to);
-    if (CopyBytesAndTimes(from, tmp)) {
-        fs::rename(tmp, to, ec);
-        if (!ec) return true;
-    }
-    fs::remove(tmp, ec);
-    return false;
-}
-
-bool WriteFileReplacing(const fs::path& target, std::string_view bytes) {
-    const fs::path tmp = TempPathBeside(target);
-#ifdef _WIN32
-    FILE* f = _wfopen(tmp.c_str(), L"wb");
-#else
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-#endif
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    std::error_code ec;
-    if (ok) {
-        fs::rename(tmp, target, ec);
-        if (!ec) return true;
-    }
-    fs::remove(tmp, ec);
-    return false;
 }
 
 } // namespace tintora

@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <system_error>
 #include <string_view>
 #include <vector>
 
@@ -63,12 +65,20 @@ std::vector<TFileField> FileSearch(const std::filesystem::path& folder, std::u16
 // the end of the file), or -1 when the file cannot be opened or read.
 std::ptrdiff_t FileReadHead(const std::filesystem::path& path, unsigned char* buf, std::size_t max);
 
+// Replaces target whole and durably by a file that write fills through the open descriptor it is
+// given (a C runtime descriptor on every platform): the file is made beside target, flushed to disk
+// (fdatasync; FlushFileBuffers), and renamed over target only when write succeeded (write-through on
+// Windows; the folder flushed on POSIX), so that neither a failure nor a power cut leaves a torn or
+// empty file under target's name. On failure the temporary file is gone and the error says why.
+std::error_code ReplaceFileDurably(const std::filesystem::path& target, const std::function<bool(int fd)>& write);
+// A short reason for a failure of ReplaceFileDurably, such as "the file is open in another program".
+std::string FileErrorText(const std::error_code& error);
+
 // Byte copy that gives the copy the times of the original. The copy replaces a file of its
 // name only once it is complete: on failure that file is kept and the answer is false.
 bool FileCopy(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// Writes bytes to a temporary file beside the target and renames it over the target only
-// when complete, so that a failure never leaves a torn file under the target's name.
+// Writes bytes as the whole of target through ReplaceFileDurably.
 bool WriteFileReplacing(const std::filesystem::path& target, std::string_view bytes);
 
 } // namespace tintora

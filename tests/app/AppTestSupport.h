@@ -33,9 +33,11 @@ inline void WriteText(const std::filesystem::path& p, const std::string& text) {
     WriteAll(p, std::vector<unsigned char>(text.begin(), text.end()));
 }
 
-// A fixed last-write time, to tell a copied file's times from a fresh one's.
+// A fixed last-write time, to tell a copied file's times from a fresh one's. Whole seconds: the
+// Windows C runtime that sets it for the test keeps no fraction.
 inline std::filesystem::file_time_type OldTime() {
-    return std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    return std::chrono::floor<std::chrono::seconds>(std::filesystem::file_time_type::clock::now() -
+                                                    std::chrono::hours(24 * 400));
 }
 
 } // namespace tintora::test

@@ -446,7 +446,8 @@ TEST(WorkFolder, BesideTheProgramElseAPrivateTemporaryFolder) {
     const fs::path fallback = WorkFolderMake(dir.path() / "file");
     ASSERT_FALSE(fallback.empty());
     EXPECT_TRUE(fs::is_directory(fallback));
-    EXPECT_EQ(fallback.parent_path(), fs::temp_directory_path());
+    // Windows names the temporary folder with a trailing separator.
+    EXPECT_EQ(fallback.parent_path(), (fs::temp_directory_path() / "x").parent_path());
     const fs::path second = WorkFolderMake(dir.path() / "file");
     EXPECT_NE(second, fallback) << "each run gets its own";
     WorkFolderRemove(second);

@@ -171,10 +171,15 @@ TEST(SettingsFile, NamesBesideTheExecutables) {
     fs::create_directories(ui);
     // No application anywhere: the name it would have beside the command line.
     EXPECT_EQ(DesktopSettingsFileName(cli), cli / "tintora.dat");
+#ifdef _WIN32
+    const fs::path app = "tintora.exe";
+#else
+    const fs::path app = "tintora";
+#endif
     // A build tree: the application in ../ui.
-    WriteText(ui / "tintora", "");
+    WriteText(ui / app, "");
     EXPECT_EQ(DesktopSettingsFileName(cli), (ui / "tintora.dat").lexically_normal());
     // Installed side by side: the one beside wins.
-    WriteText(cli / "tintora", "");
+    WriteText(cli / app, "");
     EXPECT_EQ(DesktopSettingsFileName(cli), (cli / "tintora.dat").lexically_normal());
 }

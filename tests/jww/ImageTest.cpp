@@ -216,7 +216,11 @@ TEST(Images, ExplodeAndPackAreInverse) {
     const Bytes plain = Pattern(10000, 5);
     // A gzip file made by zlib directly.
     const std::filesystem::path gz = dir.path() / "a.png.gz";
+#ifdef _WIN32
+    gzFile f = gzopen_w(gz.c_str(), "wb");
+#else
     gzFile f = gzopen(gz.c_str(), "wb");
+#endif
     ASSERT_NE(f, nullptr);
     gzwrite(f, plain.data(), static_cast<unsigned>(plain.size()));
     gzclose(f);

@@ -2,9 +2,11 @@
 
 #include <csignal>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "JwwTestSupport.h"
 #include "TempFolder.h"
@@ -125,6 +127,9 @@ TEST(StreamWrite, ALargeOutputKeepsEveryByteInOrder) {
 
 // A disk that fills up after the hand-over to the second thread still fails the write.
 TEST(StreamWrite, AFailedWriteOfTheSecondThreadIsReported) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs a file-size limit (setrlimit), which Windows does not have";
+#else
     TTempFolder work("tintora-stream-test");
     test::WriteAll(work.path() / "middle", Pattern(1000));
     const pid_t child = fork();
@@ -145,4 +150,5 @@ TEST(StreamWrite, AFailedWriteOfTheSecondThreadIsReported) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the failure went unreported, 2: no limit could be set";
+#endif
 }

@@ -1,7 +1,9 @@
 // The batch conversion on a disk that fails under it: full, read-only, or losing files and
 // folders between the listing and the conversion.
 
+#ifndef _WIN32
 #include <grp.h>
+#endif
 
 #include <map>
 
@@ -38,6 +40,7 @@ protected:
         TBatchConverter converter(docs.JWW, colors, sinks, sinks, &progress);
         return converter.Run(PathText(src), PathText(out), names);
     }
+#ifndef _WIN32
     // The batch in a child process after setup; the outcomes, then the two counts.
     std::vector<int> RunForked(const std::vector<std::u16string>& names, const std::function<bool()>& setup) {
         TForkedRun run([&](TForkedRun& child) {
@@ -54,6 +57,7 @@ protected:
         EXPECT_TRUE(run.Completed()) << "the child ended normally";
         return run.Values();
     }
+#endif
     static std::vector<int> Expected(const std::vector<O>& outcomes, int converted, int notConverted) {
         std::vector<int> v;
         for (const O o : outcomes)
@@ -78,6 +82,17 @@ Bytes Small() {
 
 } // namespace
 
+#ifdef _WIN32
+// Windows has neither a file-size limit to fake a full disk nor permission bits and another uid to
+// make a folder refuse files; its own refusals (a file held open, a read-only file, forbidden
+// names, long paths) are tested in WindowsFileTest.
+TEST_F(FailingDisk, AFullDiskFailsThatFileAloneAndLeavesNoTornFile) {
+    GTEST_SKIP() << "needs a file-size limit (setrlimit), which Windows does not have";
+}
+TEST_F(FailingDisk, AReadOnlyOutputFolderFailsEachFileAndKeepsTheOldOutput) {
+    GTEST_SKIP() << "needs permission bits and another uid (POSIX)";
+}
+#else
 TEST_F(FailingDisk, AFullDiskFailsThatFileAloneAndLeavesNoTornFile) {
     constexpr rlim_t kLimit = 256 * 1024;
     Source("big.jww", DrawingBytes(700, 12000));
@@ -144,6 +159,8 @@ TEST_F(FailingDisk, AReadOnlyOutputFolderFailsEachFileAndKeepsTheOldOutput) {
     EXPECT_TRUE(fs::is_empty(work));
     EXPECT_EQ(SourceStamps(), before);
 }
+
+#endif
 
 TEST_F(FailingDisk, ASourceThatDisappearsAfterTheListingIsReportedAndTheBatchGoesOn) {
     for (const char* name : {"a.jww", "gone.jww", "racing.jww", "z.jww"})

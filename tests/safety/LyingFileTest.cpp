@@ -10,6 +10,12 @@ using namespace tintora;
 using namespace tintora::test;
 namespace fs = std::filesystem;
 
+#ifdef _WIN32
+// Each case runs the real program in a child process whose peak memory wait4 reports.
+TEST(LyingFiles, FailOrSucceedWithinTheMemoryTheFileCouldHold) {
+    GTEST_SKIP() << "measures a child's peak memory with fork and wait4 (POSIX)";
+}
+#else
 namespace {
 
 constexpr long kMemoryLimitKiB = 64 * 1024;
@@ -242,3 +248,4 @@ TEST_F(LyingFiles, BlocksNestedInACycleAreWrittenWithoutHanging) {
     for (int pen = 1; pen <= 8; ++pen)
         EXPECT_EQ(result.EntCol[static_cast<std::size_t>(pen)].aPrtPenColor, 0);
 }
+#endif

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -34,6 +38,7 @@ inline void PutI32(Bytes& bytes, std::int32_t v) {
     bytes.insert(bytes.end(), raw, raw + 4);
 }
 
+#ifndef _WIN32
 // How a child process ended, and the most memory it held.
 struct TChildEnd {
     bool timedOut = false;
@@ -121,6 +126,8 @@ private:
     TChildEnd end_;
 };
 
+#endif
+
 // Bytes and the times that change when a file is written or its inode is touched.
 struct TFileStamp {
     Bytes bytes;
@@ -131,11 +138,25 @@ struct TFileStamp {
 inline TFileStamp Stamp(const std::filesystem::path& p) {
     TFileStamp s;
     s.bytes = ReadAll(p);
+#ifdef _WIN32
+    // Windows' change time is the inode change time's counterpart (in 100 ns units).
+    const HANDLE h = CreateFileW(p.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    FILE_BASIC_INFO info{};
+    if (h != INVALID_HANDLE_VALUE) {
+        if (GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info)) {
+            s.mtimeNs = info.LastWriteTime.QuadPart * 100;
+            s.ctimeNs = info.ChangeTime.QuadPart * 100;
+        }
+        CloseHandle(h);
+    }
+#else
     struct stat st {};
     if (::stat(p.c_str(), &st) == 0) {
         s.mtimeNs = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
         s.ctimeNs = st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
     }
+#endif
     return s;
 }
 

@@ -199,6 +199,9 @@ TEST(SettingsDamage, AnyBytesGiveUsableSettings) {
 }
 
 TEST(SettingsDamage, SomethingOtherThanAFileInItsPlaceGivesTheDefaults) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs a FIFO, /dev/zero and fork with alarm (POSIX)";
+#else
     TempDir dir;
     const fs::path folder = dir.path() / "folder.dat", fifo = dir.path() / "fifo.dat",
                    endless = dir.path() / "endless.dat";
@@ -219,6 +222,7 @@ TEST(SettingsDamage, SomethingOtherThanAFileInItsPlaceGivesTheDefaults) {
         EXPECT_TRUE(run.Completed());
         EXPECT_EQ(run.Values(), (std::vector<int>{0, 1}));
     }
+#endif
 }
 
 #ifdef TINTORA_EXE

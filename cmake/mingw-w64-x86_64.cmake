@@ -1,0 +1,23 @@
+# Cross build for 64-bit Windows with Debian's MinGW-w64 (POSIX threads, so std::thread works).
+# Every executable is linked statically and runs without a DLL beside it; tests run under Wine.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(TINTORA_MINGW_TRIPLE x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${TINTORA_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${TINTORA_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${TINTORA_MINGW_TRIPLE}-windres)
+
+# Libraries and headers (zlib from libz-mingw-w64-dev) only from the target's root, programs from the host.
+set(CMAKE_FIND_ROOT_PATH /usr/${TINTORA_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+set(ZLIB_USE_STATIC_LIBS ON)
+
+# Each Windows program the build or the tests start goes through Wine, in the build's own prefix.
+# The top-level CMakeLists.txt adds the prefix folder to the emulator command.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
