@@ -24,6 +24,9 @@ protected:
         fs::copy_file(SamplesDir() / "jww" / "Test2.jww", src / "Test2.jww");       // 19539, 600, a memo
         fs::copy_file(SamplesDir() / "jww" / "out1_in2.jww", src / "out1_in2.bak"); // 17809, 700
         fs::copy_file(SamplesDir() / "jws" / "IL40.jws", src / "IL40.jws");         // 546, 351
+        // The samples are read-only, and Windows will not remove a read-only copy.
+        for (const char* name : {"Test2.jww", "out1_in2.bak", "IL40.jws"})
+            fs::permissions(src / name, fs::perms::owner_write, fs::perm_options::add);
         WriteText(src / "a.txt", std::string(1200, 'x'));
         WriteText(src / "B.TXT", std::string(900, 'x'));
         // Modified one day apart, oldest first in this order.
