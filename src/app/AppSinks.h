@@ -50,5 +50,9 @@ class TNullStatusSink final : public TStatusSink {
 public:
     void StatusText(const std::u16string&) override {}
 };
+class TNullMessageSink final : public TMessageSink {
+public:
+    void MessageShow(const std::u16string&) override {}
+};
 
 } // namespace tintora

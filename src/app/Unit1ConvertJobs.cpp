@@ -19,12 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// ConvertItem shows no message itself; the caller reports each result.
-class TSilentMessages final : public TMessageSink {
-public:
-    void MessageShow(const std::u16string&) override {}
-};
-
 // One thread's document, work folder and converter.
 struct TJobDocument {
     explicit TJobDocument(const fs::path& workFolder, const TColorSettings& colors)
@@ -34,7 +28,7 @@ struct TJobDocument {
     }
     TJwwData JWW;
     TNullStatusSink status;
-    TSilentMessages messages;
+    TNullMessageSink messages; // ConvertItem shows no message; the caller reports each result
     TBatchConverter converter;
 };
 

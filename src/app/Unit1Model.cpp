@@ -15,16 +15,6 @@ namespace tintora {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// The folder checks have been made, and answered, on the window's thread before the batch starts.
-class TNoMessages final : public TMessageSink {
-public:
-    void MessageShow(const std::u16string&) override {}
-};
-
-} // namespace
-
 struct TForm1Model::TBatchThread {
     std::thread thread;
     TBatchStop stop;
@@ -193,7 +183,7 @@ TBatchCheck TForm1Model::BatchStart(TBatchEvents& events) {
             TJwwData JWW;
             JWW.BindImageExp = JWW.BindImageExr = true;
             JWW.BindImageFolder = work;
-            TNoMessages messages;
+            TNullMessageSink messages; // the folder checks were answered on the window's thread
             TBatchConverter converter(JWW, colors, events, messages, &events);
             try {
                 summary = converter.Run(folder, outputFolder, names, stop);
