@@ -128,70 +128,27 @@ public:
     // The work file of an image, or nothing when its stored name gives no safe plain file name.
     std::optional<std::filesystem::path> BindImageWorkFile(const TBindImageType& image) const;
 
-    // Archive primitives. Strings read are held text (TextCodec.h): bytes that code page 932
-    // cannot decode are kept and written back as they were; show them through HeldTextToUtf16.
-    JwwString ReadArchiveString(TByteStream& s);
-    JwwString ReadPrintableString(TByteStream& s);
-    // The same into a buffer the document keeps: valid until the next string is read.
-    std::u16string_view ReadArchiveText(TByteStream& s);
-    std::u16string_view ReadPrintableText(TByteStream& s);
-    void WriteArchiveString(TByteStream& s, std::u16string_view text) const;
-    static std::uint32_t ReadCount(TByteStream& s);
-    static void WriteCount(TByteStream& s, std::uint32_t n);
+    // Text rules the writer applies and the listing shows: CleanText drops control characters
+    // and the "^m" and "\n" line marks (an empty result becomes one blank).
     static JwwString CleanText(std::u16string_view text);
     // Whether CleanText would give the text back unchanged.
     static bool IsCleanText(std::u16string_view text);
-    // WriteArchiveString of CleanText(text).
-    void WriteCleanString(TByteStream& s, std::u16string_view text) const;
     static JwwString StripBlanks(std::u16string_view text);
-
-    // Sections, one at a time.
-    bool ReadHeaderSection(TByteStream& s);
-    void ReadHeaderSectionOrThrow(TByteStream& s);
-    void WriteHeaderSection(TByteStream& s, std::int32_t Ver);
-    void ReadEntityList(TByteStream& s, TJwwTagState& tags);
-    void WriteEntityList(TByteStream& s, std::int32_t Ver, TJwwTagState& tags);
-    void ReadBlockDefList(TByteStream& s, TJwwTagState& tags);
-    void WriteBlockDefList(TByteStream& s, std::int32_t Ver, TJwwTagState& tags);
-    void BindImageRead(TByteStream& s);
-    void BindImageWrite(TByteStream& s, std::int32_t Ver);
-
-    // Objects of an entity list.
-    void ReadEntAttr(TByteStream& s, TEntJwwAttr& attr) const;
-    void WriteEntAttr(TByteStream& s, std::int32_t Ver, const TEntJwwAttr& attr, int kind) const;
-    int ReadClassTag(TByteStream& s, TJwwTagState& tags) const;
-    static void WriteClassTag(TByteStream& s, std::int32_t index);
-    static void WriteNewClass(TByteStream& s, std::int32_t Ver, const char* name);
-    // The tag of the next object of a kind: a new-class record the first time, else a class reference.
-    static void WriteObjectTag(TByteStream& s, std::int32_t Ver, TJwwTagState& tags, int kind);
-    static const char* ClassName(int kind);
-    void WriteEntBody(TByteStream& s, std::int32_t Ver, const TJwwListRef& list, int kind, std::int32_t index,
-                      TJwwTagState& tags);
 
     TJwwListRef MainList();
     static TJwwListRef DefList(TEntJwwBlockDef& def);
 
 private:
-    void ReadObjects(TByteStream& s, TJwwTagState& tags, const TJwwListRef& list, std::uint32_t count);
-    void WriteObjects(TByteStream& s, std::int32_t Ver, TJwwTagState& tags, const TJwwListRef& list,
-                      std::size_t entries);
-    std::uint32_t CountWritten(std::int32_t Ver, const TJwwListRef& list, std::size_t entries);
-    // Appends the record read to its kind's table and returns its index there.
-    std::int32_t ReadEntBody(TByteStream& s, int kind, const TJwwListRef& list);
-    void ReadMojiStrings(TByteStream& s, TEntJwwMoji& m);
-    void WriteMojiFixed(TByteStream& s, std::int32_t Ver, const TEntJwwMoji& m) const;
-    JwwString OutputText(std::u16string_view str) const;
-    void WriteTextString(TByteStream& s, std::u16string_view str) const;
+    // The codec's reader and writer fill and read the tables, the texts' arena and the last error.
+    friend class TJwwReader;
+    friend class TJwwWriter;
+
     bool FileCheckImpl(const std::filesystem::path& FName) const;
 
     bool HeaderTablesComplete() const;
     std::int32_t FindBlockDef(std::uint32_t number) const;
 
     mutable TJwwError lastError_;
-    // Buffers of the string primitives, kept between strings.
-    std::string byteScratch_;
-    JwwString textScratch_;
-    mutable std::string encodeScratch_;
     // First definition of each block number, rebuilt by MakeBlockTree.
     std::unordered_map<std::uint32_t, std::int32_t> blockDefByNumber_;
 };

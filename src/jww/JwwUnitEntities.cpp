@@ -6,7 +6,8 @@
 #include <cstring>
 
 #include "JwwBinary.h"
-#include "JwwUnit.h"
+#include "JwwUnitReader.h"
+#include "JwwUnitWriter.h"
 #include "TextCodec.h"
 
 namespace tintora {
@@ -95,9 +96,9 @@ bool IsPathCharForbidden(char16_t c) {
 
 } // namespace
 
-void TJwwData::ReadEntAttr(TByteStream& s, TEntJwwAttr& attr) const {
+void TJwwReader::ReadEntAttr(TByteStream& s, TEntJwwAttr& attr) const {
     attr = TEntJwwAttr{};
-    if (!OldLayout(Enthd.jwVer)) {
+    if (!OldLayout(doc_.Enthd.jwVer)) {
         bin::ReadBytes(s, &attr, sizeof attr);
         return;
     }
@@ -108,7 +109,7 @@ void TJwwData::ReadEntAttr(TByteStream& s, TEntJwwAttr& attr) const {
     std::memcpy(rec + 9, buf + 7, 6);
 }
 
-void TJwwData::WriteEntAttr(TByteStream& s, std::int32_t Ver, const TEntJwwAttr& attr, int kind) const {
+void TJwwWriter::WriteEntAttr(TByteStream& s, std::int32_t Ver, const TEntJwwAttr& attr, int kind) const {
     TEntJwwAttr a = attr;
     if (Ver < 420) {
         if (kind == jkLine || kind == jkEnko) {
@@ -142,7 +143,7 @@ void TJwwData::WriteEntAttr(TByteStream& s, std::int32_t Ver, const TEntJwwAttr&
 
 // Object tag: u16 0xFFFF, u16 schema, u16 name length, name bytes (new class) |
 // u16 0x8000 + i (class reference) | u16 0x7FFF, u32 0x80000000 + i (big class reference).
-int TJwwData::ReadClassTag(TByteStream& s, TJwwTagState& tags) const {
+int TJwwReader::ReadClassTag(TByteStream& s, TJwwTagState& tags) const {
     std::uint16_t w;
     if (bin::ReadBytes(s, &w, 2) < 2) Raise(s);
     std::int64_t index;
@@ -173,7 +174,7 @@ int TJwwData::ReadClassTag(TByteStream& s, TJwwTagState& tags) const {
     return jkNone;
 }
 
-void TJwwData::WriteClassTag(TByteStream& s, std::int32_t index) {
+void TJwwWriter::WriteClassTag(TByteStream& s, std::int32_t index) {
     if (index < 0x7FFF) {
         bin::WriteU16(s, static_cast<std::uint16_t>(0x8000 + index));
     } else {
@@ -182,7 +183,7 @@ void TJwwData::WriteClassTag(TByteStream& s, std::int32_t index) {
     }
 }
 
-void TJwwData::WriteNewClass(TByteStream& s, std::int32_t Ver, const char* name) {
+void TJwwWriter::WriteNewClass(TByteStream& s, std::int32_t Ver, const char* name) {
     const auto len = static_cast<std::uint16_t>(std::strlen(name));
     bin::WriteU16(s, 0xFFFF);
     bin::WriteU16(s, static_cast<std::uint16_t>(Ver & 0xFFFF));
@@ -190,7 +191,7 @@ void TJwwData::WriteNewClass(TByteStream& s, std::int32_t Ver, const char* name)
     s.Write(name, len);
 }
 
-void TJwwData::WriteObjectTag(TByteStream& s, std::int32_t Ver, TJwwTagState& tags, int kind) {
+void TJwwWriter::WriteObjectTag(TByteStream& s, std::int32_t Ver, TJwwTagState& tags, int kind) {
     if (tags.ClassIndex[kind] != 0) {
         WriteClassTag(s, tags.ClassIndex[kind]);
     } else {
@@ -199,13 +200,9 @@ void TJwwData::WriteObjectTag(TByteStream& s, std::int32_t Ver, TJwwTagState& ta
     }
 }
 
-const char* TJwwData::ClassName(int kind) {
-    return (kind >= jkLine && kind <= jkBlockDef) ? kClassNames[kind] : "";
-}
-
-void TJwwData::ReadMojiStrings(TByteStream& s, TEntJwwMoji& m) {
-    textArena_.Place(m.strFontName, ReadPrintableText(s));
-    textArena_.Place(m.str, ReadPrintableText(s));
+void TJwwReader::ReadMojiStrings(TByteStream& s, TEntJwwMoji& m) {
+    doc_.textArena_.Place(m.strFontName, ReadPrintableText(s));
+    doc_.textArena_.Place(m.str, ReadPrintableText(s));
     RepairText(m);
 }
 
@@ -246,8 +243,8 @@ T& ReadRecord(TByteStream& s, TJwwTable<T>& v, std::int32_t& n, std::size_t fixe
 
 } // namespace
 
-std::int32_t TJwwData::ReadEntBody(TByteStream& s, int kind, const TJwwListRef& list) {
-    const std::int32_t ver = Enthd.jwVer;
+std::int32_t TJwwReader::ReadEntBody(TByteStream& s, int kind, const TJwwListRef& list) {
+    const std::int32_t ver = doc_.Enthd.jwVer;
     switch (kind) {
     case jkLine:
         ReadRecord(s, *list.Line, *list.LineN, sizeof(TEntJwwLine), ver);
@@ -312,22 +309,22 @@ std::int32_t TJwwData::ReadEntBody(TByteStream& s, int kind, const TJwwListRef& 
     return -1;
 }
 
-void TJwwData::WriteTextString(TByteStream& s, std::u16string_view str) const {
+void TJwwWriter::WriteTextString(TByteStream& s, std::u16string_view str) {
     // Only an image reference is ever rewritten; every other clean text goes out as it is.
-    const bool reference = (FileOutOpt & 0x09) && str.starts_with(u"^@BM");
-    if (!reference && IsCleanText(str))
+    const bool reference = (doc_.FileOutOpt & 0x09) && str.starts_with(u"^@BM");
+    if (!reference && TJwwData::IsCleanText(str))
         WriteArchiveString(s, str);
     else
         WriteArchiveString(s, OutputText(str));
 }
 
-JwwString TJwwData::OutputText(std::u16string_view str) const {
-    JwwString out = CleanText(str);
+JwwString TJwwWriter::OutputText(std::u16string_view str) const {
+    JwwString out = TJwwData::CleanText(str);
     static const JwwString kTempRef = u"^@BM%temp%";
     static const JwwString kRef = u"^@BM";
-    if ((FileOutOpt & 0x08) && out.compare(0, kTempRef.size(), kTempRef) == 0)
+    if ((doc_.FileOutOpt & 0x08) && out.compare(0, kTempRef.size(), kTempRef) == 0)
         out.replace(0, kTempRef.size(), kRef);
-    if ((FileOutOpt & 0x01) && out.compare(0, kRef.size(), kRef) == 0) {
+    if ((doc_.FileOutOpt & 0x01) && out.compare(0, kRef.size(), kRef) == 0) {
         const std::size_t comma = out.find(u',');
         if (comma != JwwString::npos) {
             const JwwString path = out.substr(kRef.size(), comma - kRef.size());
@@ -342,7 +339,7 @@ JwwString TJwwData::OutputText(std::u16string_view str) const {
     return out;
 }
 
-void TJwwData::WriteMojiFixed(TByteStream& s, std::int32_t Ver, const TEntJwwMoji& m) const {
+void TJwwWriter::WriteMojiFixed(TByteStream& s, std::int32_t Ver, const TEntJwwMoji& m) const {
     WriteEntAttr(s, Ver, m.att, jkMoji);
     bin::WriteF64(s, m.start_x);
     bin::WriteF64(s, m.start_y);
@@ -357,12 +354,12 @@ void TJwwData::WriteMojiFixed(TByteStream& s, std::int32_t Ver, const TEntJwwMoj
 
 namespace {
 
-void WriteLineBody(const TJwwData& doc, TByteStream& s, std::int32_t Ver, const TEntJwwLine& l) {
+void WriteLineBody(const TJwwWriter& doc, TByteStream& s, std::int32_t Ver, const TEntJwwLine& l) {
     doc.WriteEntAttr(s, Ver, l.att, jkLine);
     s.Write(&l.start_x, 4 * sizeof(double));
 }
 
-void WriteTenBody(const TJwwData& doc, TByteStream& s, std::int32_t Ver, const TEntJwwTen& t,
+void WriteTenBody(const TJwwWriter& doc, TByteStream& s, std::int32_t Ver, const TEntJwwTen& t,
                   std::uint32_t kariten) {
     doc.WriteEntAttr(s, Ver, t.att, jkTen);
     s.Write(&t.start_x, 2 * sizeof(double));
@@ -372,8 +369,8 @@ void WriteTenBody(const TJwwData& doc, TByteStream& s, std::int32_t Ver, const T
 
 } // namespace
 
-void TJwwData::WriteEntBody(TByteStream& s, std::int32_t Ver, const TJwwListRef& list, int kind,
-                            std::int32_t index, TJwwTagState& tags) {
+void TJwwWriter::WriteEntBody(TByteStream& s, std::int32_t Ver, const TJwwListRef& list, int kind,
+                              std::int32_t index, TJwwTagState& tags) {
     switch (kind) {
     case jkLine:
         WriteLineBody(*this, s, Ver, (*list.Line)[index]);
@@ -410,7 +407,7 @@ void TJwwData::WriteEntBody(TByteStream& s, std::int32_t Ver, const TJwwListRef&
             WriteLineBody(*this, s, Ver, r.Ho2);
             for (const TEntJwwTen* t : {&r.Te1, &r.Te2, &r.Kt1, &r.Kt2})
                 WriteTenBody(*this, s, Ver, *t, t->bKariten);
-        } else if (Enthd.jwVer >= 420 && r.bSxfMode != 0) {
+        } else if (doc_.Enthd.jwVer >= 420 && r.bSxfMode != 0) {
             // Older versions know no SXF dimension: its parts follow as plain lines and points,
             // the last two as temporary points. The list writer counts the last object itself.
             tags.ArchiveIndex++;
@@ -443,7 +440,7 @@ void TJwwData::WriteEntBody(TByteStream& s, std::int32_t Ver, const TJwwListRef&
         const auto& r = (*list.Block)[index];
         WriteEntAttr(s, Ver, r.att, jkBlock);
         s.Write(&r.DPKijunTen_x, 5 * sizeof(double));
-        bin::WriteU32(s, ChangeBlockNo(r.nNumber));
+        bin::WriteU32(s, doc_.ChangeBlockNo(r.nNumber));
         break;
     }
     default:
@@ -517,7 +514,8 @@ void ReserveByMix(const TJwwListRef& list, std::uint32_t count, std::uint32_t pr
 
 } // namespace
 
-void TJwwData::ReadObjects(TByteStream& s, TJwwTagState& tags, const TJwwListRef& list, std::uint32_t count) {
+void TJwwReader::ReadObjects(TByteStream& s, TJwwTagState& tags, const TJwwListRef& list,
+                             std::uint32_t count) {
     // Every object needs at least its two-byte tag, so a lying count cannot reserve more than the file holds.
     list.No->clear();
     list.No->reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, s.BytesLeft() / 2)));
@@ -538,21 +536,22 @@ void TJwwData::ReadObjects(TByteStream& s, TJwwTagState& tags, const TJwwListRef
     list.No->resize(count);
 }
 
-std::uint32_t TJwwData::CountWritten(std::int32_t Ver, const TJwwListRef& list, std::size_t entries) {
+std::uint32_t TJwwWriter::CountWritten(std::int32_t Ver, const TJwwListRef& list, std::size_t entries) const {
     const KindCounts counts(list);
     std::uint32_t n = 0;
     for (std::size_t i = 0; i < entries; ++i) {
         const TEntJwwNo& e = (*list.No)[i];
         if (!counts.Names(e)) continue;
         ++n;
-        if (e.EntType == jkSunpo && Ver < 420 && Enthd.jwVer >= 420 && (*list.Sunpo)[e.EntNo].bSxfMode != 0)
+        if (e.EntType == jkSunpo && Ver < 420 && doc_.Enthd.jwVer >= 420 &&
+            (*list.Sunpo)[e.EntNo].bSxfMode != 0)
             n += 6;
     }
     return n;
 }
 
-void TJwwData::WriteObjects(TByteStream& s, std::int32_t Ver, TJwwTagState& tags, const TJwwListRef& list,
-                            std::size_t entries) {
+void TJwwWriter::WriteObjects(TByteStream& s, std::int32_t Ver, TJwwTagState& tags, const TJwwListRef& list,
+                              std::size_t entries) {
     const KindCounts counts(list);
     for (std::size_t i = 0; i < entries; ++i) {
         const TEntJwwNo e = (*list.No)[i];
@@ -563,19 +562,19 @@ void TJwwData::WriteObjects(TByteStream& s, std::int32_t Ver, TJwwTagState& tags
     }
 }
 
-void TJwwData::ReadEntityList(TByteStream& s, TJwwTagState& tags) {
+void TJwwReader::ReadEntityList(TByteStream& s, TJwwTagState& tags) {
     const std::uint32_t count = ReadCount(s);
     if (count > 0x7FFFFFFFu) Raise(s);
-    Enthd.n1 = static_cast<std::int32_t>(count);
-    Enthd.n2 = 0;
-    EntBlockDefN = 0;
+    doc_.Enthd.n1 = static_cast<std::int32_t>(count);
+    doc_.Enthd.n2 = 0;
+    doc_.EntBlockDefN = 0;
     tags = TJwwTagState{};
-    ReadObjects(s, tags, MainList(), count);
+    ReadObjects(s, tags, doc_.MainList(), count);
 }
 
-void TJwwData::WriteEntityList(TByteStream& s, std::int32_t Ver, TJwwTagState& tags) {
-    const TJwwListRef list = MainList();
-    const std::size_t entries = std::min<std::size_t>(std::max(Enthd.n1, 0), EntNo.size());
+void TJwwWriter::WriteEntityList(TByteStream& s, std::int32_t Ver, TJwwTagState& tags) {
+    const TJwwListRef list = doc_.MainList();
+    const std::size_t entries = std::min<std::size_t>(std::max(doc_.Enthd.n1, 0), doc_.EntNo.size());
     WriteCount(s, CountWritten(Ver, list, entries));
     tags = TJwwTagState{};
     WriteObjects(s, Ver, tags, list, entries);

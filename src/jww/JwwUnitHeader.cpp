@@ -5,7 +5,8 @@
 #include <string>
 
 #include "JwwBinary.h"
-#include "JwwUnit.h"
+#include "JwwUnitReader.h"
+#include "JwwUnitWriter.h"
 #include "TextCodec.h"
 
 namespace tintora {
@@ -27,10 +28,10 @@ struct SettingsRef {
 
 class HeaderReader {
 public:
-    HeaderReader(TJwwData& doc, TByteStream& s) : doc_(doc), s_(s) {}
+    HeaderReader(TJwwReader& reader, TByteStream& s) : reader_(reader), s_(s) {}
     void I32(std::int32_t& v) { got_ = bin::ReadBytes(s_, &v, 4); }
     void F64(double& v) { got_ = bin::ReadBytes(s_, &v, 8); }
-    void Str(JwwString& v) { v = doc_.ReadPrintableString(s_); }
+    void Str(JwwString& v) { v = reader_.ReadPrintableString(s_); }
     void Filler(std::size_t n, unsigned char) {
         unsigned char buf[64];
         bin::ReadBytes(s_, buf, n);
@@ -39,17 +40,17 @@ public:
     bool LastObtained() const { return got_ > 0; }
 
 private:
-    TJwwData& doc_;
+    TJwwReader& reader_;
     TByteStream& s_;
     std::size_t got_ = 0;
 };
 
 class HeaderWriter {
 public:
-    HeaderWriter(const TJwwData& doc, TByteStream& s) : doc_(doc), s_(s) {}
+    HeaderWriter(TJwwWriter& writer, TByteStream& s) : writer_(writer), s_(s) {}
     void I32(std::int32_t& v) { bin::WriteI32(s_, v); }
     void F64(double& v) { bin::WriteF64(s_, v); }
-    void Str(JwwString& v) { doc_.WriteArchiveString(s_, v); }
+    void Str(JwwString& v) { writer_.WriteArchiveString(s_, v); }
     void Filler(std::size_t n, unsigned char byte) {
         unsigned char buf[64];
         std::memset(buf, byte, n);
@@ -57,7 +58,7 @@ public:
     }
 
 private:
-    const TJwwData& doc_;
+    TJwwWriter& writer_;
     TByteStream& s_;
 };
 
@@ -244,14 +245,14 @@ JwwString Numbered(const char16_t* prefix, int i) {
 
 } // namespace
 
-bool TJwwData::ReadHeaderSection(TByteStream& s) {
+bool TJwwReader::ReadHeaderSection(TByteStream& s) {
     try {
         ReadHeaderSectionOrThrow(s);
         return true;
     } catch (const EJwwIOError& e) {
-        lastError_ = {e.what(), e.Offset};
+        doc_.lastError_ = {e.what(), e.Offset};
     } catch (const std::exception& e) {
-        lastError_ = {e.what(), s.Position()};
+        doc_.lastError_ = {e.what(), s.Position()};
     }
     return false;
 }
@@ -268,26 +269,28 @@ void TJwwData::SettingsTablesInit() {
     EntLtpS.assign(33, {});
 }
 
-void TJwwData::ReadHeaderSectionOrThrow(TByteStream& s) {
-    SettingsTablesInit();
+void TJwwReader::ReadHeaderSectionOrThrow(TByteStream& s) {
+    TJwwData& d = doc_;
+    d.SettingsTablesInit();
 
     char sig[9] = {};
     bin::ReadBytes(s, sig, 8);
-    Enthd.jwID = Cp932ToUtf16(sig);
-    if (Enthd.jwID != u"JwwData.") throw EJwwIOError("JWW-Header Error", 0);
-    bin::ReadI32(s, Enthd.jwVer);
-    if (Enthd.jwVer < kMinVersion || Enthd.jwVer > kMaxVersion) throw EJwwIOError("JWW-Version Error", 8);
-    Enthd.strMemo = ReadArchiveString(s);
+    d.Enthd.jwID = Cp932ToUtf16(sig);
+    if (d.Enthd.jwID != u"JwwData.") throw EJwwIOError("JWW-Header Error", 0);
+    bin::ReadI32(s, d.Enthd.jwVer);
+    if (d.Enthd.jwVer < TJwwData::kMinVersion || d.Enthd.jwVer > TJwwData::kMaxVersion)
+        throw EJwwIOError("JWW-Version Error", 8);
+    d.Enthd.strMemo = ReadArchiveString(s);
 
     std::int32_t printValue = 0;
     HeaderReader reader(*this, s);
-    WalkSettings(
-        reader,
-        {Enthd, EntLgrp, EntLay, EntCol, EntLtp1, EntLtp2, EntLtp3, EntColS, EntLtpS, EntMoj, printValue},
-        Enthd.jwVer);
+    WalkSettings(reader,
+                 {d.Enthd, d.EntLgrp, d.EntLay, d.EntCol, d.EntLtp1, d.EntLtp2, d.EntLtp3, d.EntColS,
+                  d.EntLtpS, d.EntMoj, printValue},
+                 d.Enthd.jwVer);
     if (!reader.LastObtained()) throw EJwwIOError("File I/O Error", s.Position());
 
-    TEntJwwHeader& h = Enthd;
+    TEntJwwHeader& h = d.Enthd;
     const std::int32_t v = h.nMaxDrawWid;
     h.bSenHaba100 = v <= -101;
     h.nMaxDrawWidBak = v;
@@ -301,7 +304,7 @@ void TJwwData::ReadHeaderSectionOrThrow(TByteStream& s) {
     }
     h.nPrtDpi = printValue / 10;
     h.nPrtDispOnlyNonDraw = printValue % 10;
-    for (auto& m : EntMoj) {
+    for (auto& m : d.EntMoj) {
         m.adMojiX = FiniteOr(m.adMojiX, 3.0);
         m.adMojiY = FiniteOr(m.adMojiY, 3.0);
         m.adMojiD = FiniteOr(m.adMojiD, 0.0);
@@ -311,28 +314,29 @@ void TJwwData::ReadHeaderSectionOrThrow(TByteStream& s) {
     h.dMojiKankaku = FiniteOr(h.dMojiKankaku, 0.0);
 }
 
-void TJwwData::WriteHeaderSection(TByteStream& s, std::int32_t Ver) {
-    Enthd.jwID = u"JwwData.";
-    s.Write(kSignature, 8);
+void TJwwWriter::WriteHeaderSection(TByteStream& s, std::int32_t Ver) {
+    TJwwData& d = doc_;
+    d.Enthd.jwID = u"JwwData.";
+    s.Write(TJwwData::kSignature, 8);
     bin::WriteI32(s, Ver);
-    WriteArchiveString(s, Enthd.strMemo);
+    WriteArchiveString(s, d.Enthd.strMemo);
 
     // The writer's adjustments go to a copy; the document keeps what it read.
-    TEntJwwHeader h = Enthd;
-    auto lgrp = EntLgrp;
-    auto lay = EntLay;
-    auto col = EntCol;
-    auto ltp1 = EntLtp1;
-    auto ltp2 = EntLtp2;
-    auto ltp3 = EntLtp3;
-    auto colS = EntColS;
-    auto ltpS = EntLtpS;
-    auto moj = EntMoj;
+    TEntJwwHeader h = d.Enthd;
+    auto lgrp = d.EntLgrp;
+    auto lay = d.EntLay;
+    auto col = d.EntCol;
+    auto ltp1 = d.EntLtp1;
+    auto ltp2 = d.EntLtp2;
+    auto ltp3 = d.EntLtp3;
+    auto colS = d.EntColS;
+    auto ltpS = d.EntLtpS;
+    auto moj = d.EntMoj;
 
     for (auto& g : lgrp)
-        g.aStrGLayName = CleanText(g.aStrGLayName);
+        g.aStrGLayName = TJwwData::CleanText(g.aStrGLayName);
     for (auto& l : lay)
-        l.aStrLayName = CleanText(l.aStrLayName);
+        l.aStrLayName = TJwwData::CleanText(l.aStrLayName);
     if (Ver <= 420 && h.nMaxDrawWid < -101) h.nMaxDrawWid = -101;
     for (std::size_t i = 0; i < col.size(); ++i) {
         auto& c = col[i];
@@ -346,15 +350,15 @@ void TJwwData::WriteHeaderSection(TByteStream& s, std::int32_t Ver) {
     if (Ver >= 600) printValue += h.nPrtDpi > 0 ? 10 * h.nPrtDpi : 10;
     for (int i = 0; i < static_cast<int>(colS.size()); ++i) {
         auto& c = colS[i];
-        c.astrUDColorName = CleanText(c.astrUDColorName);
-        if (StripBlanks(c.astrUDColorName).empty()) c.astrUDColorName = Numbered(u"Color_", i);
+        c.astrUDColorName = TJwwData::CleanText(c.astrUDColorName);
+        if (TJwwData::StripBlanks(c.astrUDColorName).empty()) c.astrUDColorName = Numbered(u"Color_", i);
         if (i >= 17) c.aPrtPenColor = c.aPenColor;
     }
     for (int i = 0; i < static_cast<int>(ltpS.size()); ++i) {
         auto& t = ltpS[i];
         if (t.alLType == 0) t.alLType = -1;
-        t.astrUDLTypeName = CleanText(t.astrUDLTypeName);
-        if (StripBlanks(t.astrUDLTypeName).empty()) t.astrUDLTypeName = Numbered(u"LType_", i);
+        t.astrUDLTypeName = TJwwData::CleanText(t.astrUDLTypeName);
+        if (TJwwData::StripBlanks(t.astrUDLTypeName).empty()) t.astrUDLTypeName = Numbered(u"LType_", i);
         if (i >= 17 && !IsPlainSegmentCount(t.anUDLTypeSegment)) {
             t.alLType = static_cast<std::int32_t>(0xC3C3C3C3u);
             t.anTokushuSenUintDot = 8;

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "JwwUnit.h"
+#include "JwwUnitReader.h"
+#include "JwwUnitWriter.h"
 
 namespace tintora::test {
 
