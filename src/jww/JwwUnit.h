@@ -6,7 +6,9 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "JwwStream.h"
@@ -21,8 +23,41 @@ struct TJwwTagState {
     std::array<std::int32_t, 9> ClassIndex{};
 };
 
-// The entity arrays and order list of one list (the drawing's own, or a block
-// definition's), seen by the list reader and writer alike.
+// The record type of each of the seven entity kinds, and back.
+template <int Kind> struct TJwwKindRecord;
+template <> struct TJwwKindRecord<jkLine> { using type = TEntJwwLine; };
+template <> struct TJwwKindRecord<jkEnko> { using type = TEntJwwEnko; };
+template <> struct TJwwKindRecord<jkTen> { using type = TEntJwwTen; };
+template <> struct TJwwKindRecord<jkMoji> { using type = TEntJwwMoji; };
+template <> struct TJwwKindRecord<jkSunpo> { using type = TEntJwwSunpo; };
+template <> struct TJwwKindRecord<jkSolid> { using type = TEntJwwSolid; };
+template <> struct TJwwKindRecord<jkBlock> { using type = TEntJwwBlock; };
+
+template <class T> constexpr int JwwKindOf() {
+    if constexpr (std::is_same_v<T, TEntJwwLine>)
+        return jkLine;
+    else if constexpr (std::is_same_v<T, TEntJwwEnko>)
+        return jkEnko;
+    else if constexpr (std::is_same_v<T, TEntJwwTen>)
+        return jkTen;
+    else if constexpr (std::is_same_v<T, TEntJwwMoji>)
+        return jkMoji;
+    else if constexpr (std::is_same_v<T, TEntJwwSunpo>)
+        return jkSunpo;
+    else if constexpr (std::is_same_v<T, TEntJwwSolid>)
+        return jkSolid;
+    else {
+        static_assert(std::is_same_v<T, TEntJwwBlock>, "not an entity record");
+        return jkBlock;
+    }
+}
+
+// The record type of a table, as a visitor receives it.
+template <class Table> using TJwwRecordOf = typename std::remove_cvref_t<Table>::value_type;
+
+// The entity arrays and order list of one list (the drawing's own, or a block definition's),
+// seen by the list reader and writer alike. Visit and ForEachKind are the one per-kind dispatch
+// that every use of the seven kinds goes through.
 struct TJwwListRef {
     TJwwTable<TEntJwwNo>* No;
     TJwwTable<TEntJwwLine>* Line;
@@ -39,6 +74,92 @@ struct TJwwListRef {
     std::int32_t* SolidN;
     TJwwTable<TEntJwwBlock>* Block;
     std::int32_t* BlockN;
+
+    // The table of a record type and its count.
+    template <class T> TJwwTable<T>& Table() const { return *TableAndCount<T>().first; }
+    template <class T> std::int32_t& Count() const { return *TableAndCount<T>().second; }
+
+    // f(table, count) on the table of one of the seven kinds; for any other kind, f is not
+    // called and the result is a value-initialised one.
+    template <class F> decltype(auto) Visit(int kind, F&& f) const {
+        using R = decltype(f(*Line, *LineN));
+        switch (kind) {
+        case jkLine:
+            return f(*Line, *LineN);
+        case jkEnko:
+            return f(*Enko, *EnkoN);
+        case jkTen:
+            return f(*Ten, *TenN);
+        case jkMoji:
+            return f(*Moji, *MojiN);
+        case jkSunpo:
+            return f(*Sunpo, *SunpoN);
+        case jkSolid:
+            return f(*Solid, *SolidN);
+        case jkBlock:
+            return f(*Block, *BlockN);
+        default:
+            if constexpr (std::is_void_v<R>)
+                return;
+            else
+                return R{};
+        }
+    }
+    // f(kind, table, count) on each of the seven kinds in order.
+    template <class F> void ForEachKind(F&& f) const {
+        f(jkLine, *Line, *LineN);
+        f(jkEnko, *Enko, *EnkoN);
+        f(jkTen, *Ten, *TenN);
+        f(jkMoji, *Moji, *MojiN);
+        f(jkSunpo, *Sunpo, *SunpoN);
+        f(jkSolid, *Solid, *SolidN);
+        f(jkBlock, *Block, *BlockN);
+    }
+
+    // Appends an entity to its kind's table and to the list's order, keeping the count in step.
+    template <class T> T& Append(T record) const {
+        T& added = AppendRecord(std::move(record));
+        No->push_back({JwwKindOf<T>(), Count<T>() - 1});
+        return added;
+    }
+    // The same without the order entry, which the reader adds once the whole body is read.
+    template <class T> T& AppendRecord(T record = {}) const {
+        auto [table, count] = TableAndCount<T>();
+        table->push_back(std::move(record));
+        *count = static_cast<std::int32_t>(table->size());
+        return table->back();
+    }
+    // Takes back the record AppendRecord added last.
+    template <class T> void DropLastRecord() const {
+        auto [table, count] = TableAndCount<T>();
+        table->pop_back();
+        *count = static_cast<std::int32_t>(table->size());
+    }
+    // Whether an order entry names an existing record of one of the seven kinds.
+    bool Names(const TEntJwwNo& e) const {
+        return e.EntNo >= 0 && Visit(e.EntType, [&](auto& table, std::int32_t count) {
+                   return e.EntNo < count && static_cast<std::size_t>(e.EntNo) < table.size();
+               });
+    }
+
+private:
+    template <class T> std::pair<TJwwTable<T>*, std::int32_t*> TableAndCount() const {
+        constexpr int kind = JwwKindOf<T>();
+        if constexpr (kind == jkLine)
+            return {Line, LineN};
+        else if constexpr (kind == jkEnko)
+            return {Enko, EnkoN};
+        else if constexpr (kind == jkTen)
+            return {Ten, TenN};
+        else if constexpr (kind == jkMoji)
+            return {Moji, MojiN};
+        else if constexpr (kind == jkSunpo)
+            return {Sunpo, SunpoN};
+        else if constexpr (kind == jkSolid)
+            return {Solid, SolidN};
+        else
+            return {Block, BlockN};
+    }
 };
 
 class TJwwData {

@@ -42,18 +42,6 @@ void Raise(TByteStream& s) {
     throw EJwwIOError(kIOError, s.Position());
 }
 
-// Appends a zeroed record to a kind's array and keeps the count in step.
-template <class T> T& Append(TJwwTable<T>& v, std::int32_t& n) {
-    v.emplace_back();
-    n = static_cast<std::int32_t>(v.size());
-    return v.back();
-}
-
-template <class T> void DropLast(TJwwTable<T>& v, std::int32_t& n) {
-    v.pop_back();
-    n = static_cast<std::int32_t>(v.size());
-}
-
 void RepairText(TEntJwwMojiFixed& m) {
     if (!std::isfinite(m.dSizeX)) m.dSizeX = 3.0;
     if (!std::isfinite(m.dSizeY)) m.dSizeY = 3.0;
@@ -232,10 +220,10 @@ void* FixedPart(TEntJwwMoji* record) {
 
 // Appends a zeroed record and reads its fixed part; a part cut short takes the record back and raises.
 template <class T>
-T& ReadRecord(TByteStream& s, TJwwTable<T>& v, std::int32_t& n, std::size_t fixedSize, std::int32_t ver) {
-    T& r = Append(v, n);
+T& ReadRecord(TByteStream& s, const TJwwListRef& list, std::size_t fixedSize, std::int32_t ver) {
+    T& r = list.AppendRecord<T>();
     if (!ReadFixed(s, FixedPart(&r), fixedSize, ver)) {
-        DropLast(v, n);
+        list.DropLastRecord<T>();
         Raise(s);
     }
     return r;
@@ -243,70 +231,67 @@ T& ReadRecord(TByteStream& s, TJwwTable<T>& v, std::int32_t& n, std::size_t fixe
 
 } // namespace
 
-std::int32_t TJwwReader::ReadEntBody(TByteStream& s, int kind, const TJwwListRef& list) {
+template <> void TJwwReader::ReadBody<TEntJwwLine>(TByteStream& s, const TJwwListRef& list) {
+    ReadRecord<TEntJwwLine>(s, list, sizeof(TEntJwwLine), doc_.Enthd.jwVer);
+}
+
+template <> void TJwwReader::ReadBody<TEntJwwEnko>(TByteStream& s, const TJwwListRef& list) {
+    ReadRecord<TEntJwwEnko>(s, list, sizeof(TEntJwwEnko), doc_.Enthd.jwVer);
+}
+
+template <> void TJwwReader::ReadBody<TEntJwwTen>(TByteStream& s, const TJwwListRef& list) {
+    ReadTenExtension(s, ReadRecord<TEntJwwTen>(s, list, 35, doc_.Enthd.jwVer), 1.0);
+}
+
+template <> void TJwwReader::ReadBody<TEntJwwMoji>(TByteStream& s, const TJwwListRef& list) {
+    ReadMojiStrings(s, ReadRecord<TEntJwwMoji>(s, list, sizeof(TEntJwwMojiFixed), doc_.Enthd.jwVer));
+}
+
+template <> void TJwwReader::ReadBody<TEntJwwSunpo>(TByteStream& s, const TJwwListRef& list) {
     const std::int32_t ver = doc_.Enthd.jwVer;
-    switch (kind) {
-    case jkLine:
-        ReadRecord(s, *list.Line, *list.LineN, sizeof(TEntJwwLine), ver);
-        return *list.LineN - 1;
-    case jkEnko:
-        ReadRecord(s, *list.Enko, *list.EnkoN, sizeof(TEntJwwEnko), ver);
-        return *list.EnkoN - 1;
-    case jkTen:
-        ReadTenExtension(s, ReadRecord(s, *list.Ten, *list.TenN, 35, ver), 1.0);
-        return *list.TenN - 1;
-    case jkMoji:
-        ReadMojiStrings(s, ReadRecord(s, *list.Moji, *list.MojiN, sizeof(TEntJwwMojiFixed), ver));
-        return *list.MojiN - 1;
-    case jkSunpo: {
-        auto& r = Append(*list.Sunpo, *list.SunpoN);
-        ReadEntAttr(s, r.att);
-        ReadFixed(s, &r.Sen, sizeof r.Sen, ver);
-        if (!ReadFixed(s, FixedPart(&r.Moji), sizeof(TEntJwwMojiFixed), ver)) {
-            DropLast(*list.Sunpo, *list.SunpoN);
-            Raise(s);
+    auto& r = list.AppendRecord<TEntJwwSunpo>();
+    ReadEntAttr(s, r.att);
+    ReadFixed(s, &r.Sen, sizeof r.Sen, ver);
+    if (!ReadFixed(s, FixedPart(&r.Moji), sizeof(TEntJwwMojiFixed), ver)) {
+        list.DropLastRecord<TEntJwwSunpo>();
+        Raise(s);
+    }
+    ReadMojiStrings(s, r.Moji);
+    if (ver >= 420) {
+        bin::ReadBytes(s, &r.bSxfMode, 2);
+        bin::ReadBytes(s, &r.Ho1, sizeof r.Ho1);
+        bin::ReadBytes(s, &r.Ho2, sizeof r.Ho2);
+        for (TEntJwwTen* t : {&r.Te1, &r.Te2, &r.Kt1, &r.Kt2}) {
+            if (bin::ReadBytes(s, t, 35) < 35 && t == &r.Kt2) {
+                list.DropLastRecord<TEntJwwSunpo>();
+                Raise(s);
+            }
+            ReadTenExtension(s, *t, 0.0);
         }
-        ReadMojiStrings(s, r.Moji);
-        if (ver >= 420) {
-            bin::ReadBytes(s, &r.bSxfMode, 2);
-            bin::ReadBytes(s, &r.Ho1, sizeof r.Ho1);
-            bin::ReadBytes(s, &r.Ho2, sizeof r.Ho2);
-            for (TEntJwwTen* t : {&r.Te1, &r.Te2, &r.Kt1, &r.Kt2}) {
-                if (bin::ReadBytes(s, t, 35) < 35 && t == &r.Kt2) {
-                    DropLast(*list.Sunpo, *list.SunpoN);
-                    Raise(s);
-                }
-                ReadTenExtension(s, *t, 0.0);
-            }
-        } else {
-            r.bSxfMode = 0;
-            for (TEntJwwLine* l : {&r.Ho1, &r.Ho2}) {
-                *l = TEntJwwLine{};
-                l->att = r.att;
-            }
-            for (TEntJwwTen* t : {&r.Te1, &r.Te2, &r.Kt1, &r.Kt2}) {
-                *t = TEntJwwTen{};
-                t->att = r.att;
-                t->att.nPenStyle = 0;
-            }
+    } else {
+        r.bSxfMode = 0;
+        for (TEntJwwLine* l : {&r.Ho1, &r.Ho2}) {
+            *l = TEntJwwLine{};
+            l->att = r.att;
         }
-        return *list.SunpoN - 1;
+        for (TEntJwwTen* t : {&r.Te1, &r.Te2, &r.Kt1, &r.Kt2}) {
+            *t = TEntJwwTen{};
+            t->att = r.att;
+            t->att.nPenStyle = 0;
+        }
     }
-    case jkSolid: {
-        auto& r = ReadRecord(s, *list.Solid, *list.SolidN, 79, ver);
-        if (r.att.nPenColor == 10)
-            bin::ReadBytes(s, &r.Color, 4);
-        else
-            r.Color = 0;
-        return *list.SolidN - 1;
-    }
-    case jkBlock:
-        ReadRecord(s, *list.Block, *list.BlockN, sizeof(TEntJwwBlock), ver);
-        return *list.BlockN - 1;
-    default:
-        break;
-    }
-    return -1;
+}
+
+template <> void TJwwReader::ReadBody<TEntJwwSolid>(TByteStream& s, const TJwwListRef& list) {
+    auto& r = ReadRecord<TEntJwwSolid>(s, list, 79, doc_.Enthd.jwVer);
+    if (r.att.nPenColor == 10)
+        bin::ReadBytes(s, &r.Color, 4);
+    else
+        r.Color = 0;
+}
+
+template <> void TJwwReader::ReadBody<TEntJwwBlock>(TByteStream& s, const TJwwListRef& list) {
+    ReadRecord<TEntJwwBlock>(s, list, sizeof(TEntJwwBlock), doc_.Enthd.jwVer);
 }
 
 void TJwwWriter::WriteTextString(TByteStream& s, std::u16string_view str) {
@@ -369,123 +354,82 @@ void WriteTenBody(const TJwwWriter& doc, TByteStream& s, std::int32_t Ver, const
 
 } // namespace
 
+template <>
+void TJwwWriter::WriteBody(TByteStream& s, std::int32_t Ver, const TEntJwwLine& r, TJwwTagState&) {
+    WriteLineBody(*this, s, Ver, r);
+}
+
+template <>
+void TJwwWriter::WriteBody(TByteStream& s, std::int32_t Ver, const TEntJwwEnko& r, TJwwTagState&) {
+    WriteEntAttr(s, Ver, r.att, jkEnko);
+    s.Write(&r.start_x, 7 * sizeof(double));
+    bin::WriteU32(s, r.bZenEnFlg);
+}
+
+template <> void TJwwWriter::WriteBody(TByteStream& s, std::int32_t Ver, const TEntJwwTen& r, TJwwTagState&) {
+    WriteTenBody(*this, s, Ver, r, r.bKariten);
+}
+
+template <>
+void TJwwWriter::WriteBody(TByteStream& s, std::int32_t Ver, const TEntJwwMoji& r, TJwwTagState&) {
+    WriteMojiFixed(s, Ver, r);
+    WriteCleanString(s, r.strFontName);
+    WriteTextString(s, r.str);
+}
+
+template <>
+void TJwwWriter::WriteBody(TByteStream& s, std::int32_t Ver, const TEntJwwSunpo& r, TJwwTagState& tags) {
+    WriteEntAttr(s, Ver, r.att, jkSunpo);
+    WriteLineBody(*this, s, Ver, r.Sen);
+    WriteMojiFixed(s, Ver, r.Moji);
+    WriteCleanString(s, r.Moji.strFontName);
+    WriteCleanString(s, r.Moji.str);
+    if (Ver >= 420) {
+        bin::WriteU16(s, r.bSxfMode);
+        WriteLineBody(*this, s, Ver, r.Ho1);
+        WriteLineBody(*this, s, Ver, r.Ho2);
+        for (const TEntJwwTen* t : {&r.Te1, &r.Te2, &r.Kt1, &r.Kt2})
+            WriteTenBody(*this, s, Ver, *t, t->bKariten);
+    } else if (doc_.Enthd.jwVer >= 420 && r.bSxfMode != 0) {
+        // Older versions know no SXF dimension: its parts follow as plain lines and points,
+        // the last two as temporary points. The list writer counts the last object itself.
+        tags.ArchiveIndex++;
+        for (const TEntJwwLine* l : {&r.Ho1, &r.Ho2}) {
+            WriteObjectTag(s, Ver, tags, jkLine);
+            WriteLineBody(*this, s, Ver, *l);
+            tags.ArchiveIndex++;
+        }
+        // An aggregate, not a pair: a packed field is copied in, never bound by reference.
+        const struct {
+            const TEntJwwTen* t;
+            std::uint32_t kariten;
+        } points[] = {{&r.Te1, r.Te1.bKariten}, {&r.Te2, r.Te2.bKariten}, {&r.Kt1, 1u}, {&r.Kt2, 1u}};
+        for (const auto& [t, kariten] : points) {
+            WriteObjectTag(s, Ver, tags, jkTen);
+            WriteTenBody(*this, s, Ver, *t, kariten);
+            if (t != &r.Kt2) tags.ArchiveIndex++;
+        }
+    }
+}
+
+template <>
+void TJwwWriter::WriteBody(TByteStream& s, std::int32_t Ver, const TEntJwwSolid& r, TJwwTagState&) {
+    WriteEntAttr(s, Ver, r.att, jkSolid);
+    s.Write(&r.start_x, 8 * sizeof(double));
+    if (r.att.nPenColor == 10) bin::WriteU32(s, r.Color);
+}
+
+template <>
+void TJwwWriter::WriteBody(TByteStream& s, std::int32_t Ver, const TEntJwwBlock& r, TJwwTagState&) {
+    WriteEntAttr(s, Ver, r.att, jkBlock);
+    s.Write(&r.DPKijunTen_x, 5 * sizeof(double));
+    bin::WriteU32(s, doc_.ChangeBlockNo(r.nNumber));
+}
+
 void TJwwWriter::WriteEntBody(TByteStream& s, std::int32_t Ver, const TJwwListRef& list, int kind,
                               std::int32_t index, TJwwTagState& tags) {
-    switch (kind) {
-    case jkLine:
-        WriteLineBody(*this, s, Ver, (*list.Line)[index]);
-        break;
-    case jkEnko: {
-        const auto& r = (*list.Enko)[index];
-        WriteEntAttr(s, Ver, r.att, jkEnko);
-        s.Write(&r.start_x, 7 * sizeof(double));
-        bin::WriteU32(s, r.bZenEnFlg);
-        break;
-    }
-    case jkTen: {
-        const auto& r = (*list.Ten)[index];
-        WriteTenBody(*this, s, Ver, r, r.bKariten);
-        break;
-    }
-    case jkMoji: {
-        const auto& r = (*list.Moji)[index];
-        WriteMojiFixed(s, Ver, r);
-        WriteCleanString(s, r.strFontName);
-        WriteTextString(s, r.str);
-        break;
-    }
-    case jkSunpo: {
-        const auto& r = (*list.Sunpo)[index];
-        WriteEntAttr(s, Ver, r.att, jkSunpo);
-        WriteLineBody(*this, s, Ver, r.Sen);
-        WriteMojiFixed(s, Ver, r.Moji);
-        WriteCleanString(s, r.Moji.strFontName);
-        WriteCleanString(s, r.Moji.str);
-        if (Ver >= 420) {
-            bin::WriteU16(s, r.bSxfMode);
-            WriteLineBody(*this, s, Ver, r.Ho1);
-            WriteLineBody(*this, s, Ver, r.Ho2);
-            for (const TEntJwwTen* t : {&r.Te1, &r.Te2, &r.Kt1, &r.Kt2})
-                WriteTenBody(*this, s, Ver, *t, t->bKariten);
-        } else if (doc_.Enthd.jwVer >= 420 && r.bSxfMode != 0) {
-            // Older versions know no SXF dimension: its parts follow as plain lines and points,
-            // the last two as temporary points. The list writer counts the last object itself.
-            tags.ArchiveIndex++;
-            for (const TEntJwwLine* l : {&r.Ho1, &r.Ho2}) {
-                WriteObjectTag(s, Ver, tags, jkLine);
-                WriteLineBody(*this, s, Ver, *l);
-                tags.ArchiveIndex++;
-            }
-            // An aggregate, not a pair: a packed field is copied in, never bound by reference.
-            const struct {
-                const TEntJwwTen* t;
-                std::uint32_t kariten;
-            } points[] = {{&r.Te1, r.Te1.bKariten}, {&r.Te2, r.Te2.bKariten}, {&r.Kt1, 1u}, {&r.Kt2, 1u}};
-            for (const auto& [t, kariten] : points) {
-                WriteObjectTag(s, Ver, tags, jkTen);
-                WriteTenBody(*this, s, Ver, *t, kariten);
-                if (t != &r.Kt2) tags.ArchiveIndex++;
-            }
-        }
-        break;
-    }
-    case jkSolid: {
-        const auto& r = (*list.Solid)[index];
-        WriteEntAttr(s, Ver, r.att, jkSolid);
-        s.Write(&r.start_x, 8 * sizeof(double));
-        if (r.att.nPenColor == 10) bin::WriteU32(s, r.Color);
-        break;
-    }
-    case jkBlock: {
-        const auto& r = (*list.Block)[index];
-        WriteEntAttr(s, Ver, r.att, jkBlock);
-        s.Write(&r.DPKijunTen_x, 5 * sizeof(double));
-        bin::WriteU32(s, doc_.ChangeBlockNo(r.nNumber));
-        break;
-    }
-    default:
-        break;
-    }
+    list.Visit(kind, [&](auto& table, std::int32_t) { WriteBody(s, Ver, table[index], tags); });
 }
-
-namespace {
-
-std::int32_t KindCount(const TJwwListRef& list, int kind) {
-    switch (kind) {
-    case jkLine:
-        return *list.LineN;
-    case jkEnko:
-        return *list.EnkoN;
-    case jkTen:
-        return *list.TenN;
-    case jkMoji:
-        return *list.MojiN;
-    case jkSunpo:
-        return *list.SunpoN;
-    case jkSolid:
-        return *list.SolidN;
-    case jkBlock:
-        return *list.BlockN;
-    default:
-        return 0;
-    }
-}
-
-// The counts of a list by kind, taken once per list rather than once per entry.
-struct KindCounts {
-    std::array<std::int32_t, 8> n{};
-    explicit KindCounts(const TJwwListRef& list) {
-        for (int k = jkLine; k <= jkBlock; ++k)
-            n[static_cast<std::size_t>(k)] = KindCount(list, k);
-    }
-    // An entry is written when it names an existing record of one of the seven kinds.
-    bool Names(const TEntJwwNo& e) const {
-        return e.EntType >= jkLine && e.EntType <= jkBlock && e.EntNo >= 0 &&
-               e.EntNo < n[static_cast<std::size_t>(e.EntType)];
-    }
-};
-
-} // namespace
 
 namespace {
 
@@ -503,13 +447,9 @@ void ReserveByMix(const TJwwListRef& list, std::uint32_t count, std::uint32_t pr
         table.reserve(static_cast<std::size_t>(std::min(guess, fits)));
     };
     // Smallest stored object of each kind: a two-byte tag and an old-layout body.
-    reserve(*list.Line, *list.LineN, 2 + 45);
-    reserve(*list.Enko, *list.EnkoN, 2 + 73);
-    reserve(*list.Ten, *list.TenN, 2 + 33);
-    reserve(*list.Moji, *list.MojiN, 2 + 81 + 2);
-    reserve(*list.Sunpo, *list.SunpoN, 2 + 13 + 45 + 81 + 2);
-    reserve(*list.Solid, *list.SolidN, 2 + 77);
-    reserve(*list.Block, *list.BlockN, 2 + 57);
+    constexpr std::uint64_t kSmallest[8] = {0,      2 + 45, 2 + 73, 2 + 33, 2 + 81 + 2, 2 + 13 + 45 + 81 + 2,
+                                            2 + 77, 2 + 57};
+    list.ForEachKind([&](int kind, auto& table, std::int32_t n) { reserve(table, n, kSmallest[kind]); });
 }
 
 } // namespace
@@ -526,7 +466,10 @@ void TJwwReader::ReadObjects(TByteStream& s, TJwwTagState& tags, const TJwwListR
         const int kind = ReadClassTag(s, tags);
         if (kind == jkNone) continue;
         try {
-            list.No->push_back({kind, ReadEntBody(s, kind, list)});
+            list.No->push_back({kind, list.Visit(kind, [&](auto& table, std::int32_t& n) {
+                                    ReadBody<TJwwRecordOf<decltype(table)>>(s, list);
+                                    return n - 1;
+                                })});
         } catch (const EJwwIOError&) {
             // A body cut short drops that object alone; the next tag decides whether the read goes on.
         }
@@ -537,11 +480,10 @@ void TJwwReader::ReadObjects(TByteStream& s, TJwwTagState& tags, const TJwwListR
 }
 
 std::uint32_t TJwwWriter::CountWritten(std::int32_t Ver, const TJwwListRef& list, std::size_t entries) const {
-    const KindCounts counts(list);
     std::uint32_t n = 0;
     for (std::size_t i = 0; i < entries; ++i) {
         const TEntJwwNo& e = (*list.No)[i];
-        if (!counts.Names(e)) continue;
+        if (!list.Names(e)) continue;
         ++n;
         if (e.EntType == jkSunpo && Ver < 420 && doc_.Enthd.jwVer >= 420 &&
             (*list.Sunpo)[e.EntNo].bSxfMode != 0)
@@ -552,10 +494,9 @@ std::uint32_t TJwwWriter::CountWritten(std::int32_t Ver, const TJwwListRef& list
 
 void TJwwWriter::WriteObjects(TByteStream& s, std::int32_t Ver, TJwwTagState& tags, const TJwwListRef& list,
                               std::size_t entries) {
-    const KindCounts counts(list);
     for (std::size_t i = 0; i < entries; ++i) {
         const TEntJwwNo e = (*list.No)[i];
-        if (!counts.Names(e)) continue;
+        if (!list.Names(e)) continue;
         WriteObjectTag(s, Ver, tags, e.EntType);
         WriteEntBody(s, Ver, list, e.EntType, e.EntNo, tags);
         ++tags.ArchiveIndex;

@@ -39,8 +39,9 @@ public:
 
 private:
     void ReadObjects(TByteStream& s, TJwwTagState& tags, const TJwwListRef& list, std::uint32_t count);
-    // Appends the record read to its kind's table and returns its index there.
-    std::int32_t ReadEntBody(TByteStream& s, int kind, const TJwwListRef& list);
+    // Appends a record of its kind to the list and reads its body; a body whose fixed part is
+    // cut short is taken back.
+    template <class T> void ReadBody(TByteStream& s, const TJwwListRef& list);
     void ReadMojiStrings(TByteStream& s, TEntJwwMoji& m);
 
     TJwwData& doc_;

@@ -42,6 +42,7 @@ private:
     void WriteObjects(TByteStream& s, std::int32_t Ver, TJwwTagState& tags, const TJwwListRef& list,
                       std::size_t entries);
     std::uint32_t CountWritten(std::int32_t Ver, const TJwwListRef& list, std::size_t entries) const;
+    template <class T> void WriteBody(TByteStream& s, std::int32_t Ver, const T& r, TJwwTagState& tags);
     void WriteMojiFixed(TByteStream& s, std::int32_t Ver, const TEntJwwMoji& m) const;
     JwwString OutputText(std::u16string_view str) const;
     void WriteTextString(TByteStream& s, std::u16string_view str);
