@@ -52,6 +52,11 @@ template <class T> constexpr int JwwKindOf() {
     }
 }
 
+// The class name each kind's objects carry in a file; jkBlockDef's is that of a block definition.
+inline constexpr const char* kJwwClassNames[9] = {"",           "CDataSen",   "CDataEnko",
+                                                  "CDataTen",   "CDataMoji",  "CDataSunpou",
+                                                  "CDataSolid", "CDataBlock", "CDataList"};
+
 // The record type of a table, as a visitor receives it.
 template <class Table> using TJwwRecordOf = typename std::remove_cvref_t<Table>::value_type;
 

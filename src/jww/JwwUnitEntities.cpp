@@ -15,9 +15,6 @@ namespace {
 
 const char* const kIOError = "File I/O Error";
 constexpr std::size_t kClassNameLimit = 2048;
-constexpr const char* kClassNames[9] = {"",           "CDataSen",   "CDataEnko",
-                                        "CDataTen",   "CDataMoji",  "CDataSunpou",
-                                        "CDataSolid", "CDataBlock", "CDataList"};
 
 bool OldLayout(std::int32_t ver) {
     return ver <= 350;
@@ -143,7 +140,7 @@ int TJwwReader::ReadClassTag(TByteStream& s, TJwwTagState& tags) const {
         if (bin::ReadBytes(s, name, len) < len) Raise(s);
         const std::string_view stored(name, len);
         for (int k = jkLine; k <= jkBlock; ++k) {
-            if (stored == kClassNames[k]) {
+            if (stored == kJwwClassNames[k]) {
                 tags.ClassIndex[k] = tags.ArchiveIndex++;
                 return k;
             }
@@ -183,7 +180,7 @@ void TJwwWriter::WriteObjectTag(TByteStream& s, std::int32_t Ver, TJwwTagState& 
     if (tags.ClassIndex[kind] != 0) {
         WriteClassTag(s, tags.ClassIndex[kind]);
     } else {
-        WriteNewClass(s, Ver, kClassNames[kind]);
+        WriteNewClass(s, Ver, kJwwClassNames[kind]);
         tags.ClassIndex[kind] = tags.ArchiveIndex++;
     }
 }

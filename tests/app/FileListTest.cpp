@@ -4,7 +4,7 @@
 #include <regex>
 
 #include "AppTestSupport.h"
-#include "JwwJson.h"
+#include "JwwUnitJson.h"
 #include "Unit1FileList.h"
 
 using namespace tintora;

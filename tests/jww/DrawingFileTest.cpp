@@ -3,7 +3,7 @@
 #include <set>
 #include <sstream>
 
-#include "JwwJson.h"
+#include "JwwUnitJson.h"
 #include "JwwTestSupport.h"
 
 using namespace tintora;
