@@ -23,16 +23,7 @@ struct TJwwTagState {
     std::array<std::int32_t, 9> ClassIndex{};
 };
 
-// The record type of each of the seven entity kinds, and back.
-template <int Kind> struct TJwwKindRecord;
-template <> struct TJwwKindRecord<jkLine> { using type = TEntJwwLine; };
-template <> struct TJwwKindRecord<jkEnko> { using type = TEntJwwEnko; };
-template <> struct TJwwKindRecord<jkTen> { using type = TEntJwwTen; };
-template <> struct TJwwKindRecord<jkMoji> { using type = TEntJwwMoji; };
-template <> struct TJwwKindRecord<jkSunpo> { using type = TEntJwwSunpo; };
-template <> struct TJwwKindRecord<jkSolid> { using type = TEntJwwSolid; };
-template <> struct TJwwKindRecord<jkBlock> { using type = TEntJwwBlock; };
-
+// The kind of an entity record type.
 template <class T> constexpr int JwwKindOf() {
     if constexpr (std::is_same_v<T, TEntJwwLine>)
         return jkLine;
