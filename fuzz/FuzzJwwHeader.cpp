@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "JwwUnit.h"
+#include "JwwUnitReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     tintora::TJwwData doc;
     tintora::TMemoryStream in(std::vector<unsigned char>(data, data + size));
-    doc.ReadHeaderSection(in);
+    tintora::TJwwReader(doc).ReadHeaderSection(in);
     return 0;
 }

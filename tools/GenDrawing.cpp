@@ -71,30 +71,23 @@ TEntJwwMoji RandomText(TRandom& r, double x, double y) {
     return m;
 }
 
-template <class T>
-void Append(TJwwTable<T>& v, std::int32_t& n, TJwwTable<TEntJwwNo>& order, int kind, const T& rec) {
-    v.push_back(rec);
-    order.push_back({kind, n++});
-}
-
 // One entity of the mix into a list; `blockNumbers` are the definitions that may be inserted.
 void AddEntity(TRandom& r, const TJwwListRef& list, int textPercent, std::uint32_t blockNumbers) {
     const double x = r.Real(0, 100000), y = r.Real(0, 100000);
     const std::uint32_t pick = r.Below(100);
     if (pick < static_cast<std::uint32_t>(textPercent)) {
-        Append(*list.Moji, *list.MojiN, *list.No, jkMoji, RandomText(r, x, y));
+        list.Append(RandomText(r, x, y));
         return;
     }
     const std::uint32_t rest = r.Below(100);
     if (rest < 60) {
-        Append(*list.Line, *list.LineN, *list.No, jkLine,
-               TEntJwwLine{RandomAttr(r, static_cast<std::uint8_t>(1 + r.Below(9))), x, y,
-                           x + r.Real(-500, 500), y + r.Real(-500, 500)});
+        list.Append(TEntJwwLine{RandomAttr(r, static_cast<std::uint8_t>(1 + r.Below(9))), x, y,
+                                x + r.Real(-500, 500), y + r.Real(-500, 500)});
     } else if (rest < 85) {
-        Append(*list.Enko, *list.EnkoN, *list.No, jkEnko,
-               TEntJwwEnko{RandomAttr(r, 1), x, y, r.Real(1, 300), 0, r.Real(0.1, 6.28), 0, 1, rest % 2u});
+        list.Append(
+            TEntJwwEnko{RandomAttr(r, 1), x, y, r.Real(1, 300), 0, r.Real(0.1, 6.28), 0, 1, rest % 2u});
     } else if (rest < 89) {
-        Append(*list.Ten, *list.TenN, *list.No, jkTen, TEntJwwTen{RandomAttr(r, 1), x, y, 0, 0, 0, 1});
+        list.Append(TEntJwwTen{RandomAttr(r, 1), x, y, 0, 0, 0, 1});
     } else if (rest < 93) {
         TEntJwwSunpo d;
         d.att = RandomAttr(r, 1);
@@ -105,17 +98,16 @@ void AddEntity(TRandom& r, const TJwwListRef& list, int textPercent, std::uint32
         d.Ho2 = TEntJwwLine{d.att, x + 1000, y, x + 1000, y - 5};
         d.Te1 = TEntJwwTen{d.att, x, y, 0, 0, 0, 0};
         d.Te2 = TEntJwwTen{d.att, x + 1000, y, 0, 0, 0, 0};
-        Append(*list.Sunpo, *list.SunpoN, *list.No, jkSunpo, d);
+        list.Append(d);
     } else if (rest < 97 || blockNumbers == 0) {
         TEntJwwSolid s{RandomAttr(r, 1), x, y, x + 10, y, x + 10, y + 10, x, y + 10, 0};
         if (rest % 3 == 0) {
             s.att.nPenColor = 10;
             s.Color = r.Below(0x1000000);
         }
-        Append(*list.Solid, *list.SolidN, *list.No, jkSolid, s);
+        list.Append(s);
     } else {
-        Append(*list.Block, *list.BlockN, *list.No, jkBlock,
-               TEntJwwBlock{RandomAttr(r, 1), x, y, 1, 1, r.Real(0, 3.14), r.Below(blockNumbers)});
+        list.Append(TEntJwwBlock{RandomAttr(r, 1), x, y, 1, 1, r.Real(0, 3.14), r.Below(blockNumbers)});
     }
 }
 
@@ -152,8 +144,7 @@ int Generate(const Options& o) {
         for (int k = 0; k < 8; ++k)
             AddEntity(r, list, o.textPercent, 0);
         if (b + 1 < o.blocks && b % 3 != 2)
-            Append(*list.Block, *list.BlockN, *list.No, jkBlock,
-                   TEntJwwBlock{def.att, 5, 5, 0.5, 0.5, 0, static_cast<std::uint32_t>(b + 1)});
+            list.Append(TEntJwwBlock{def.att, 5, 5, 0.5, 0.5, 0, static_cast<std::uint32_t>(b + 1)});
         def.N = static_cast<std::int32_t>(def.mNo.size());
     }
     doc.EntBlockDefN = doc.Enthd.n2 = static_cast<std::int32_t>(doc.EntBlockDef.size());
@@ -188,7 +179,7 @@ int Generate(const Options& o) {
             doc.BindImage.push_back({wide, static_cast<std::int32_t>(std::min(each, total - done)), false});
             TEntJwwMoji ref = RandomText(r, 0, 0);
             ref.str = u"^@BM%temp%" + wide.substr(0, wide.size() - 3) + u",0,0,100,100,0";
-            Append(*main.Moji, *main.MojiN, *main.No, jkMoji, ref);
+            main.Append(ref);
         }
         doc.BindImageN = static_cast<std::int32_t>(doc.BindImage.size());
     }

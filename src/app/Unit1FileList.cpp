@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Func_2.h"
+#include "JwwUnitProbe.h"
 #include "TextCodec.h"
 
 namespace tintora {
@@ -41,80 +42,22 @@ std::u16string Decimal(std::int64_t value) {
     return Utf8ToUtf16(std::to_string(value));
 }
 
-bool IsJwwExtension(const std::u16string& ext) {
-    // Backups .bk1 to .bk9 by plain code-unit order, which also takes in .bk10 or .bk5x.
-    return ext == u".jww" || ext == u".bak" || ext == u".jw$" || (ext >= u".bk1" && ext <= u".bk9");
-}
-
-std::u16string MemoText(const std::u16string& text) {
-    return TJwwData::StripBlanks(TJwwData::CleanText(text));
-}
-
-// Bytes in memory handed to the reader through the get area, so that each small field is a
-// copy and no call.
-class THeadStream final : public TByteStream {
-public:
-    THeadStream(const unsigned char* bytes, std::size_t n) : begin_(bytes) {
-        getPtr_ = bytes;
-        getEnd_ = bytes + n;
-    }
-    std::uint64_t Position() const override { return static_cast<std::uint64_t>(getPtr_ - begin_); }
-    std::uint64_t BytesLeft() const override { return static_cast<std::uint64_t>(getEnd_ - getPtr_); }
-
-protected:
-    std::size_t ReadSlow(void* buf, std::size_t n) override {
-        const auto take = static_cast<std::size_t>(getEnd_ - getPtr_);
-        if (take) std::memcpy(buf, getPtr_, take);
-        getPtr_ = getEnd_;
-        if (take < n) hitEnd_ = true;
-        return take;
-    }
-    void WriteSlow(const void*, std::size_t) override { throw EJwwIOError("File I/O Error", Position()); }
-
-private:
-    const unsigned char* begin_;
-};
-
-// The header from one read of the file's first bytes: a folder of thousands of drawings costs
-// one open and one small read each. A header that runs past those bytes (or a damaged one)
-// is read again from the file itself, so the answer is always that of FileCheck and FileHeaderIn.
-bool JwwHeaderProbe(TJwwData& d, const fs::path& FName, unsigned char* buf) {
-    const std::ptrdiff_t got = FileReadHead(FName, buf, TFileLister::kHeadBytes);
-    if (got < 0) return false;
-    const bool whole = static_cast<std::size_t>(got) < TFileLister::kHeadBytes;
-    THeadStream s(buf, static_cast<std::size_t>(got));
-    d.DataInit();
-    // The reader accepts a last number it got only part of; the file may hold the rest.
-    if (d.ReadHeaderSection(s) && (whole || !s.HitEnd())) return true;
-    return !whole && d.FileCheck(FName) && d.FileHeaderIn(FName);
-}
-
 } // namespace
 
 void TFileLister::FileInfoGet(const fs::path& FName, std::u16string& version, std::u16string& memo) {
     version.clear();
     memo.clear();
+    if (!head_) head_.reset(new unsigned char[kHeadBytes]);
+    TJwProbeDocuments docs{docs_.JWW, docs_.JWS, docs_.JWC, docs_.JWK, {head_.get(), kHeadBytes}};
     const std::u16string ext = LowerCaseText(ExtractFileExt(TextFromPath(FName)));
-    if (IsJwwExtension(ext)) {
-        TJwwData& d = docs_.JWW;
-        if (!head_) head_.reset(new unsigned char[kHeadBytes]);
-        if (!JwwHeaderProbe(d, FName, head_.get())) return;
-        version = Decimal(d.Enthd.jwVer);
-        memo = MemoText(HeldTextToUtf16(d.Enthd.strMemo));
-    } else if (ext == u".jws") {
-        TJwsData& d = docs_.JWS;
-        if (!d.FileCheck(FName) || !d.FileHeaderIn(FName)) return;
-        version = Decimal(d.Enthd.jwVer);
-    } else if (ext == u".jwc") {
-        TJwcData& d = docs_.JWC;
-        if (!d.FileCheck(FName) || !d.FileHeaderIn(FName)) return;
-        version = u"DOS";
-        memo = MemoText(d.Enthd.comment1 + u" " + d.Enthd.comment2);
-    } else if (ext == u".jwk") {
-        TJwkData& d = docs_.JWK;
-        if (!d.FileCheck(FName) || !d.FileHeaderIn(FName)) return;
-        version = u"DOS";
-        memo = MemoText(d.Enthd.comment1 + u" " + d.Enthd.comment2);
+    for (const TJwFileKind& kind : JwFileKinds()) {
+        if (!kind.Matches(ext)) continue;
+        TJwFileInfo info;
+        if (kind.Probe(docs, FName, info)) {
+            version = std::move(info.version);
+            memo = std::move(info.memo);
+        }
+        return;
     }
 }
 

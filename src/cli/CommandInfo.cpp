@@ -7,8 +7,8 @@
 #include "CliOutput.h"
 #include "Commands.h"
 #include "DrawingReport.h"
-#include "JwwJson.h"
 #include "JwwUnit.h"
+#include "JwwUnitJson.h"
 #include "TempFolder.h"
 
 namespace {
@@ -35,7 +35,7 @@ int Info(const InfoOptions& options) {
         const bool headerRead = doc.FileHeaderIn(PathFromArgument(file));
         const bool read = headerRead && doc.FileIn(PathFromArgument(file));
         if (read && options.json) {
-            std::cout << DocumentToJson(doc);
+            DocumentToJson(doc, std::cout);
         } else if (headerRead && !options.json) {
             if (!first) std::cout << "\n";
             first = false;

@@ -117,21 +117,8 @@ bool SignatureCheck(const std::filesystem::path& FName, std::u16string_view sign
 
 } // namespace jwc
 
-void TJwcData::DataInit() {
-    Enthd = TEntJwcHeader{};
-}
-
 bool TJwcData::FileCheck(const std::filesystem::path& FName) const {
     return jwc::SignatureCheck(FName, kSignature);
-}
-
-bool TJwcData::FileHeaderIn(const std::filesystem::path& FName) {
-    DataInit();
-    return ReadFileWith(FName, lastError_, [&](TByteStream& f) { return ReadJwcHeader(f); });
-}
-
-void TJwcData::ParaSplit(const JwcString& text, std::size_t count) {
-    Enthd.para = jwc::ParaSplit(text, count);
 }
 
 namespace {
@@ -170,99 +157,95 @@ float SheetLongSide(std::int32_t psize) {
 
 } // namespace
 
+// Throws EJwwIOError; FileHeaderIn keeps its text.
 bool TJwcData::ReadJwcHeader(TByteStream& s) {
-    try {
-        auto& h = Enthd;
-        const auto id = jwc::ReadBlock(s);
-        h.jwID = jwc::FieldText(id.data(), 40);
-        h.comment1 = jwc::FieldText(id.data() + 40, 32);
-        h.comment2 = jwc::FieldText(id.data() + 72, 32);
-        h.scaleF = h.jwID.size() >= 23 && h.jwID[22] == u'f';
+    auto& h = Enthd;
+    const auto id = jwc::ReadBlock(s);
+    h.jwID = jwc::FieldText(id.data(), 40);
+    h.comment1 = jwc::FieldText(id.data() + 40, 32);
+    h.comment2 = jwc::FieldText(id.data() + 72, 32);
+    h.scaleF = h.jwID.size() >= 23 && h.jwID[22] == u'f';
 
-        auto block = jwc::ReadBlock(s);
-        ParaSplit(jwc::FieldText(block.data(), block.size()), 32);
-        auto i = [&](std::size_t n) { return jwc::ParaInt(h.para[n - 1]); };
-        auto r = [&](std::size_t n) { return jwc::ParaReal(h.para[n - 1]); };
-        h.lineCount = i(1);
-        h.arcCount = i(2);
-        h.mojiCount = i(3);
-        h.tenCount = i(4);
-        h.vtenCount = i(5);
-        h.curFno = i(6);
-        h.curMfno = i(7);
-        h.curMlcol = i(8);
-        h.curMpcol = i(9);
-        h.wLayScale = r(10);
-        h.wLayNo = i(11);
-        h.psize = i(12);
-        h.lcol = i(13);
-        h.ltyp = i(14);
-        h.plotOrgX = r(15);
-        h.plotOrgY = r(16);
-        h.lpitch1 = r(17);
-        h.lpitch2 = r(18);
-        h.drawtime = i(19);
-        for (std::size_t k = 0; k < 6; ++k)
-            h.penWidth[k] = i(20 + k);
-        h.gridX = r(26);
-        h.gridY = r(27);
-        h.gridOrgX = r(28);
-        h.gridOrgY = r(29);
-        h.gridScale = r(30);
-        h.drawWidth = i(31);
-        if (h.drawWidth == 0) h.drawWidth = 518;
-        h.flgPthin = i(32);
+    auto block = jwc::ReadBlock(s);
+    h.para = jwc::ParaSplit(jwc::FieldText(block.data(), block.size()), 32);
+    auto i = [&](std::size_t n) { return jwc::ParaInt(h.para[n - 1]); };
+    auto r = [&](std::size_t n) { return jwc::ParaReal(h.para[n - 1]); };
+    h.lineCount = i(1);
+    h.arcCount = i(2);
+    h.mojiCount = i(3);
+    h.tenCount = i(4);
+    h.vtenCount = i(5);
+    h.curFno = i(6);
+    h.curMfno = i(7);
+    h.curMlcol = i(8);
+    h.curMpcol = i(9);
+    h.wLayScale = r(10);
+    h.wLayNo = i(11);
+    h.psize = i(12);
+    h.lcol = i(13);
+    h.ltyp = i(14);
+    h.plotOrgX = r(15);
+    h.plotOrgY = r(16);
+    h.lpitch1 = r(17);
+    h.lpitch2 = r(18);
+    h.drawtime = i(19);
+    for (std::size_t k = 0; k < 6; ++k)
+        h.penWidth[k] = i(20 + k);
+    h.gridX = r(26);
+    h.gridY = r(27);
+    h.gridOrgX = r(28);
+    h.gridOrgY = r(29);
+    h.gridScale = r(30);
+    h.drawWidth = i(31);
+    if (h.drawWidth == 0) h.drawWidth = 518;
+    h.flgPthin = i(32);
 
-        block = jwc::ReadBlock(s);
-        ParaSplit(jwc::FieldText(block.data(), block.size()), 28);
-        h.mvDist = r(1);
-        h.mtDist = r(2);
-        h.arLen = r(3);
-        h.arAng = r(4);
-        h.locMR = i(5);
-        h.flgMconma = i(6);
-        h.flgMzeros = i(7);
-        h.typLside = i(8);
-        h.mvUnit = i(9);
-        h.mvKeta = i(10);
-        h.sOfsetXL = r(11);
-        h.sOfsetXM = r(12);
-        h.sOfsetXR = r(13);
-        h.sOfsetYD = r(14);
-        h.sOfsetYM = r(15);
-        h.sOfsetYT = r(16);
-        h.s1len = i(17);
-        h.sOrgXm = i(18);
-        h.sOrgYm = i(19);
-        h.dlinDistB = r(20);
-        for (std::size_t k = 0; k < 5; ++k)
-            h.dlinDist[k] = r(21 + k);
-        h.svScrnOX = r(26);
-        h.svScrnOY = r(27);
-        h.svScrnScl = r(28);
+    block = jwc::ReadBlock(s);
+    h.para = jwc::ParaSplit(jwc::FieldText(block.data(), block.size()), 28);
+    h.mvDist = r(1);
+    h.mtDist = r(2);
+    h.arLen = r(3);
+    h.arAng = r(4);
+    h.locMR = i(5);
+    h.flgMconma = i(6);
+    h.flgMzeros = i(7);
+    h.typLside = i(8);
+    h.mvUnit = i(9);
+    h.mvKeta = i(10);
+    h.sOfsetXL = r(11);
+    h.sOfsetXM = r(12);
+    h.sOfsetXR = r(13);
+    h.sOfsetYD = r(14);
+    h.sOfsetYM = r(15);
+    h.sOfsetYT = r(16);
+    h.s1len = i(17);
+    h.sOrgXm = i(18);
+    h.sOrgYm = i(19);
+    h.dlinDistB = r(20);
+    for (std::size_t k = 0; k < 5; ++k)
+        h.dlinDist[k] = r(21 + k);
+    h.svScrnOX = r(26);
+    h.svScrnOY = r(27);
+    h.svScrnScl = r(28);
 
-        block = jwc::ReadBlock(s);
-        ParaSplit(jwc::FieldText(block.data(), block.size()), 22);
-        h.sBufAdr1 = jwc::ParaSegAddr(h.para[0]);
-        h.sBufAdr2 = jwc::ParaSegAddr(h.para[1]);
-        float* const zoom[15] = {&h.subZm0X, &h.subZm0Y, &h.subZm0S, &h.subZm1X, &h.subZm1Y,
-                                 &h.subZm1S, &h.subZm2X, &h.subZm2Y, &h.subZm2S, &h.subZm3X,
-                                 &h.subZm3Y, &h.subZm3S, &h.subZm4X, &h.subZm4Y, &h.subZm4S};
-        for (std::size_t k = 0; k < 15; ++k)
-            *zoom[k] = r(3 + k);
-        h.hiIdo = r(18);
-        h.hiHi = r(19);
-        h.hiTaka = r(20);
-        h.flgHok = i(21);
-        h.flg25Dm = i(22);
+    block = jwc::ReadBlock(s);
+    h.para = jwc::ParaSplit(jwc::FieldText(block.data(), block.size()), 22);
+    h.sBufAdr1 = jwc::ParaSegAddr(h.para[0]);
+    h.sBufAdr2 = jwc::ParaSegAddr(h.para[1]);
+    float* const zoom[15] = {&h.subZm0X, &h.subZm0Y, &h.subZm0S, &h.subZm1X, &h.subZm1Y,
+                             &h.subZm1S, &h.subZm2X, &h.subZm2Y, &h.subZm2S, &h.subZm3X,
+                             &h.subZm3Y, &h.subZm3S, &h.subZm4X, &h.subZm4Y, &h.subZm4S};
+    for (std::size_t k = 0; k < 15; ++k)
+        *zoom[k] = r(3 + k);
+    h.hiIdo = r(18);
+    h.hiHi = r(19);
+    h.hiTaka = r(20);
+    h.flgHok = i(21);
+    h.flg25Dm = i(22);
 
-        const float side = SheetLongSide(h.psize);
-        h.dataUnit = side > 0 ? side / static_cast<float>(h.drawWidth) : 1.0f;
-        return true;
-    } catch (const EJwwIOError& e) {
-        lastError_ = {e.what(), e.Offset};
-    }
-    return false;
+    const float side = SheetLongSide(h.psize);
+    h.dataUnit = side > 0 ? side / static_cast<float>(h.drawWidth) : 1.0f;
+    return true;
 }
 
 } // namespace tintora

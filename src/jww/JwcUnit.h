@@ -7,6 +7,7 @@
 
 #include "JwwStream.h"
 #include "JwwUnit.h"
+#include "JwwUnitProbedDocument.h"
 #include "jwctype.h"
 
 namespace tintora {
@@ -34,24 +35,19 @@ bool SignatureCheck(const std::filesystem::path& FName, std::u16string_view sign
 } // namespace jwc
 
 // A JWC drawing of the DOS-era Jw_cad, probed for the listing: signature and text header.
-class TJwcData {
+class TJwcData : public TJwProbedDocument<TJwcData, TEntJwcHeader> {
 public:
     static constexpr std::u16string_view kSignature = u"jw_cad(c)data.......";
 
     TJwcData() { DataInit(); }
 
-    TEntJwcHeader Enthd;
-
-    void DataInit();
-    // Neither throws; on false, LastError() says why the header was refused.
+    // Does not throw.
     bool FileCheck(const std::filesystem::path& FName) const;
-    bool FileHeaderIn(const std::filesystem::path& FName);
-    const TJwwError& LastError() const { return lastError_; }
 
 private:
+    friend TJwProbedDocument;
+    bool ReadHeader(TByteStream& s) { return ReadJwcHeader(s); }
     bool ReadJwcHeader(TByteStream& s);
-    void ParaSplit(const JwcString& text, std::size_t count);
-    TJwwError lastError_;
 };
 
 } // namespace tintora

@@ -26,7 +26,7 @@ void Skip(TByteStream& s, std::size_t n) {
 } // namespace
 
 void TJwsData::DataInit() {
-    Enthd = TEntJwsHeader{};
+    TJwProbedDocument::DataInit();
     EntLgrp.clear();
     EntBlockNum = 0;
     FileOutOpt = 0;
@@ -47,43 +47,33 @@ bool TJwsData::FileCheck(const std::filesystem::path& FName) const {
     }
 }
 
-bool TJwsData::FileHeaderIn(const std::filesystem::path& FName) {
-    DataInit();
-    return ReadFileWith(FName, lastError_, [&](TByteStream& f) { return ReadJwsHeader(f); });
-}
-
+// Throws EJwwIOError; FileHeaderIn keeps its text.
 bool TJwsData::ReadJwsHeader(TByteStream& s) {
-    try {
-        auto& h = Enthd;
-        EntLgrp.assign(16, TEntJwwLayerGroup{});
-        h.jwID = ReadSignature(s);
-        if (h.jwID != u"JwsData") throw EJwwIOError("JWS-Header Error", s.Position());
-        Skip(s, kSkipToVersion);
-        bin::ReadI32(s, h.jwVer);
-        if (h.jwVer < kMinVersion || h.jwVer > kMaxVersion)
-            throw EJwwIOError("JWS-Version Error", s.Position());
-        bin::ReadF64(s, h.BasePoint_x);
-        bin::ReadF64(s, h.BasePoint_y);
-        for (auto& g : EntLgrp) {
-            bin::ReadF64(s, g.adScale);
-            g.anGLay = 2;
-            g.anWriteLay = 0;
-            g.anGLayProtect = 0;
-            g.aStrGLayName.clear();
-        }
-        for (std::int32_t* v : {&h.dmy01, &h.dmy02, &h.dmy03, &h.dmy04, &h.dmy05, &h.dmy06})
-            bin::ReadI32(s, *v);
-        for (double* v : {&h.dmy11, &h.dmy12, &h.dmy13, &h.dmy14, &h.dmy15, &h.dmy16})
-            bin::ReadF64(s, *v);
-        bin::ReadF64(s, h.Mx1);
-        bin::ReadF64(s, h.My1);
-        bin::ReadF64(s, h.Mx2);
-        if (!bin::ReadAny(s, h.My2)) throw EJwwIOError("File I/O Error", s.Position());
-        return true;
-    } catch (const EJwwIOError& e) {
-        lastError_ = {e.what(), e.Offset};
+    auto& h = Enthd;
+    EntLgrp.assign(16, TEntJwwLayerGroup{});
+    h.jwID = ReadSignature(s);
+    if (h.jwID != u"JwsData") throw EJwwIOError("JWS-Header Error", s.Position());
+    Skip(s, kSkipToVersion);
+    bin::ReadI32(s, h.jwVer);
+    if (h.jwVer < kMinVersion || h.jwVer > kMaxVersion) throw EJwwIOError("JWS-Version Error", s.Position());
+    bin::ReadF64(s, h.BasePoint_x);
+    bin::ReadF64(s, h.BasePoint_y);
+    for (auto& g : EntLgrp) {
+        bin::ReadF64(s, g.adScale);
+        g.anGLay = 2;
+        g.anWriteLay = 0;
+        g.anGLayProtect = 0;
+        g.aStrGLayName.clear();
     }
-    return false;
+    for (std::int32_t* v : {&h.dmy01, &h.dmy02, &h.dmy03, &h.dmy04, &h.dmy05, &h.dmy06})
+        bin::ReadI32(s, *v);
+    for (double* v : {&h.dmy11, &h.dmy12, &h.dmy13, &h.dmy14, &h.dmy15, &h.dmy16})
+        bin::ReadF64(s, *v);
+    bin::ReadF64(s, h.Mx1);
+    bin::ReadF64(s, h.My1);
+    bin::ReadF64(s, h.Mx2);
+    if (!bin::ReadAny(s, h.My2)) throw EJwwIOError("File I/O Error", s.Position());
+    return true;
 }
 
 } // namespace tintora

@@ -6,6 +6,7 @@
 
 #include "JwwStream.h"
 #include "JwwUnit.h"
+#include "JwwUnitProbedDocument.h"
 #include "jwwtype.h"
 
 namespace tintora {
@@ -21,14 +22,13 @@ struct TEntJwsHeader {
 };
 
 // A JWS figure, probed for the listing: signature, version and the fixed header.
-class TJwsData {
+class TJwsData : public TJwProbedDocument<TJwsData, TEntJwsHeader> {
 public:
     static constexpr std::int32_t kMinVersion = 230;
     static constexpr std::int32_t kMaxVersion = 700;
 
     TJwsData() { DataInit(); }
 
-    TEntJwsHeader Enthd;
     std::vector<TEntJwwLayerGroup> EntLgrp;
     std::int32_t EntBlockNum = 0;
     std::int32_t FileOutOpt = 0;
@@ -40,14 +40,13 @@ public:
     bool BindImageExr = false;
 
     void DataInit();
-    // Neither throws; on false, LastError() says why the header was refused.
+    // Does not throw.
     bool FileCheck(const std::filesystem::path& FName) const;
-    bool FileHeaderIn(const std::filesystem::path& FName);
-    const TJwwError& LastError() const { return lastError_; }
 
 private:
+    friend TJwProbedDocument;
+    bool ReadHeader(TByteStream& s) { return ReadJwsHeader(s); }
     bool ReadJwsHeader(TByteStream& s);
-    TJwwError lastError_;
 };
 
 } // namespace tintora

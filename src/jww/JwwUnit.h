@@ -6,7 +6,9 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "JwwStream.h"
@@ -21,8 +23,37 @@ struct TJwwTagState {
     std::array<std::int32_t, 9> ClassIndex{};
 };
 
-// The entity arrays and order list of one list (the drawing's own, or a block
-// definition's), seen by the list reader and writer alike.
+// The kind of an entity record type.
+template <class T> constexpr int JwwKindOf() {
+    if constexpr (std::is_same_v<T, TEntJwwLine>)
+        return jkLine;
+    else if constexpr (std::is_same_v<T, TEntJwwEnko>)
+        return jkEnko;
+    else if constexpr (std::is_same_v<T, TEntJwwTen>)
+        return jkTen;
+    else if constexpr (std::is_same_v<T, TEntJwwMoji>)
+        return jkMoji;
+    else if constexpr (std::is_same_v<T, TEntJwwSunpo>)
+        return jkSunpo;
+    else if constexpr (std::is_same_v<T, TEntJwwSolid>)
+        return jkSolid;
+    else {
+        static_assert(std::is_same_v<T, TEntJwwBlock>, "not an entity record");
+        return jkBlock;
+    }
+}
+
+// The class name each kind's objects carry in a file; jkBlockDef's is that of a block definition.
+inline constexpr const char* kJwwClassNames[9] = {"",           "CDataSen",   "CDataEnko",
+                                                  "CDataTen",   "CDataMoji",  "CDataSunpou",
+                                                  "CDataSolid", "CDataBlock", "CDataList"};
+
+// The record type of a table, as a visitor receives it.
+template <class Table> using TJwwRecordOf = typename std::remove_cvref_t<Table>::value_type;
+
+// The entity arrays and order list of one list (the drawing's own, or a block definition's),
+// seen by the list reader and writer alike. Visit and ForEachKind are the one per-kind dispatch
+// that every use of the seven kinds goes through.
 struct TJwwListRef {
     TJwwTable<TEntJwwNo>* No;
     TJwwTable<TEntJwwLine>* Line;
@@ -39,6 +70,92 @@ struct TJwwListRef {
     std::int32_t* SolidN;
     TJwwTable<TEntJwwBlock>* Block;
     std::int32_t* BlockN;
+
+    // The table of a record type and its count.
+    template <class T> TJwwTable<T>& Table() const { return *TableAndCount<T>().first; }
+    template <class T> std::int32_t& Count() const { return *TableAndCount<T>().second; }
+
+    // f(table, count) on the table of one of the seven kinds; for any other kind, f is not
+    // called and the result is a value-initialised one.
+    template <class F> decltype(auto) Visit(int kind, F&& f) const {
+        using R = decltype(f(*Line, *LineN));
+        switch (kind) {
+        case jkLine:
+            return f(*Line, *LineN);
+        case jkEnko:
+            return f(*Enko, *EnkoN);
+        case jkTen:
+            return f(*Ten, *TenN);
+        case jkMoji:
+            return f(*Moji, *MojiN);
+        case jkSunpo:
+            return f(*Sunpo, *SunpoN);
+        case jkSolid:
+            return f(*Solid, *SolidN);
+        case jkBlock:
+            return f(*Block, *BlockN);
+        default:
+            if constexpr (std::is_void_v<R>)
+                return;
+            else
+                return R{};
+        }
+    }
+    // f(kind, table, count) on each of the seven kinds in order.
+    template <class F> void ForEachKind(F&& f) const {
+        f(jkLine, *Line, *LineN);
+        f(jkEnko, *Enko, *EnkoN);
+        f(jkTen, *Ten, *TenN);
+        f(jkMoji, *Moji, *MojiN);
+        f(jkSunpo, *Sunpo, *SunpoN);
+        f(jkSolid, *Solid, *SolidN);
+        f(jkBlock, *Block, *BlockN);
+    }
+
+    // Appends an entity to its kind's table and to the list's order, keeping the count in step.
+    template <class T> T& Append(T record) const {
+        T& added = AppendRecord(std::move(record));
+        No->push_back({JwwKindOf<T>(), Count<T>() - 1});
+        return added;
+    }
+    // The same without the order entry, which the reader adds once the whole body is read.
+    template <class T> T& AppendRecord(T record = {}) const {
+        auto [table, count] = TableAndCount<T>();
+        table->push_back(std::move(record));
+        *count = static_cast<std::int32_t>(table->size());
+        return table->back();
+    }
+    // Takes back the record AppendRecord added last.
+    template <class T> void DropLastRecord() const {
+        auto [table, count] = TableAndCount<T>();
+        table->pop_back();
+        *count = static_cast<std::int32_t>(table->size());
+    }
+    // Whether an order entry names an existing record of one of the seven kinds.
+    bool Names(const TEntJwwNo& e) const {
+        return e.EntNo >= 0 && Visit(e.EntType, [&](auto& table, std::int32_t count) {
+                   return e.EntNo < count && static_cast<std::size_t>(e.EntNo) < table.size();
+               });
+    }
+
+private:
+    template <class T> std::pair<TJwwTable<T>*, std::int32_t*> TableAndCount() const {
+        constexpr int kind = JwwKindOf<T>();
+        if constexpr (kind == jkLine)
+            return {Line, LineN};
+        else if constexpr (kind == jkEnko)
+            return {Enko, EnkoN};
+        else if constexpr (kind == jkTen)
+            return {Ten, TenN};
+        else if constexpr (kind == jkMoji)
+            return {Moji, MojiN};
+        else if constexpr (kind == jkSunpo)
+            return {Sunpo, SunpoN};
+        else if constexpr (kind == jkSolid)
+            return {Solid, SolidN};
+        else
+            return {Block, BlockN};
+    }
 };
 
 class TJwwData {
@@ -128,70 +245,27 @@ public:
     // The work file of an image, or nothing when its stored name gives no safe plain file name.
     std::optional<std::filesystem::path> BindImageWorkFile(const TBindImageType& image) const;
 
-    // Archive primitives. Strings read are held text (TextCodec.h): bytes that code page 932
-    // cannot decode are kept and written back as they were; show them through HeldTextToUtf16.
-    JwwString ReadArchiveString(TByteStream& s);
-    JwwString ReadPrintableString(TByteStream& s);
-    // The same into a buffer the document keeps: valid until the next string is read.
-    std::u16string_view ReadArchiveText(TByteStream& s);
-    std::u16string_view ReadPrintableText(TByteStream& s);
-    void WriteArchiveString(TByteStream& s, std::u16string_view text) const;
-    static std::uint32_t ReadCount(TByteStream& s);
-    static void WriteCount(TByteStream& s, std::uint32_t n);
+    // Text rules the writer applies and the listing shows: CleanText drops control characters
+    // and the "^m" and "\n" line marks (an empty result becomes one blank).
     static JwwString CleanText(std::u16string_view text);
     // Whether CleanText would give the text back unchanged.
     static bool IsCleanText(std::u16string_view text);
-    // WriteArchiveString of CleanText(text).
-    void WriteCleanString(TByteStream& s, std::u16string_view text) const;
     static JwwString StripBlanks(std::u16string_view text);
-
-    // Sections, one at a time.
-    bool ReadHeaderSection(TByteStream& s);
-    void ReadHeaderSectionOrThrow(TByteStream& s);
-    void WriteHeaderSection(TByteStream& s, std::int32_t Ver);
-    void ReadEntityList(TByteStream& s, TJwwTagState& tags);
-    void WriteEntityList(TByteStream& s, std::int32_t Ver, TJwwTagState& tags);
-    void ReadBlockDefList(TByteStream& s, TJwwTagState& tags);
-    void WriteBlockDefList(TByteStream& s, std::int32_t Ver, TJwwTagState& tags);
-    void BindImageRead(TByteStream& s);
-    void BindImageWrite(TByteStream& s, std::int32_t Ver);
-
-    // Objects of an entity list.
-    void ReadEntAttr(TByteStream& s, TEntJwwAttr& attr) const;
-    void WriteEntAttr(TByteStream& s, std::int32_t Ver, const TEntJwwAttr& attr, int kind) const;
-    int ReadClassTag(TByteStream& s, TJwwTagState& tags) const;
-    static void WriteClassTag(TByteStream& s, std::int32_t index);
-    static void WriteNewClass(TByteStream& s, std::int32_t Ver, const char* name);
-    // The tag of the next object of a kind: a new-class record the first time, else a class reference.
-    static void WriteObjectTag(TByteStream& s, std::int32_t Ver, TJwwTagState& tags, int kind);
-    static const char* ClassName(int kind);
-    void WriteEntBody(TByteStream& s, std::int32_t Ver, const TJwwListRef& list, int kind, std::int32_t index,
-                      TJwwTagState& tags);
 
     TJwwListRef MainList();
     static TJwwListRef DefList(TEntJwwBlockDef& def);
 
 private:
-    void ReadObjects(TByteStream& s, TJwwTagState& tags, const TJwwListRef& list, std::uint32_t count);
-    void WriteObjects(TByteStream& s, std::int32_t Ver, TJwwTagState& tags, const TJwwListRef& list,
-                      std::size_t entries);
-    std::uint32_t CountWritten(std::int32_t Ver, const TJwwListRef& list, std::size_t entries);
-    // Appends the record read to its kind's table and returns its index there.
-    std::int32_t ReadEntBody(TByteStream& s, int kind, const TJwwListRef& list);
-    void ReadMojiStrings(TByteStream& s, TEntJwwMoji& m);
-    void WriteMojiFixed(TByteStream& s, std::int32_t Ver, const TEntJwwMoji& m) const;
-    JwwString OutputText(std::u16string_view str) const;
-    void WriteTextString(TByteStream& s, std::u16string_view str) const;
+    // The codec's reader and writer fill and read the tables, the texts' arena and the last error.
+    friend class TJwwReader;
+    friend class TJwwWriter;
+
     bool FileCheckImpl(const std::filesystem::path& FName) const;
 
     bool HeaderTablesComplete() const;
     std::int32_t FindBlockDef(std::uint32_t number) const;
 
     mutable TJwwError lastError_;
-    // Buffers of the string primitives, kept between strings.
-    std::string byteScratch_;
-    JwwString textScratch_;
-    mutable std::string encodeScratch_;
     // First definition of each block number, rebuilt by MakeBlockTree.
     std::unordered_map<std::uint32_t, std::int32_t> blockDefByNumber_;
 };

@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "JwwBinary.h"
-#include "JwwUnit.h"
+#include "JwwUnitReader.h"
+#include "JwwUnitWriter.h"
 #include "TextCodec.h"
 
 namespace tintora {
@@ -14,19 +15,19 @@ constexpr std::uint16_t kUtf16Marker = 0xFFFE;
 
 // Archive string: byte L (< 0xFF) | 0xFF, u16 L (!= 0xFFFE): L code page 932 bytes;
 // 0xFF, u16 0xFFFE, then byte N | 0xFF, u16 N: N UTF-16LE code units.
-std::u16string_view TJwwData::ReadArchiveText(TByteStream& s) {
+std::u16string_view TJwwReader::ReadArchiveText(TByteStream& s) {
     std::uint32_t len = bin::Read<std::uint8_t>(s);
     bool utf16 = false;
     if (len == 0xFF) {
         len = bin::Read<std::uint16_t>(s);
         if (len == kUtf16Marker) {
             utf16 = true;
-            MojiEncode = true;
+            doc_.MojiEncode = true;
             len = bin::Read<std::uint8_t>(s);
             if (len == 0xFF) len = bin::Read<std::uint16_t>(s);
         }
     }
-    // The bytes and their decoding pass through buffers the document keeps: reading a string
+    // The bytes and their decoding pass through buffers the reader keeps: reading a string
     // allocates nothing once they have grown to the longest one.
     if (utf16) {
         textScratch_.resize(len);
@@ -46,21 +47,21 @@ std::u16string_view TJwwData::ReadArchiveText(TByteStream& s) {
     return textScratch_;
 }
 
-std::u16string_view TJwwData::ReadPrintableText(TByteStream& s) {
+std::u16string_view TJwwReader::ReadPrintableText(TByteStream& s) {
     ReadArchiveText(s);
     std::erase_if(textScratch_, [](char16_t c) { return c < 0x20; });
     return textScratch_;
 }
 
-JwwString TJwwData::ReadArchiveString(TByteStream& s) {
+JwwString TJwwReader::ReadArchiveString(TByteStream& s) {
     return JwwString(ReadArchiveText(s));
 }
 
-JwwString TJwwData::ReadPrintableString(TByteStream& s) {
+JwwString TJwwReader::ReadPrintableString(TByteStream& s) {
     return JwwString(ReadPrintableText(s));
 }
 
-void TJwwData::WriteArchiveString(TByteStream& s, std::u16string_view text) const {
+void TJwwWriter::WriteArchiveString(TByteStream& s, std::u16string_view text) {
     // A length the format cannot express is refused rather than cut: a cut text would be
     // a silent loss, and 65534 bytes would read back as the UTF-16 marker.
     auto writeLength = [&](std::size_t n, bool byteForm) {
@@ -73,7 +74,7 @@ void TJwwData::WriteArchiveString(TByteStream& s, std::u16string_view text) cons
             bin::WriteU16(s, static_cast<std::uint16_t>(n));
         }
     };
-    if (FileOutOpt & 0x20) {
+    if (doc_.FileOutOpt & 0x20) {
         const unsigned char marker[3] = {0xFF, 0xFE, 0xFF};
         s.Write(marker, 3);
         // Kept bytes have no character to carry over: they go out as U+30FB.
@@ -101,16 +102,16 @@ bool TJwwData::IsCleanText(std::u16string_view text) {
     return true;
 }
 
-void TJwwData::WriteCleanString(TByteStream& s, std::u16string_view text) const {
+void TJwwWriter::WriteCleanString(TByteStream& s, std::u16string_view text) {
     // Most names and texts are clean already: written as they are, without a cleaned copy.
-    if (IsCleanText(text))
+    if (TJwwData::IsCleanText(text))
         WriteArchiveString(s, text);
     else
-        WriteArchiveString(s, CleanText(text));
+        WriteArchiveString(s, TJwwData::CleanText(text));
 }
 
 // Count: u16 n (< 0xFFFF) | u16 0xFFFF, u32 n.
-std::uint32_t TJwwData::ReadCount(TByteStream& s) {
+std::uint32_t TJwwReader::ReadCount(TByteStream& s) {
     std::uint16_t w;
     if (bin::ReadBytes(s, &w, 2) < 2) throw EJwwIOError("File I/O Error", s.Position());
     if (w != 0xFFFF) return w;
@@ -119,7 +120,7 @@ std::uint32_t TJwwData::ReadCount(TByteStream& s) {
     return n;
 }
 
-void TJwwData::WriteCount(TByteStream& s, std::uint32_t n) {
+void TJwwWriter::WriteCount(TByteStream& s, std::uint32_t n) {
     if (n < 0xFFFF) {
         bin::WriteU16(s, static_cast<std::uint16_t>(n));
     } else {

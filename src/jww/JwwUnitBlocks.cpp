@@ -6,7 +6,8 @@
 #include <deque>
 
 #include "JwwBinary.h"
-#include "JwwUnit.h"
+#include "JwwUnitReader.h"
+#include "JwwUnitWriter.h"
 
 namespace tintora {
 namespace {
@@ -35,15 +36,16 @@ void SkipBytes(TByteStream& s, std::uint64_t n) {
 
 } // namespace
 
-void TJwwData::ReadBlockDefList(TByteStream& s, TJwwTagState& tags) {
+void TJwwReader::ReadBlockDefList(TByteStream& s, TJwwTagState& tags) {
+    TJwwData& d = doc_;
     const std::uint32_t count = ReadCount(s);
     if (count > 0x7FFFFFFFu) Raise(s);
-    Enthd.n2 = static_cast<std::int32_t>(count);
-    EntBlockDef.clear();
-    EntBlockDefN = 0;
+    d.Enthd.n2 = static_cast<std::int32_t>(count);
+    d.EntBlockDef.clear();
+    d.EntBlockDefN = 0;
     // Every definition needs at least its tag word and a fixed header.
-    EntBlockDef.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, s.BytesLeft() / 27)));
-    const bool old = Enthd.jwVer <= 350;
+    d.EntBlockDef.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, s.BytesLeft() / 27)));
+    const bool old = d.Enthd.jwVer <= 350;
     for (std::uint32_t p = 1; p <= count; ++p) {
         std::uint16_t w;
         if (bin::ReadBytes(s, &w, 2) < 2) Raise(s);
@@ -56,8 +58,8 @@ void TJwwData::ReadBlockDefList(TByteStream& s, TJwwTagState& tags) {
             std::uint32_t big;
             if (bin::ReadBytes(s, &big, 4) < 4) Raise(s);
         }
-        TEntJwwBlockDef& def = EntBlockDef.emplace_back();
-        EntBlockDefN = static_cast<std::int32_t>(EntBlockDef.size());
+        TEntJwwBlockDef& def = d.EntBlockDef.emplace_back();
+        d.EntBlockDefN = static_cast<std::int32_t>(d.EntBlockDef.size());
         auto* fixed = reinterpret_cast<unsigned char*>(static_cast<TEntJwwBlockDefFixed*>(&def));
         if (old) {
             unsigned char buf[25];
@@ -76,23 +78,24 @@ void TJwwData::ReadBlockDefList(TByteStream& s, TJwwTagState& tags) {
         if (n > 0x7FFFFFFFu) Raise(s);
         def.N = static_cast<std::int32_t>(n);
         tags.ArchiveIndex++;
-        ReadObjects(s, tags, DefList(def), n);
+        ReadObjects(s, tags, TJwwData::DefList(def), n);
     }
 }
 
-void TJwwData::WriteBlockDefList(TByteStream& s, std::int32_t Ver, TJwwTagState& tags) {
-    WriteCount(s, static_cast<std::uint32_t>(EntBlockNum));
-    const std::int32_t defs = std::min(Enthd.n2, EntBlockDefN);
+void TJwwWriter::WriteBlockDefList(TByteStream& s, std::int32_t Ver, TJwwTagState& tags) {
+    TJwwData& d = doc_;
+    WriteCount(s, static_cast<std::uint32_t>(d.EntBlockNum));
+    const std::int32_t defs = std::min(d.Enthd.n2, d.EntBlockDefN);
     for (std::int32_t i = 0; i < defs; ++i) {
-        TEntJwwBlockDef& def = EntBlockDef[i];
+        TEntJwwBlockDef& def = d.EntBlockDef[i];
         if (!def.ref_flag) continue;
         WriteObjectTag(s, Ver, tags, jkBlockDef);
         WriteEntAttr(s, Ver, def.att, jkBlockDef);
-        bin::WriteU32(s, ChangeBlockNo(def.nNumber));
+        bin::WriteU32(s, d.ChangeBlockNo(def.nNumber));
         bin::WriteU32(s, def.bRefferd);
         bin::WriteU32(s, def.dtime);
         WriteCleanString(s, def.strName);
-        const TJwwListRef list = DefList(def);
+        const TJwwListRef list = TJwwData::DefList(def);
         const std::size_t entries = std::min<std::size_t>(std::max(def.N, 0), def.mNo.size());
         WriteCount(s, CountWritten(Ver, list, entries));
         tags.ArchiveIndex++;
@@ -171,7 +174,8 @@ void TJwwData::MakeBlockTree() {
         return false;
     };
     std::size_t treeBytes = 0;
-    for (const auto& node : EntBlockTree) treeBytes += sizeof node + node.name.size() * sizeof(char16_t);
+    for (const auto& node : EntBlockTree)
+        treeBytes += sizeof node + node.name.size() * sizeof(char16_t);
     auto roomLeft = [&] { return EntBlockTree.size() < kMaxTreeNodes && treeBytes < kMaxTreeBytes; };
     for (std::size_t k = 0; k < EntBlockTree.size() && roomLeft(); ++k) {
         const std::int32_t defno = EntBlockTree[k].defno;

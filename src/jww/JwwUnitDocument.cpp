@@ -31,20 +31,10 @@ void TJwwData::DataInit() {
     EntLtpS.clear();
     EntMoj.clear();
     EntNo.clear();
-    EntLine.clear();
-    EntLineN = 0;
-    EntEnko.clear();
-    EntEnkoN = 0;
-    EntTen.clear();
-    EntTenN = 0;
-    EntMoji.clear();
-    EntMojiN = 0;
-    EntSunpo.clear();
-    EntSunpoN = 0;
-    EntSolid.clear();
-    EntSolidN = 0;
-    EntBlock.clear();
-    EntBlockN = 0;
+    MainList().ForEachKind([](int, auto& table, std::int32_t& n) {
+        table.clear();
+        n = 0;
+    });
     EntBlockDef.clear();
     EntBlockDefN = 0;
     EntBlockTree.clear();
@@ -76,13 +66,7 @@ void TJwwData::DataFree() {
     };
     std::vector<TEntJwwBlockDef>().swap(EntBlockDef);
     release(EntNo);
-    release(EntLine);
-    release(EntEnko);
-    release(EntTen);
-    release(EntMoji);
-    release(EntSunpo);
-    release(EntSolid);
-    release(EntBlock);
+    MainList().ForEachKind([&release](int, auto& table, std::int32_t) { release(table); });
     release(EntBlockTree);
     DataInit();
 }

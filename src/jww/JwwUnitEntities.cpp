@@ -6,7 +6,8 @@
 #include <cstring>
 
 #include "JwwBinary.h"
-#include "JwwUnit.h"
+#include "JwwUnitReader.h"
+#include "JwwUnitWriter.h"
 #include "TextCodec.h"
 
 namespace tintora {
@@ -14,9 +15,6 @@ namespace {
 
 const char* const kIOError = "File I/O Error";
 constexpr std::size_t kClassNameLimit = 2048;
-constexpr const char* kClassNames[9] = {"",           "CDataSen",   "CDataEnko",
-                                        "CDataTen",   "CDataMoji",  "CDataSunpou",
-                                        "CDataSolid", "CDataBlock", "CDataList"};
 
 bool OldLayout(std::int32_t ver) {
     return ver <= 350;
@@ -39,18 +37,6 @@ bool ReadFixed(TByteStream& s, void* record, std::size_t currentSize, std::int32
 
 void Raise(TByteStream& s) {
     throw EJwwIOError(kIOError, s.Position());
-}
-
-// Appends a zeroed record to a kind's array and keeps the count in step.
-template <class T> T& Append(TJwwTable<T>& v, std::int32_t& n) {
-    v.emplace_back();
-    n = static_cast<std::int32_t>(v.size());
-    return v.back();
-}
-
-template <class T> void DropLast(TJwwTable<T>& v, std::int32_t& n) {
-    v.pop_back();
-    n = static_cast<std::int32_t>(v.size());
 }
 
 void RepairText(TEntJwwMojiFixed& m) {
@@ -95,9 +81,9 @@ bool IsPathCharForbidden(char16_t c) {
 
 } // namespace
 
-void TJwwData::ReadEntAttr(TByteStream& s, TEntJwwAttr& attr) const {
+void TJwwReader::ReadEntAttr(TByteStream& s, TEntJwwAttr& attr) const {
     attr = TEntJwwAttr{};
-    if (!OldLayout(Enthd.jwVer)) {
+    if (!OldLayout(doc_.Enthd.jwVer)) {
         bin::ReadBytes(s, &attr, sizeof attr);
         return;
     }
@@ -108,7 +94,7 @@ void TJwwData::ReadEntAttr(TByteStream& s, TEntJwwAttr& attr) const {
     std::memcpy(rec + 9, buf + 7, 6);
 }
 
-void TJwwData::WriteEntAttr(TByteStream& s, std::int32_t Ver, const TEntJwwAttr& attr, int kind) const {
+void TJwwWriter::WriteEntAttr(TByteStream& s, std::int32_t Ver, const TEntJwwAttr& attr, int kind) const {
     TEntJwwAttr a = attr;
     if (Ver < 420) {
         if (kind == jkLine || kind == jkEnko) {
@@ -142,7 +128,7 @@ void TJwwData::WriteEntAttr(TByteStream& s, std::int32_t Ver, const TEntJwwAttr&
 
 // Object tag: u16 0xFFFF, u16 schema, u16 name length, name bytes (new class) |
 // u16 0x8000 + i (class reference) | u16 0x7FFF, u32 0x80000000 + i (big class reference).
-int TJwwData::ReadClassTag(TByteStream& s, TJwwTagState& tags) const {
+int TJwwReader::ReadClassTag(TByteStream& s, TJwwTagState& tags) const {
     std::uint16_t w;
     if (bin::ReadBytes(s, &w, 2) < 2) Raise(s);
     std::int64_t index;
@@ -154,7 +140,7 @@ int TJwwData::ReadClassTag(TByteStream& s, TJwwTagState& tags) const {
         if (bin::ReadBytes(s, name, len) < len) Raise(s);
         const std::string_view stored(name, len);
         for (int k = jkLine; k <= jkBlock; ++k) {
-            if (stored == kClassNames[k]) {
+            if (stored == kJwwClassNames[k]) {
                 tags.ClassIndex[k] = tags.ArchiveIndex++;
                 return k;
             }
@@ -173,7 +159,7 @@ int TJwwData::ReadClassTag(TByteStream& s, TJwwTagState& tags) const {
     return jkNone;
 }
 
-void TJwwData::WriteClassTag(TByteStream& s, std::int32_t index) {
+void TJwwWriter::WriteClassTag(TByteStream& s, std::int32_t index) {
     if (index < 0x7FFF) {
         bin::WriteU16(s, static_cast<std::uint16_t>(0x8000 + index));
     } else {
@@ -182,7 +168,7 @@ void TJwwData::WriteClassTag(TByteStream& s, std::int32_t index) {
     }
 }
 
-void TJwwData::WriteNewClass(TByteStream& s, std::int32_t Ver, const char* name) {
+void TJwwWriter::WriteNewClass(TByteStream& s, std::int32_t Ver, const char* name) {
     const auto len = static_cast<std::uint16_t>(std::strlen(name));
     bin::WriteU16(s, 0xFFFF);
     bin::WriteU16(s, static_cast<std::uint16_t>(Ver & 0xFFFF));
@@ -190,22 +176,18 @@ void TJwwData::WriteNewClass(TByteStream& s, std::int32_t Ver, const char* name)
     s.Write(name, len);
 }
 
-void TJwwData::WriteObjectTag(TByteStream& s, std::int32_t Ver, TJwwTagState& tags, int kind) {
+void TJwwWriter::WriteObjectTag(TByteStream& s, std::int32_t Ver, TJwwTagState& tags, int kind) {
     if (tags.ClassIndex[kind] != 0) {
         WriteClassTag(s, tags.ClassIndex[kind]);
     } else {
-        WriteNewClass(s, Ver, kClassNames[kind]);
+        WriteNewClass(s, Ver, kJwwClassNames[kind]);
         tags.ClassIndex[kind] = tags.ArchiveIndex++;
     }
 }
 
-const char* TJwwData::ClassName(int kind) {
-    return (kind >= jkLine && kind <= jkBlockDef) ? kClassNames[kind] : "";
-}
-
-void TJwwData::ReadMojiStrings(TByteStream& s, TEntJwwMoji& m) {
-    textArena_.Place(m.strFontName, ReadPrintableText(s));
-    textArena_.Place(m.str, ReadPrintableText(s));
+void TJwwReader::ReadMojiStrings(TByteStream& s, TEntJwwMoji& m) {
+    doc_.textArena_.Place(m.strFontName, ReadPrintableText(s));
+    doc_.textArena_.Place(m.str, ReadPrintableText(s));
     RepairText(m);
 }
 
@@ -235,10 +217,10 @@ void* FixedPart(TEntJwwMoji* record) {
 
 // Appends a zeroed record and reads its fixed part; a part cut short takes the record back and raises.
 template <class T>
-T& ReadRecord(TByteStream& s, TJwwTable<T>& v, std::int32_t& n, std::size_t fixedSize, std::int32_t ver) {
-    T& r = Append(v, n);
+T& ReadRecord(TByteStream& s, const TJwwListRef& list, std::size_t fixedSize, std::int32_t ver) {
+    T& r = list.AppendRecord<T>();
     if (!ReadFixed(s, FixedPart(&r), fixedSize, ver)) {
-        DropLast(v, n);
+        list.DropLastRecord<T>();
         Raise(s);
     }
     return r;
@@ -246,88 +228,85 @@ T& ReadRecord(TByteStream& s, TJwwTable<T>& v, std::int32_t& n, std::size_t fixe
 
 } // namespace
 
-std::int32_t TJwwData::ReadEntBody(TByteStream& s, int kind, const TJwwListRef& list) {
-    const std::int32_t ver = Enthd.jwVer;
-    switch (kind) {
-    case jkLine:
-        ReadRecord(s, *list.Line, *list.LineN, sizeof(TEntJwwLine), ver);
-        return *list.LineN - 1;
-    case jkEnko:
-        ReadRecord(s, *list.Enko, *list.EnkoN, sizeof(TEntJwwEnko), ver);
-        return *list.EnkoN - 1;
-    case jkTen:
-        ReadTenExtension(s, ReadRecord(s, *list.Ten, *list.TenN, 35, ver), 1.0);
-        return *list.TenN - 1;
-    case jkMoji:
-        ReadMojiStrings(s, ReadRecord(s, *list.Moji, *list.MojiN, sizeof(TEntJwwMojiFixed), ver));
-        return *list.MojiN - 1;
-    case jkSunpo: {
-        auto& r = Append(*list.Sunpo, *list.SunpoN);
-        ReadEntAttr(s, r.att);
-        ReadFixed(s, &r.Sen, sizeof r.Sen, ver);
-        if (!ReadFixed(s, FixedPart(&r.Moji), sizeof(TEntJwwMojiFixed), ver)) {
-            DropLast(*list.Sunpo, *list.SunpoN);
-            Raise(s);
-        }
-        ReadMojiStrings(s, r.Moji);
-        if (ver >= 420) {
-            bin::ReadBytes(s, &r.bSxfMode, 2);
-            bin::ReadBytes(s, &r.Ho1, sizeof r.Ho1);
-            bin::ReadBytes(s, &r.Ho2, sizeof r.Ho2);
-            for (TEntJwwTen* t : {&r.Te1, &r.Te2, &r.Kt1, &r.Kt2}) {
-                if (bin::ReadBytes(s, t, 35) < 35 && t == &r.Kt2) {
-                    DropLast(*list.Sunpo, *list.SunpoN);
-                    Raise(s);
-                }
-                ReadTenExtension(s, *t, 0.0);
-            }
-        } else {
-            r.bSxfMode = 0;
-            for (TEntJwwLine* l : {&r.Ho1, &r.Ho2}) {
-                *l = TEntJwwLine{};
-                l->att = r.att;
-            }
-            for (TEntJwwTen* t : {&r.Te1, &r.Te2, &r.Kt1, &r.Kt2}) {
-                *t = TEntJwwTen{};
-                t->att = r.att;
-                t->att.nPenStyle = 0;
-            }
-        }
-        return *list.SunpoN - 1;
-    }
-    case jkSolid: {
-        auto& r = ReadRecord(s, *list.Solid, *list.SolidN, 79, ver);
-        if (r.att.nPenColor == 10)
-            bin::ReadBytes(s, &r.Color, 4);
-        else
-            r.Color = 0;
-        return *list.SolidN - 1;
-    }
-    case jkBlock:
-        ReadRecord(s, *list.Block, *list.BlockN, sizeof(TEntJwwBlock), ver);
-        return *list.BlockN - 1;
-    default:
-        break;
-    }
-    return -1;
+template <> void TJwwReader::ReadBody<TEntJwwLine>(TByteStream& s, const TJwwListRef& list) {
+    ReadRecord<TEntJwwLine>(s, list, sizeof(TEntJwwLine), doc_.Enthd.jwVer);
 }
 
-void TJwwData::WriteTextString(TByteStream& s, std::u16string_view str) const {
+template <> void TJwwReader::ReadBody<TEntJwwEnko>(TByteStream& s, const TJwwListRef& list) {
+    ReadRecord<TEntJwwEnko>(s, list, sizeof(TEntJwwEnko), doc_.Enthd.jwVer);
+}
+
+template <> void TJwwReader::ReadBody<TEntJwwTen>(TByteStream& s, const TJwwListRef& list) {
+    ReadTenExtension(s, ReadRecord<TEntJwwTen>(s, list, 35, doc_.Enthd.jwVer), 1.0);
+}
+
+template <> void TJwwReader::ReadBody<TEntJwwMoji>(TByteStream& s, const TJwwListRef& list) {
+    ReadMojiStrings(s, ReadRecord<TEntJwwMoji>(s, list, sizeof(TEntJwwMojiFixed), doc_.Enthd.jwVer));
+}
+
+template <> void TJwwReader::ReadBody<TEntJwwSunpo>(TByteStream& s, const TJwwListRef& list) {
+    const std::int32_t ver = doc_.Enthd.jwVer;
+    auto& r = list.AppendRecord<TEntJwwSunpo>();
+    ReadEntAttr(s, r.att);
+    ReadFixed(s, &r.Sen, sizeof r.Sen, ver);
+    if (!ReadFixed(s, FixedPart(&r.Moji), sizeof(TEntJwwMojiFixed), ver)) {
+        list.DropLastRecord<TEntJwwSunpo>();
+        Raise(s);
+    }
+    ReadMojiStrings(s, r.Moji);
+    if (ver >= 420) {
+        bin::ReadBytes(s, &r.bSxfMode, 2);
+        bin::ReadBytes(s, &r.Ho1, sizeof r.Ho1);
+        bin::ReadBytes(s, &r.Ho2, sizeof r.Ho2);
+        for (TEntJwwTen* t : {&r.Te1, &r.Te2, &r.Kt1, &r.Kt2}) {
+            if (bin::ReadBytes(s, t, 35) < 35 && t == &r.Kt2) {
+                list.DropLastRecord<TEntJwwSunpo>();
+                Raise(s);
+            }
+            ReadTenExtension(s, *t, 0.0);
+        }
+    } else {
+        r.bSxfMode = 0;
+        for (TEntJwwLine* l : {&r.Ho1, &r.Ho2}) {
+            *l = TEntJwwLine{};
+            l->att = r.att;
+        }
+        for (TEntJwwTen* t : {&r.Te1, &r.Te2, &r.Kt1, &r.Kt2}) {
+            *t = TEntJwwTen{};
+            t->att = r.att;
+            t->att.nPenStyle = 0;
+        }
+    }
+}
+
+template <> void TJwwReader::ReadBody<TEntJwwSolid>(TByteStream& s, const TJwwListRef& list) {
+    auto& r = ReadRecord<TEntJwwSolid>(s, list, 79, doc_.Enthd.jwVer);
+    if (r.att.nPenColor == 10)
+        bin::ReadBytes(s, &r.Color, 4);
+    else
+        r.Color = 0;
+}
+
+template <> void TJwwReader::ReadBody<TEntJwwBlock>(TByteStream& s, const TJwwListRef& list) {
+    ReadRecord<TEntJwwBlock>(s, list, sizeof(TEntJwwBlock), doc_.Enthd.jwVer);
+}
+
+void TJwwWriter::WriteTextString(TByteStream& s, std::u16string_view str) {
     // Only an image reference is ever rewritten; every other clean text goes out as it is.
-    const bool reference = (FileOutOpt & 0x09) && str.starts_with(u"^@BM");
-    if (!reference && IsCleanText(str))
+    const bool reference = (doc_.FileOutOpt & 0x09) && str.starts_with(u"^@BM");
+    if (!reference && TJwwData::IsCleanText(str))
         WriteArchiveString(s, str);
     else
         WriteArchiveString(s, OutputText(str));
 }
 
-JwwString TJwwData::OutputText(std::u16string_view str) const {
-    JwwString out = CleanText(str);
+JwwString TJwwWriter::OutputText(std::u16string_view str) const {
+    JwwString out = TJwwData::CleanText(str);
     static const JwwString kTempRef = u"^@BM%temp%";
     static const JwwString kRef = u"^@BM";
-    if ((FileOutOpt & 0x08) && out.compare(0, kTempRef.size(), kTempRef) == 0)
+    if ((doc_.FileOutOpt & 0x08) && out.compare(0, kTempRef.size(), kTempRef) == 0)
         out.replace(0, kTempRef.size(), kRef);
-    if ((FileOutOpt & 0x01) && out.compare(0, kRef.size(), kRef) == 0) {
+    if ((doc_.FileOutOpt & 0x01) && out.compare(0, kRef.size(), kRef) == 0) {
         const std::size_t comma = out.find(u',');
         if (comma != JwwString::npos) {
             const JwwString path = out.substr(kRef.size(), comma - kRef.size());
@@ -342,7 +321,7 @@ JwwString TJwwData::OutputText(std::u16string_view str) const {
     return out;
 }
 
-void TJwwData::WriteMojiFixed(TByteStream& s, std::int32_t Ver, const TEntJwwMoji& m) const {
+void TJwwWriter::WriteMojiFixed(TByteStream& s, std::int32_t Ver, const TEntJwwMoji& m) const {
     WriteEntAttr(s, Ver, m.att, jkMoji);
     bin::WriteF64(s, m.start_x);
     bin::WriteF64(s, m.start_y);
@@ -357,12 +336,12 @@ void TJwwData::WriteMojiFixed(TByteStream& s, std::int32_t Ver, const TEntJwwMoj
 
 namespace {
 
-void WriteLineBody(const TJwwData& doc, TByteStream& s, std::int32_t Ver, const TEntJwwLine& l) {
+void WriteLineBody(const TJwwWriter& doc, TByteStream& s, std::int32_t Ver, const TEntJwwLine& l) {
     doc.WriteEntAttr(s, Ver, l.att, jkLine);
     s.Write(&l.start_x, 4 * sizeof(double));
 }
 
-void WriteTenBody(const TJwwData& doc, TByteStream& s, std::int32_t Ver, const TEntJwwTen& t,
+void WriteTenBody(const TJwwWriter& doc, TByteStream& s, std::int32_t Ver, const TEntJwwTen& t,
                   std::uint32_t kariten) {
     doc.WriteEntAttr(s, Ver, t.att, jkTen);
     s.Write(&t.start_x, 2 * sizeof(double));
@@ -372,123 +351,82 @@ void WriteTenBody(const TJwwData& doc, TByteStream& s, std::int32_t Ver, const T
 
 } // namespace
 
-void TJwwData::WriteEntBody(TByteStream& s, std::int32_t Ver, const TJwwListRef& list, int kind,
-                            std::int32_t index, TJwwTagState& tags) {
-    switch (kind) {
-    case jkLine:
-        WriteLineBody(*this, s, Ver, (*list.Line)[index]);
-        break;
-    case jkEnko: {
-        const auto& r = (*list.Enko)[index];
-        WriteEntAttr(s, Ver, r.att, jkEnko);
-        s.Write(&r.start_x, 7 * sizeof(double));
-        bin::WriteU32(s, r.bZenEnFlg);
-        break;
-    }
-    case jkTen: {
-        const auto& r = (*list.Ten)[index];
-        WriteTenBody(*this, s, Ver, r, r.bKariten);
-        break;
-    }
-    case jkMoji: {
-        const auto& r = (*list.Moji)[index];
-        WriteMojiFixed(s, Ver, r);
-        WriteCleanString(s, r.strFontName);
-        WriteTextString(s, r.str);
-        break;
-    }
-    case jkSunpo: {
-        const auto& r = (*list.Sunpo)[index];
-        WriteEntAttr(s, Ver, r.att, jkSunpo);
-        WriteLineBody(*this, s, Ver, r.Sen);
-        WriteMojiFixed(s, Ver, r.Moji);
-        WriteCleanString(s, r.Moji.strFontName);
-        WriteCleanString(s, r.Moji.str);
-        if (Ver >= 420) {
-            bin::WriteU16(s, r.bSxfMode);
-            WriteLineBody(*this, s, Ver, r.Ho1);
-            WriteLineBody(*this, s, Ver, r.Ho2);
-            for (const TEntJwwTen* t : {&r.Te1, &r.Te2, &r.Kt1, &r.Kt2})
-                WriteTenBody(*this, s, Ver, *t, t->bKariten);
-        } else if (Enthd.jwVer >= 420 && r.bSxfMode != 0) {
-            // Older versions know no SXF dimension: its parts follow as plain lines and points,
-            // the last two as temporary points. The list writer counts the last object itself.
+template <>
+void TJwwWriter::WriteBody(TByteStream& s, std::int32_t Ver, const TEntJwwLine& r, TJwwTagState&) {
+    WriteLineBody(*this, s, Ver, r);
+}
+
+template <>
+void TJwwWriter::WriteBody(TByteStream& s, std::int32_t Ver, const TEntJwwEnko& r, TJwwTagState&) {
+    WriteEntAttr(s, Ver, r.att, jkEnko);
+    s.Write(&r.start_x, 7 * sizeof(double));
+    bin::WriteU32(s, r.bZenEnFlg);
+}
+
+template <> void TJwwWriter::WriteBody(TByteStream& s, std::int32_t Ver, const TEntJwwTen& r, TJwwTagState&) {
+    WriteTenBody(*this, s, Ver, r, r.bKariten);
+}
+
+template <>
+void TJwwWriter::WriteBody(TByteStream& s, std::int32_t Ver, const TEntJwwMoji& r, TJwwTagState&) {
+    WriteMojiFixed(s, Ver, r);
+    WriteCleanString(s, r.strFontName);
+    WriteTextString(s, r.str);
+}
+
+template <>
+void TJwwWriter::WriteBody(TByteStream& s, std::int32_t Ver, const TEntJwwSunpo& r, TJwwTagState& tags) {
+    WriteEntAttr(s, Ver, r.att, jkSunpo);
+    WriteLineBody(*this, s, Ver, r.Sen);
+    WriteMojiFixed(s, Ver, r.Moji);
+    WriteCleanString(s, r.Moji.strFontName);
+    WriteCleanString(s, r.Moji.str);
+    if (Ver >= 420) {
+        bin::WriteU16(s, r.bSxfMode);
+        WriteLineBody(*this, s, Ver, r.Ho1);
+        WriteLineBody(*this, s, Ver, r.Ho2);
+        for (const TEntJwwTen* t : {&r.Te1, &r.Te2, &r.Kt1, &r.Kt2})
+            WriteTenBody(*this, s, Ver, *t, t->bKariten);
+    } else if (doc_.Enthd.jwVer >= 420 && r.bSxfMode != 0) {
+        // Older versions know no SXF dimension: its parts follow as plain lines and points,
+        // the last two as temporary points. The list writer counts the last object itself.
+        tags.ArchiveIndex++;
+        for (const TEntJwwLine* l : {&r.Ho1, &r.Ho2}) {
+            WriteObjectTag(s, Ver, tags, jkLine);
+            WriteLineBody(*this, s, Ver, *l);
             tags.ArchiveIndex++;
-            for (const TEntJwwLine* l : {&r.Ho1, &r.Ho2}) {
-                WriteObjectTag(s, Ver, tags, jkLine);
-                WriteLineBody(*this, s, Ver, *l);
-                tags.ArchiveIndex++;
-            }
-            // An aggregate, not a pair: a packed field is copied in, never bound by reference.
-            const struct {
-                const TEntJwwTen* t;
-                std::uint32_t kariten;
-            } points[] = {{&r.Te1, r.Te1.bKariten}, {&r.Te2, r.Te2.bKariten}, {&r.Kt1, 1u}, {&r.Kt2, 1u}};
-            for (const auto& [t, kariten] : points) {
-                WriteObjectTag(s, Ver, tags, jkTen);
-                WriteTenBody(*this, s, Ver, *t, kariten);
-                if (t != &r.Kt2) tags.ArchiveIndex++;
-            }
         }
-        break;
-    }
-    case jkSolid: {
-        const auto& r = (*list.Solid)[index];
-        WriteEntAttr(s, Ver, r.att, jkSolid);
-        s.Write(&r.start_x, 8 * sizeof(double));
-        if (r.att.nPenColor == 10) bin::WriteU32(s, r.Color);
-        break;
-    }
-    case jkBlock: {
-        const auto& r = (*list.Block)[index];
-        WriteEntAttr(s, Ver, r.att, jkBlock);
-        s.Write(&r.DPKijunTen_x, 5 * sizeof(double));
-        bin::WriteU32(s, ChangeBlockNo(r.nNumber));
-        break;
-    }
-    default:
-        break;
+        // An aggregate, not a pair: a packed field is copied in, never bound by reference.
+        const struct {
+            const TEntJwwTen* t;
+            std::uint32_t kariten;
+        } points[] = {{&r.Te1, r.Te1.bKariten}, {&r.Te2, r.Te2.bKariten}, {&r.Kt1, 1u}, {&r.Kt2, 1u}};
+        for (const auto& [t, kariten] : points) {
+            WriteObjectTag(s, Ver, tags, jkTen);
+            WriteTenBody(*this, s, Ver, *t, kariten);
+            if (t != &r.Kt2) tags.ArchiveIndex++;
+        }
     }
 }
 
-namespace {
-
-std::int32_t KindCount(const TJwwListRef& list, int kind) {
-    switch (kind) {
-    case jkLine:
-        return *list.LineN;
-    case jkEnko:
-        return *list.EnkoN;
-    case jkTen:
-        return *list.TenN;
-    case jkMoji:
-        return *list.MojiN;
-    case jkSunpo:
-        return *list.SunpoN;
-    case jkSolid:
-        return *list.SolidN;
-    case jkBlock:
-        return *list.BlockN;
-    default:
-        return 0;
-    }
+template <>
+void TJwwWriter::WriteBody(TByteStream& s, std::int32_t Ver, const TEntJwwSolid& r, TJwwTagState&) {
+    WriteEntAttr(s, Ver, r.att, jkSolid);
+    s.Write(&r.start_x, 8 * sizeof(double));
+    if (r.att.nPenColor == 10) bin::WriteU32(s, r.Color);
 }
 
-// The counts of a list by kind, taken once per list rather than once per entry.
-struct KindCounts {
-    std::array<std::int32_t, 8> n{};
-    explicit KindCounts(const TJwwListRef& list) {
-        for (int k = jkLine; k <= jkBlock; ++k)
-            n[static_cast<std::size_t>(k)] = KindCount(list, k);
-    }
-    // An entry is written when it names an existing record of one of the seven kinds.
-    bool Names(const TEntJwwNo& e) const {
-        return e.EntType >= jkLine && e.EntType <= jkBlock && e.EntNo >= 0 &&
-               e.EntNo < n[static_cast<std::size_t>(e.EntType)];
-    }
-};
+template <>
+void TJwwWriter::WriteBody(TByteStream& s, std::int32_t Ver, const TEntJwwBlock& r, TJwwTagState&) {
+    WriteEntAttr(s, Ver, r.att, jkBlock);
+    s.Write(&r.DPKijunTen_x, 5 * sizeof(double));
+    bin::WriteU32(s, doc_.ChangeBlockNo(r.nNumber));
+}
 
-} // namespace
+void TJwwWriter::WriteEntBody(TByteStream& s, std::int32_t Ver, const TJwwListRef& list, int kind,
+                              std::int32_t index, TJwwTagState& tags) {
+    list.Visit(kind, [&](auto& table, std::int32_t) { WriteBody(s, Ver, table[index], tags); });
+}
 
 namespace {
 
@@ -506,18 +444,15 @@ void ReserveByMix(const TJwwListRef& list, std::uint32_t count, std::uint32_t pr
         table.reserve(static_cast<std::size_t>(std::min(guess, fits)));
     };
     // Smallest stored object of each kind: a two-byte tag and an old-layout body.
-    reserve(*list.Line, *list.LineN, 2 + 45);
-    reserve(*list.Enko, *list.EnkoN, 2 + 73);
-    reserve(*list.Ten, *list.TenN, 2 + 33);
-    reserve(*list.Moji, *list.MojiN, 2 + 81 + 2);
-    reserve(*list.Sunpo, *list.SunpoN, 2 + 13 + 45 + 81 + 2);
-    reserve(*list.Solid, *list.SolidN, 2 + 77);
-    reserve(*list.Block, *list.BlockN, 2 + 57);
+    constexpr std::uint64_t kSmallest[8] = {0,      2 + 45, 2 + 73, 2 + 33, 2 + 81 + 2, 2 + 13 + 45 + 81 + 2,
+                                            2 + 77, 2 + 57};
+    list.ForEachKind([&](int kind, auto& table, std::int32_t n) { reserve(table, n, kSmallest[kind]); });
 }
 
 } // namespace
 
-void TJwwData::ReadObjects(TByteStream& s, TJwwTagState& tags, const TJwwListRef& list, std::uint32_t count) {
+void TJwwReader::ReadObjects(TByteStream& s, TJwwTagState& tags, const TJwwListRef& list,
+                             std::uint32_t count) {
     // Every object needs at least its two-byte tag, so a lying count cannot reserve more than the file holds.
     list.No->clear();
     list.No->reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, s.BytesLeft() / 2)));
@@ -528,7 +463,10 @@ void TJwwData::ReadObjects(TByteStream& s, TJwwTagState& tags, const TJwwListRef
         const int kind = ReadClassTag(s, tags);
         if (kind == jkNone) continue;
         try {
-            list.No->push_back({kind, ReadEntBody(s, kind, list)});
+            list.No->push_back({kind, list.Visit(kind, [&](auto& table, std::int32_t& n) {
+                                    ReadBody<TJwwRecordOf<decltype(table)>>(s, list);
+                                    return n - 1;
+                                })});
         } catch (const EJwwIOError&) {
             // A body cut short drops that object alone; the next tag decides whether the read goes on.
         }
@@ -538,44 +476,43 @@ void TJwwData::ReadObjects(TByteStream& s, TJwwTagState& tags, const TJwwListRef
     list.No->resize(count);
 }
 
-std::uint32_t TJwwData::CountWritten(std::int32_t Ver, const TJwwListRef& list, std::size_t entries) {
-    const KindCounts counts(list);
+std::uint32_t TJwwWriter::CountWritten(std::int32_t Ver, const TJwwListRef& list, std::size_t entries) const {
     std::uint32_t n = 0;
     for (std::size_t i = 0; i < entries; ++i) {
         const TEntJwwNo& e = (*list.No)[i];
-        if (!counts.Names(e)) continue;
+        if (!list.Names(e)) continue;
         ++n;
-        if (e.EntType == jkSunpo && Ver < 420 && Enthd.jwVer >= 420 && (*list.Sunpo)[e.EntNo].bSxfMode != 0)
+        if (e.EntType == jkSunpo && Ver < 420 && doc_.Enthd.jwVer >= 420 &&
+            (*list.Sunpo)[e.EntNo].bSxfMode != 0)
             n += 6;
     }
     return n;
 }
 
-void TJwwData::WriteObjects(TByteStream& s, std::int32_t Ver, TJwwTagState& tags, const TJwwListRef& list,
-                            std::size_t entries) {
-    const KindCounts counts(list);
+void TJwwWriter::WriteObjects(TByteStream& s, std::int32_t Ver, TJwwTagState& tags, const TJwwListRef& list,
+                              std::size_t entries) {
     for (std::size_t i = 0; i < entries; ++i) {
         const TEntJwwNo e = (*list.No)[i];
-        if (!counts.Names(e)) continue;
+        if (!list.Names(e)) continue;
         WriteObjectTag(s, Ver, tags, e.EntType);
         WriteEntBody(s, Ver, list, e.EntType, e.EntNo, tags);
         ++tags.ArchiveIndex;
     }
 }
 
-void TJwwData::ReadEntityList(TByteStream& s, TJwwTagState& tags) {
+void TJwwReader::ReadEntityList(TByteStream& s, TJwwTagState& tags) {
     const std::uint32_t count = ReadCount(s);
     if (count > 0x7FFFFFFFu) Raise(s);
-    Enthd.n1 = static_cast<std::int32_t>(count);
-    Enthd.n2 = 0;
-    EntBlockDefN = 0;
+    doc_.Enthd.n1 = static_cast<std::int32_t>(count);
+    doc_.Enthd.n2 = 0;
+    doc_.EntBlockDefN = 0;
     tags = TJwwTagState{};
-    ReadObjects(s, tags, MainList(), count);
+    ReadObjects(s, tags, doc_.MainList(), count);
 }
 
-void TJwwData::WriteEntityList(TByteStream& s, std::int32_t Ver, TJwwTagState& tags) {
-    const TJwwListRef list = MainList();
-    const std::size_t entries = std::min<std::size_t>(std::max(Enthd.n1, 0), EntNo.size());
+void TJwwWriter::WriteEntityList(TByteStream& s, std::int32_t Ver, TJwwTagState& tags) {
+    const TJwwListRef list = doc_.MainList();
+    const std::size_t entries = std::min<std::size_t>(std::max(doc_.Enthd.n1, 0), doc_.EntNo.size());
     WriteCount(s, CountWritten(Ver, list, entries));
     tags = TJwwTagState{};
     WriteObjects(s, Ver, tags, list, entries);

@@ -4,20 +4,22 @@
 #include <string>
 
 #include "Func_2.h"
-#include "JwwUnit.h"
+#include "JwwUnitReader.h"
+#include "JwwUnitWriter.h"
 
 namespace tintora {
 
 bool TJwwData::ReadFrom(TByteStream& s) {
     DataInit();
     lastError_ = {};
-    if (!ReadHeaderSection(s)) return false;
+    TJwwReader reader(*this);
+    if (!reader.ReadHeaderSection(s)) return false;
     bool ok = false;
     try {
         TJwwTagState tags;
-        ReadEntityList(s, tags);
-        ReadBlockDefList(s, tags);
-        if (Enthd.jwVer >= 700) BindImageRead(s);
+        reader.ReadEntityList(s, tags);
+        reader.ReadBlockDefList(s, tags);
+        if (Enthd.jwVer >= 700) reader.BindImageRead(s);
         // A body or image cut off by the end of the file would otherwise vanish without a word
         // when it is the last thing in the file.
         if (s.HitEnd()) throw EJwwIOError("File I/O Error", s.Position());
@@ -62,11 +64,12 @@ bool TJwwData::WriteTo(TByteStream& s, std::int32_t Ver) {
         return false;
     }
     try {
-        WriteHeaderSection(s, Ver);
+        TJwwWriter writer(*this);
+        writer.WriteHeaderSection(s, Ver);
         TJwwTagState tags;
-        WriteEntityList(s, Ver, tags);
-        WriteBlockDefList(s, Ver, tags);
-        if (Ver >= 700) BindImageWrite(s, Ver);
+        writer.WriteEntityList(s, Ver, tags);
+        writer.WriteBlockDefList(s, Ver, tags);
+        if (Ver >= 700) writer.BindImageWrite(s, Ver);
         return true;
     } catch (const EJwwIOError& e) {
         lastError_ = {e.what(), e.Offset};

@@ -1,36 +1,24 @@
-// The header and settings section: one field list, walked by a reader and by a writer,
-// so that both directions always agree on order, widths and version thresholds.
+// The header and settings section: the one field list (JwwUnitHeaderWalk.h) walked by a reader
+// and by a writer, so that both directions always agree on order, widths and version thresholds.
 
 #include <cmath>
 #include <string>
 
 #include "JwwBinary.h"
-#include "JwwUnit.h"
+#include "JwwUnitHeaderWalk.h"
+#include "JwwUnitReader.h"
+#include "JwwUnitWriter.h"
 #include "TextCodec.h"
 
 namespace tintora {
 namespace {
 
-struct SettingsRef {
-    TEntJwwHeader& h;
-    std::vector<TEntJwwLayerGroup>& lgrp;
-    std::vector<TEntJwwLayer>& lay;
-    std::vector<TEntJwwColorNo>& col;
-    std::vector<TEntJwwLineTypeNo>& ltp1;
-    std::vector<TEntJwwRandomLineNo>& ltp2;
-    std::vector<TEntJwwLineTypeNo>& ltp3;
-    std::vector<TEntJwwColorExNo>& colS;
-    std::vector<TEntJwwLineTypeExNo>& ltpS;
-    std::vector<TEntJwwMojiType>& moj;
-    std::int32_t& printValue; // row 29: nPrtDispOnlyNonDraw and nPrtDpi combined
-};
-
-class HeaderReader {
+class HeaderReader : public TJwwByteArchive<HeaderReader> {
 public:
-    HeaderReader(TJwwData& doc, TByteStream& s) : doc_(doc), s_(s) {}
-    void I32(std::int32_t& v) { got_ = bin::ReadBytes(s_, &v, 4); }
-    void F64(double& v) { got_ = bin::ReadBytes(s_, &v, 8); }
-    void Str(JwwString& v) { v = doc_.ReadPrintableString(s_); }
+    HeaderReader(TJwwReader& reader, TByteStream& s) : reader_(reader), s_(s) {}
+    void I32(const char*, std::int32_t& v) { got_ = bin::ReadBytes(s_, &v, 4); }
+    void F64(const char*, double& v) { got_ = bin::ReadBytes(s_, &v, 8); }
+    void Str(const char*, JwwString& v) { v = reader_.ReadPrintableString(s_); }
     void Filler(std::size_t n, unsigned char) {
         unsigned char buf[64];
         bin::ReadBytes(s_, buf, n);
@@ -39,17 +27,17 @@ public:
     bool LastObtained() const { return got_ > 0; }
 
 private:
-    TJwwData& doc_;
+    TJwwReader& reader_;
     TByteStream& s_;
     std::size_t got_ = 0;
 };
 
-class HeaderWriter {
+class HeaderWriter : public TJwwByteArchive<HeaderWriter> {
 public:
-    HeaderWriter(const TJwwData& doc, TByteStream& s) : doc_(doc), s_(s) {}
-    void I32(std::int32_t& v) { bin::WriteI32(s_, v); }
-    void F64(double& v) { bin::WriteF64(s_, v); }
-    void Str(JwwString& v) { doc_.WriteArchiveString(s_, v); }
+    HeaderWriter(TJwwWriter& writer, TByteStream& s) : writer_(writer), s_(s) {}
+    void I32(const char*, std::int32_t& v) { bin::WriteI32(s_, v); }
+    void F64(const char*, double& v) { bin::WriteF64(s_, v); }
+    void Str(const char*, JwwString& v) { writer_.WriteArchiveString(s_, v); }
     void Filler(std::size_t n, unsigned char byte) {
         unsigned char buf[64];
         std::memset(buf, byte, n);
@@ -57,160 +45,9 @@ public:
     }
 
 private:
-    const TJwwData& doc_;
+    TJwwWriter& writer_;
     TByteStream& s_;
 };
-
-// Rows 4 to 42 of the section, after the signature, version and memo.
-template <class Ar> void WalkSettings(Ar& ar, SettingsRef r, std::int32_t ver) {
-    TEntJwwHeader& h = r.h;
-    ar.I32(h.nZumen);
-    ar.I32(h.nWriteGLay);
-    for (int g = 0; g < 16; ++g) {
-        auto& grp = r.lgrp[g];
-        ar.I32(grp.anGLay);
-        ar.I32(grp.anWriteLay);
-        ar.F64(grp.adScale);
-        ar.I32(grp.anGLayProtect);
-        for (int l = 0; l < 16; ++l) {
-            auto& lay = r.lay[g * 16 + l];
-            ar.I32(lay.aanLay);
-            ar.I32(lay.aanLayProtect);
-        }
-    }
-    ar.Filler(56, 0x20);
-    for (auto* v : {&h.lnSunpou1, &h.lnSunpou2, &h.lnSunpou3, &h.lnSunpou4, &h.lnSunpou5})
-        ar.I32(*v);
-    ar.Filler(4, 0);
-    ar.I32(h.nMaxDrawWid);
-    for (auto* v : {&h.DPPrtGenten_x, &h.DPPrtGenten_y, &h.dPrtBairitsu})
-        ar.F64(*v);
-    ar.I32(h.nPrtSet);
-    ar.I32(h.nMemoriMode);
-    for (auto* v : {&h.dMemoriHyoujiMin, &h.dMemoriX, &h.dMemoriY, &h.DpMemoriKjTen_x, &h.DpMemoriKjTen_y})
-        ar.F64(*v);
-    for (auto& lay : r.lay)
-        ar.Str(lay.aStrLayName);
-    for (auto& grp : r.lgrp)
-        ar.Str(grp.aStrGLayName);
-    ar.F64(h.dKageLevel);
-    ar.F64(h.dKageIdo);
-    ar.I32(h.nKage9_15JiFlg);
-    ar.F64(h.dKabeKageLevel);
-    if (ver >= 300) {
-        ar.F64(h.dTenkuuZuLevel);
-        ar.F64(h.dTenkuuZuEnkoR);
-    }
-    ar.I32(h.nMMTani3D);
-    for (auto* v : {&h.dBairitsu, &h.DPGenten_x, &h.DPGenten_y, &h.dHanniBairitsu, &h.DPHanniGenten_x,
-                    &h.DPHanniGenten_y})
-        ar.F64(*v);
-    const int jumps = ver >= 231 ? 8 : 4;
-    for (int i = 0; i < jumps; ++i) {
-        ar.F64(h.dZoomJumpBairitsu[i]);
-        ar.F64(h.DPZoomJumpGenten_x[i]);
-        ar.F64(h.DPZoomJumpGenten_y[i]);
-        if (ver >= 231) ar.I32(h.nZoomJumpGLay[i]);
-    }
-    if (ver >= 231) {
-        ar.F64(h.dDm11);
-        ar.F64(h.dDm12);
-        ar.F64(h.dDm13);
-        ar.I32(h.lnDm1);
-        ar.F64(h.dDm21);
-        ar.F64(h.dDm22);
-        ar.F64(h.dMojiBG);
-        ar.I32(h.nMojiBG);
-    }
-    for (double& v : h.adFukusenSuuchi)
-        ar.F64(v);
-    ar.F64(h.dRyougawaFukusenTomeDe);
-    for (auto& c : r.col) {
-        ar.I32(c.aPenColor);
-        ar.I32(c.anPenWidth);
-    }
-    for (auto& c : r.col) {
-        ar.I32(c.aPrtPenColor);
-        ar.I32(c.anPrtPenWidth);
-        ar.F64(c.adPrtTenHankei);
-    }
-    auto lineTypes = [&](std::vector<TEntJwwLineTypeNo>& table) {
-        for (auto& t : table) {
-            ar.I32(t.alLType);
-            ar.I32(t.anTokushuSenUintDot);
-            ar.I32(t.anTokushuSenPich);
-            ar.I32(t.anPrtTokushuSenPich);
-        }
-    };
-    lineTypes(r.ltp1);
-    for (auto& t : r.ltp2) {
-        ar.I32(t.alLType);
-        ar.I32(t.anRandSenWide);
-        ar.I32(t.anTokushuSenPich);
-        ar.I32(t.anPrtRandSenWide);
-        ar.I32(t.anPrtTokushuSenPich);
-    }
-    lineTypes(r.ltp3);
-    for (auto* v : {&h.nDrawGamenTen, &h.nDrawPrtTen, &h.nBitMapFirstDraw, &h.nGyakuDraw, &h.nGyakuSearch,
-                    &h.nColorPrint, &h.nLayJunPrint, &h.nColJunPrint, &h.nPrtRenzoku, &h.nPrtKyoutsuuGray})
-        ar.I32(*v);
-    ar.I32(r.printValue);
-    if (ver >= 223) {
-        for (auto* v : {&h.lnDrawTime, &h.nEyeInit, &h.dEye_H_Ichi_1, &h.dEye_H_Ichi_2, &h.dEye_H_Ichi_3})
-            ar.I32(*v);
-        for (auto* v :
-             {&h.dEye_Z_Ichi_1, &h.dEye_Y_Ichi_1, &h.dEye_Z_Ichi_2, &h.dEye_Y_Ichi_2, &h.dEye_V_Ichi_3})
-            ar.F64(*v);
-    }
-    if (ver >= 225)
-        for (auto* v : {&h.dSenNagasaSnpou, &h.dBoxSunpouX, &h.dBoxSunpouY, &h.dEnHankeiSnpou})
-            ar.F64(*v);
-    if (ver >= 230) {
-        ar.I32(h.nSolidNinniColor);
-        ar.I32(h.SolidColor);
-    }
-    if (ver >= 420) {
-        for (auto& c : r.colS) {
-            ar.I32(c.aPenColor);
-            ar.I32(c.anPenWidth);
-        }
-        for (auto& c : r.colS) {
-            ar.Str(c.astrUDColorName);
-            ar.I32(c.aPrtPenColor);
-            ar.I32(c.anPrtPenWidth);
-            ar.F64(c.adPrtTenHankei);
-        }
-        for (auto& t : r.ltpS) {
-            ar.I32(t.alLType);
-            ar.I32(t.anTokushuSenUintDot);
-            ar.I32(t.anTokushuSenPich);
-            ar.I32(t.anPrtTokushuSenPich);
-        }
-        for (auto& t : r.ltpS) {
-            ar.Str(t.astrUDLTypeName);
-            ar.I32(t.anUDLTypeSegment);
-            for (double& p : t.aadUDLTypePitch)
-                ar.F64(p);
-        }
-    }
-    for (auto& m : r.moj) {
-        ar.F64(m.adMojiX);
-        ar.F64(m.adMojiY);
-        ar.F64(m.adMojiD);
-        ar.I32(m.anMojiCol);
-    }
-    ar.F64(h.dMojiSizeX);
-    ar.F64(h.dMojiSizeY);
-    ar.F64(h.dMojiKankaku);
-    ar.I32(h.nMojiColor);
-    ar.I32(h.nMojiShu);
-    ar.F64(h.dMojiSeiriGyouKan);
-    ar.F64(h.dMojiSeiriSuu);
-    ar.I32(h.nMojiKijunZureOn);
-    for (auto* v : {&h.adMojiKijunZureX0, &h.adMojiKijunZureX1, &h.adMojiKijunZureX2, &h.adMojiKijunZureY0,
-                    &h.adMojiKijunZureY1, &h.adMojiKijunZureY2})
-        ar.F64(*v);
-}
 
 double FiniteOr(double v, double fallback) {
     return std::isfinite(v) ? v : fallback;
@@ -244,14 +81,14 @@ JwwString Numbered(const char16_t* prefix, int i) {
 
 } // namespace
 
-bool TJwwData::ReadHeaderSection(TByteStream& s) {
+bool TJwwReader::ReadHeaderSection(TByteStream& s) {
     try {
         ReadHeaderSectionOrThrow(s);
         return true;
     } catch (const EJwwIOError& e) {
-        lastError_ = {e.what(), e.Offset};
+        doc_.lastError_ = {e.what(), e.Offset};
     } catch (const std::exception& e) {
-        lastError_ = {e.what(), s.Position()};
+        doc_.lastError_ = {e.what(), s.Position()};
     }
     return false;
 }
@@ -268,26 +105,28 @@ void TJwwData::SettingsTablesInit() {
     EntLtpS.assign(33, {});
 }
 
-void TJwwData::ReadHeaderSectionOrThrow(TByteStream& s) {
-    SettingsTablesInit();
+void TJwwReader::ReadHeaderSectionOrThrow(TByteStream& s) {
+    TJwwData& d = doc_;
+    d.SettingsTablesInit();
 
     char sig[9] = {};
     bin::ReadBytes(s, sig, 8);
-    Enthd.jwID = Cp932ToUtf16(sig);
-    if (Enthd.jwID != u"JwwData.") throw EJwwIOError("JWW-Header Error", 0);
-    bin::ReadI32(s, Enthd.jwVer);
-    if (Enthd.jwVer < kMinVersion || Enthd.jwVer > kMaxVersion) throw EJwwIOError("JWW-Version Error", 8);
-    Enthd.strMemo = ReadArchiveString(s);
+    d.Enthd.jwID = Cp932ToUtf16(sig);
+    if (d.Enthd.jwID != u"JwwData.") throw EJwwIOError("JWW-Header Error", 0);
+    bin::ReadI32(s, d.Enthd.jwVer);
+    if (d.Enthd.jwVer < TJwwData::kMinVersion || d.Enthd.jwVer > TJwwData::kMaxVersion)
+        throw EJwwIOError("JWW-Version Error", 8);
+    d.Enthd.strMemo = ReadArchiveString(s);
 
     std::int32_t printValue = 0;
     HeaderReader reader(*this, s);
-    WalkSettings(
-        reader,
-        {Enthd, EntLgrp, EntLay, EntCol, EntLtp1, EntLtp2, EntLtp3, EntColS, EntLtpS, EntMoj, printValue},
-        Enthd.jwVer);
+    WalkSettings(reader,
+                 {d.Enthd, d.EntLgrp, d.EntLay, d.EntCol, d.EntLtp1, d.EntLtp2, d.EntLtp3, d.EntColS,
+                  d.EntLtpS, d.EntMoj, printValue},
+                 d.Enthd.jwVer);
     if (!reader.LastObtained()) throw EJwwIOError("File I/O Error", s.Position());
 
-    TEntJwwHeader& h = Enthd;
+    TEntJwwHeader& h = d.Enthd;
     const std::int32_t v = h.nMaxDrawWid;
     h.bSenHaba100 = v <= -101;
     h.nMaxDrawWidBak = v;
@@ -301,7 +140,7 @@ void TJwwData::ReadHeaderSectionOrThrow(TByteStream& s) {
     }
     h.nPrtDpi = printValue / 10;
     h.nPrtDispOnlyNonDraw = printValue % 10;
-    for (auto& m : EntMoj) {
+    for (auto& m : d.EntMoj) {
         m.adMojiX = FiniteOr(m.adMojiX, 3.0);
         m.adMojiY = FiniteOr(m.adMojiY, 3.0);
         m.adMojiD = FiniteOr(m.adMojiD, 0.0);
@@ -311,28 +150,29 @@ void TJwwData::ReadHeaderSectionOrThrow(TByteStream& s) {
     h.dMojiKankaku = FiniteOr(h.dMojiKankaku, 0.0);
 }
 
-void TJwwData::WriteHeaderSection(TByteStream& s, std::int32_t Ver) {
-    Enthd.jwID = u"JwwData.";
-    s.Write(kSignature, 8);
+void TJwwWriter::WriteHeaderSection(TByteStream& s, std::int32_t Ver) {
+    TJwwData& d = doc_;
+    d.Enthd.jwID = u"JwwData.";
+    s.Write(TJwwData::kSignature, 8);
     bin::WriteI32(s, Ver);
-    WriteArchiveString(s, Enthd.strMemo);
+    WriteArchiveString(s, d.Enthd.strMemo);
 
     // The writer's adjustments go to a copy; the document keeps what it read.
-    TEntJwwHeader h = Enthd;
-    auto lgrp = EntLgrp;
-    auto lay = EntLay;
-    auto col = EntCol;
-    auto ltp1 = EntLtp1;
-    auto ltp2 = EntLtp2;
-    auto ltp3 = EntLtp3;
-    auto colS = EntColS;
-    auto ltpS = EntLtpS;
-    auto moj = EntMoj;
+    TEntJwwHeader h = d.Enthd;
+    auto lgrp = d.EntLgrp;
+    auto lay = d.EntLay;
+    auto col = d.EntCol;
+    auto ltp1 = d.EntLtp1;
+    auto ltp2 = d.EntLtp2;
+    auto ltp3 = d.EntLtp3;
+    auto colS = d.EntColS;
+    auto ltpS = d.EntLtpS;
+    auto moj = d.EntMoj;
 
     for (auto& g : lgrp)
-        g.aStrGLayName = CleanText(g.aStrGLayName);
+        g.aStrGLayName = TJwwData::CleanText(g.aStrGLayName);
     for (auto& l : lay)
-        l.aStrLayName = CleanText(l.aStrLayName);
+        l.aStrLayName = TJwwData::CleanText(l.aStrLayName);
     if (Ver <= 420 && h.nMaxDrawWid < -101) h.nMaxDrawWid = -101;
     for (std::size_t i = 0; i < col.size(); ++i) {
         auto& c = col[i];
@@ -346,15 +186,15 @@ void TJwwData::WriteHeaderSection(TByteStream& s, std::int32_t Ver) {
     if (Ver >= 600) printValue += h.nPrtDpi > 0 ? 10 * h.nPrtDpi : 10;
     for (int i = 0; i < static_cast<int>(colS.size()); ++i) {
         auto& c = colS[i];
-        c.astrUDColorName = CleanText(c.astrUDColorName);
-        if (StripBlanks(c.astrUDColorName).empty()) c.astrUDColorName = Numbered(u"Color_", i);
+        c.astrUDColorName = TJwwData::CleanText(c.astrUDColorName);
+        if (TJwwData::StripBlanks(c.astrUDColorName).empty()) c.astrUDColorName = Numbered(u"Color_", i);
         if (i >= 17) c.aPrtPenColor = c.aPenColor;
     }
     for (int i = 0; i < static_cast<int>(ltpS.size()); ++i) {
         auto& t = ltpS[i];
         if (t.alLType == 0) t.alLType = -1;
-        t.astrUDLTypeName = CleanText(t.astrUDLTypeName);
-        if (StripBlanks(t.astrUDLTypeName).empty()) t.astrUDLTypeName = Numbered(u"LType_", i);
+        t.astrUDLTypeName = TJwwData::CleanText(t.astrUDLTypeName);
+        if (TJwwData::StripBlanks(t.astrUDLTypeName).empty()) t.astrUDLTypeName = Numbered(u"LType_", i);
         if (i >= 17 && !IsPlainSegmentCount(t.anUDLTypeSegment)) {
             t.alLType = static_cast<std::int32_t>(0xC3C3C3C3u);
             t.anTokushuSenUintDot = 8;

@@ -7,7 +7,8 @@
 #include <zlib.h>
 
 #include "JwwBinary.h"
-#include "JwwUnit.h"
+#include "JwwUnitReader.h"
+#include "JwwUnitWriter.h"
 
 namespace tintora {
 namespace {
@@ -84,28 +85,29 @@ std::optional<std::filesystem::path> TJwwData::BindImageWorkFile(const TBindImag
 }
 
 // Image section: i32 count, then per image an archive string name, i32 size and the data.
-void TJwwData::BindImageRead(TByteStream& s) {
-    BindImageInit();
-    if (!BindImageExp && !BindImageExr) return;
+void TJwwReader::BindImageRead(TByteStream& s) {
+    TJwwData& d = doc_;
+    d.BindImageInit();
+    if (!d.BindImageExp && !d.BindImageExr) return;
     std::int32_t count = 0;
     bin::ReadI32(s, count);
     if (count <= 0) return;
     std::vector<unsigned char> buf(kCopyBlock);
     // Each image record takes at least five bytes.
-    BindImage.reserve(static_cast<std::size_t>(
+    d.BindImage.reserve(static_cast<std::size_t>(
         std::min<std::uint64_t>(static_cast<std::uint64_t>(count), s.BytesLeft() / 5)));
     for (std::int32_t i = 0; i < count; ++i) {
         // Fewer images than announced: the file was cut short (or lies); its end ends the reading.
         if (s.BytesLeft() == 0) throw EJwwIOError("File I/O Error", s.Position());
-        TBindImageType& image = BindImage.emplace_back();
-        BindImageN = static_cast<std::int32_t>(BindImage.size());
+        TBindImageType& image = d.BindImage.emplace_back();
+        d.BindImageN = static_cast<std::int32_t>(d.BindImage.size());
         image.Fname = ReadPrintableString(s);
         bin::ReadI32(s, image.Fsize);
         if (image.Fname.empty() || image.Fsize == 0) continue;
         // A negative size has no bytes, but its record stays: the empty work file writes it
         // back with the size 0 when a text refers to it.
         const std::int64_t size = std::max<std::int32_t>(image.Fsize, 0);
-        const auto work = BindImageExp ? BindImageWorkFile(image) : std::nullopt;
+        const auto work = d.BindImageExp ? d.BindImageWorkFile(image) : std::nullopt;
         if (!work) {
             SkipBytes(s, size, buf);
             continue;
@@ -149,11 +151,12 @@ std::vector<bool> TJwwData::BindImageReferenced() const {
     return referenced;
 }
 
-void TJwwData::BindImageWrite(TByteStream& s, std::int32_t Ver) {
+void TJwwWriter::BindImageWrite(TByteStream& s, std::int32_t Ver) {
+    TJwwData& d = doc_;
     (void)Ver;
-    const std::vector<bool> referenced = BindImageReferenced();
-    for (std::size_t k = 0; k < BindImage.size(); ++k)
-        BindImage[k].exf = referenced[k];
+    const std::vector<bool> referenced = d.BindImageReferenced();
+    for (std::size_t k = 0; k < d.BindImage.size(); ++k)
+        d.BindImage[k].exf = referenced[k];
 
     // Every work file is opened before the count is written, so the count always matches what follows.
     struct Pending {
@@ -162,11 +165,11 @@ void TJwwData::BindImageWrite(TByteStream& s, std::int32_t Ver) {
         std::uint64_t size;
     };
     std::vector<Pending> images;
-    for (auto& image : BindImage) {
+    for (auto& image : d.BindImage) {
         if (!image.exf) continue;
         image.exf = false;
-        if (!BindImageExp && !BindImageExr) continue;
-        const auto work = BindImageWorkFile(image);
+        if (!d.BindImageExp && !d.BindImageExr) continue;
+        const auto work = d.BindImageWorkFile(image);
         if (!work) continue;
         std::error_code ec;
         if (!std::filesystem::is_regular_file(*work, ec)) continue;

@@ -4,7 +4,7 @@
 #include <regex>
 
 #include "AppTestSupport.h"
-#include "JwwJson.h"
+#include "JwwUnitJson.h"
 #include "Unit1FileList.h"
 
 using namespace tintora;
@@ -189,10 +189,10 @@ TEST(FileList, HeadersAroundTheFirstReadProbeAsTheFileDoes) {
     const fs::path& d = l.dir.path();
     // Where the header ends with an empty memo; each memo byte (under 255) moves it by one.
     WriteMemoDrawing(d / "empty.jww", u"", 700);
-    TJwwData probe;
-    TFileStream f(d / "empty.jww", TFileStream::Mode::Read);
-    ASSERT_TRUE(probe.ReadHeaderSection(f));
-    const std::size_t base = static_cast<std::size_t>(f.Position()) + 2; // a long memo takes a 3-byte length
+    // An empty version 700 drawing ends its header with the entity and block counts (two bytes
+    // each) and the image count (four) after it; a long memo takes a 3-byte length.
+    ASSERT_TRUE(TJwwData().FileHeaderIn(d / "empty.jww"));
+    const std::size_t base = static_cast<std::size_t>(fs::file_size(d / "empty.jww")) - 8 + 2;
     ASSERT_LT(base, TFileLister::kHeadBytes);
 
     const std::size_t head = TFileLister::kHeadBytes;

@@ -12,7 +12,7 @@ Bytes Written(const JwwString& text, bool utf16) {
     TJwwData doc;
     doc.FileOutOpt = utf16 ? 0x20 : 0;
     TMemoryStream s;
-    doc.WriteArchiveString(s, text);
+    TJwwWriter(doc).WriteArchiveString(s, text);
     return s.Bytes();
 }
 
@@ -43,46 +43,46 @@ TEST(ArchiveString, LengthsTheFormatCannotHoldAreRefused) {
     for (const auto& [length, utf16] : refused) {
         doc.FileOutOpt = utf16 ? 0x20 : 0;
         TMemoryStream s;
-        EXPECT_THROW(doc.WriteArchiveString(s, JwwString(length, u'a')), EJwwIOError) << length;
+        EXPECT_THROW(TJwwWriter(doc).WriteArchiveString(s, JwwString(length, u'a')), EJwwIOError) << length;
     }
     doc.FileOutOpt = 0;
     TMemoryStream s;
-    doc.WriteArchiveString(s, JwwString(65535, u'a'));
+    TJwwWriter(doc).WriteArchiveString(s, JwwString(65535, u'a'));
     EXPECT_EQ(s.Bytes().size(), 3u + 65535u);
     s.Rewind();
-    EXPECT_EQ(doc.ReadArchiveString(s).size(), 65535u);
+    EXPECT_EQ(TJwwReader(doc).ReadArchiveString(s).size(), 65535u);
 }
 
 TEST(ArchiveString, ReadsBothFormsAndSetsMojiEncodeOnlyForUtf16) {
     TJwwData doc;
     TMemoryStream s(Bytes{0x02, 'a', 'b', 0xFF, 0xFE, 0xFF, 0x01, 'c', 0x00, 0x01, 'd'});
-    EXPECT_EQ(doc.ReadArchiveString(s), u"ab");
+    EXPECT_EQ(TJwwReader(doc).ReadArchiveString(s), u"ab");
     EXPECT_FALSE(doc.MojiEncode);
-    EXPECT_EQ(doc.ReadArchiveString(s), u"c");
+    EXPECT_EQ(TJwwReader(doc).ReadArchiveString(s), u"c");
     EXPECT_TRUE(doc.MojiEncode); // even though the text is plain ASCII
-    EXPECT_EQ(doc.ReadArchiveString(s), u"d");
+    EXPECT_EQ(TJwwReader(doc).ReadArchiveString(s), u"d");
     EXPECT_TRUE(doc.MojiEncode); // a later byte-form string never clears it
 }
 
 TEST(ArchiveString, ReadEndsAtZeroAndAtTheEndOfTheFile) {
     TJwwData doc;
     TMemoryStream zero(Bytes{0x05, 'a', 'b', 0x00, 'c', 'd'});
-    EXPECT_EQ(doc.ReadArchiveString(zero), u"ab");
+    EXPECT_EQ(TJwwReader(doc).ReadArchiveString(zero), u"ab");
     EXPECT_EQ(zero.Position(), 6u); // the whole payload is consumed
     TMemoryStream cut(Bytes{0x05, 'a', 'b'});
-    EXPECT_EQ(doc.ReadArchiveString(cut), u"ab");
+    EXPECT_EQ(TJwwReader(doc).ReadArchiveString(cut), u"ab");
     TMemoryStream cut16(Bytes{0xFF, 0xFE, 0xFF, 0x03, 'x', 0x00});
-    EXPECT_EQ(doc.ReadArchiveString(cut16), u"x");
+    EXPECT_EQ(TJwwReader(doc).ReadArchiveString(cut16), u"x");
     TMemoryStream nothing;
-    EXPECT_EQ(doc.ReadArchiveString(nothing), u"");
+    EXPECT_EQ(TJwwReader(doc).ReadArchiveString(nothing), u"");
     TMemoryStream longForm(Prefix({0xFF, 0x00, 0x01}, 256, 'z'));
-    EXPECT_EQ(doc.ReadArchiveString(longForm), JwwString(256, u'z'));
+    EXPECT_EQ(TJwwReader(doc).ReadArchiveString(longForm), JwwString(256, u'z'));
 }
 
 TEST(ArchiveString, PrintableStringDropsControlCharacters) {
     TJwwData doc;
     TMemoryStream s(Bytes{0x05, 'a', '\r', '\n', '\t', 'b'});
-    EXPECT_EQ(doc.ReadPrintableString(s), u"ab");
+    EXPECT_EQ(TJwwReader(doc).ReadPrintableString(s), u"ab");
 }
 
 TEST(ArchiveString, WriteThenReadKeepsTextInBothForms) {
@@ -90,14 +90,14 @@ TEST(ArchiveString, WriteThenReadKeepsTextInBothForms) {
     for (bool utf16 : {false, true}) {
         TJwwData doc;
         TMemoryStream s(Written(text, utf16));
-        EXPECT_EQ(doc.ReadArchiveString(s), text);
+        EXPECT_EQ(TJwwReader(doc).ReadArchiveString(s), text);
     }
     // Only the UTF-16 form carries what code page 932 cannot.
     TJwwData doc;
     TMemoryStream bytes(Written(u"a\U0001F600", false));
-    EXPECT_EQ(doc.ReadArchiveString(bytes), u"a?");
+    EXPECT_EQ(TJwwReader(doc).ReadArchiveString(bytes), u"a?");
     TMemoryStream wide(Written(u"a\U0001F600", true));
-    EXPECT_EQ(doc.ReadArchiveString(wide), u"a\U0001F600");
+    EXPECT_EQ(TJwwReader(doc).ReadArchiveString(wide), u"a\U0001F600");
 }
 
 // Byte-form strings holding bytes that code page 932 cannot decode, among valid text, and how
@@ -170,8 +170,8 @@ TEST(ArchiveString, UndecodableBytesComeBackInTheByteFormAndAsU30FBInUtf16) {
         }
         TJwwData doc;
         TMemoryStream first(ByteForm(c.bytes)), second(ByteForm(c.bytes));
-        const JwwString archive = doc.ReadArchiveString(first);
-        const JwwString printable = doc.ReadPrintableString(second);
+        const JwwString archive = TJwwReader(doc).ReadArchiveString(first);
+        const JwwString printable = TJwwReader(doc).ReadPrintableString(second);
         for (const JwwString& held : {archive, printable}) {
             EXPECT_EQ(Written(held, false), ByteForm(c.bytes)) << c.what;
             EXPECT_EQ(Written(held, true), Utf16Form(shown)) << c.what;
@@ -190,8 +190,8 @@ TEST(ArchiveString, ReservedCharactersOfAUtf16StringKeepTheirBehaviourBesideKept
     std::copy(narrow.begin(), narrow.end(), std::back_inserter(file));
     TJwwData doc;
     TMemoryStream s(file);
-    const JwwString fromWide = doc.ReadArchiveString(s);
-    const JwwString fromBytes = doc.ReadArchiveString(s);
+    const JwwString fromWide = TJwwReader(doc).ReadArchiveString(s);
+    const JwwString fromBytes = TJwwReader(doc).ReadArchiveString(s);
     EXPECT_TRUE(doc.MojiEncode);
     EXPECT_EQ(Written(fromWide, true), Utf16Form(wide));
     EXPECT_EQ(Written(fromWide, false), ByteForm("x???y")); // as for any character outside the code page
@@ -209,13 +209,13 @@ TEST(ArchiveCount, WordWithEscape) {
     };
     for (const auto& [n, bytes] : cases) {
         TMemoryStream s;
-        TJwwData::WriteCount(s, n);
+        TJwwWriter::WriteCount(s, n);
         EXPECT_EQ(s.Bytes(), bytes) << n;
         s.Rewind();
-        EXPECT_EQ(TJwwData::ReadCount(s), n);
+        EXPECT_EQ(TJwwReader::ReadCount(s), n);
     }
     TMemoryStream cut(Bytes{0xFF, 0xFF, 0x01});
-    EXPECT_THROW(TJwwData::ReadCount(cut), EJwwIOError);
+    EXPECT_THROW(TJwwReader::ReadCount(cut), EJwwIOError);
 }
 
 TEST(CleanText, RemovesLineBreakMarksAndControlCharacters) {

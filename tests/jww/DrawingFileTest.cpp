@@ -3,8 +3,8 @@
 #include <set>
 #include <sstream>
 
-#include "JwwJson.h"
 #include "JwwTestSupport.h"
+#include "JwwUnitJson.h"
 
 using namespace tintora;
 using namespace tintora::test;
@@ -77,13 +77,14 @@ TEST(DrawingFile, EveryRealDrawingSurvivesAWriteAndRead) {
     }
 }
 
-TEST(DrawingFile, EveryCutOfARealDrawingFailsCleanly) {
-    const auto samples = SampleDrawings();
-    SKIP_WITHOUT_SAMPLES(samples);
-    const Bytes file = ReadAll(SamplesDir() / "jww" / "2blocks.jww");
+// A drawing kept with the project (a fuzz seed: every kind of entity, nested block definitions,
+// version 700), so that the sweep runs wherever the tests do.
+TEST(DrawingFile, EveryCutOfADrawingFailsCleanly) {
+    const Bytes file = ReadAll(std::filesystem::path(TINTORA_FUZZ_SEEDS_DIR) / "gen-v700-blocks.jww");
     TJwwData doc;
     ASSERT_TRUE(ReadFromBytes(doc, file));
     ASSERT_EQ(doc.Enthd.jwVer, 700);
+    ASSERT_GT(doc.EntBlockDefN, 0);
     ASSERT_EQ(doc.BindImageN, 0);
     // However short, a cut drawing is never taken for a whole one: not even when only the last
     // entity of the last definition, or the image count, is missing.

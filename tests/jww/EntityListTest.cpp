@@ -11,7 +11,7 @@ namespace {
 std::uint64_t HeaderEnd(const Bytes& bytes) {
     TJwwData doc;
     TMemoryStream s(bytes);
-    EXPECT_TRUE(doc.ReadHeaderSection(s));
+    EXPECT_TRUE(TJwwReader(doc).ReadHeaderSection(s));
     return s.Position();
 }
 

@@ -14,12 +14,12 @@ namespace {
 TEntJwwAttr WrittenAttr(int kind, std::int32_t version, TEntJwwAttr in) {
     TJwwData doc;
     TMemoryStream s;
-    doc.WriteEntAttr(s, version, in, kind);
+    TJwwWriter(doc).WriteEntAttr(s, version, in, kind);
     EXPECT_EQ(s.Bytes().size(), version >= 351 ? 15u : 13u);
     doc.Enthd.jwVer = version;
     s.Rewind();
     TEntJwwAttr out;
-    doc.ReadEntAttr(s, out);
+    TJwwReader(doc).ReadEntAttr(s, out);
     return out;
 }
 
@@ -79,45 +79,45 @@ TEST(ClassTags, WrittenAndReadAtTheBigIndexBoundary) {
     };
     for (const auto& [index, bytes] : cases) {
         TMemoryStream s;
-        TJwwData::WriteClassTag(s, index);
+        TJwwWriter::WriteClassTag(s, index);
         EXPECT_EQ(s.Bytes(), bytes) << index;
         TJwwData doc;
         TJwwTagState tags;
         tags.ClassIndex[jkEnko] = index;
         s.Rewind();
-        EXPECT_EQ(doc.ReadClassTag(s, tags), jkEnko) << index;
+        EXPECT_EQ(TJwwReader(doc).ReadClassTag(s, tags), jkEnko) << index;
     }
     // The top bit of a big reference is optional on reading.
     TJwwData doc;
     TJwwTagState tags;
     tags.ClassIndex[jkTen] = 32767;
     TMemoryStream plain(Bytes{0xFF, 0x7F, 0xFF, 0x7F, 0x00, 0x00});
-    EXPECT_EQ(doc.ReadClassTag(plain, tags), jkTen);
+    EXPECT_EQ(TJwwReader(doc).ReadClassTag(plain, tags), jkTen);
 }
 
 TEST(ClassTags, NewClassesUnknownNamesAndReferencesToNothing) {
     TJwwData doc;
     TJwwTagState tags;
     TMemoryStream s;
-    TJwwData::WriteNewClass(s, 600, "CDataSen");
-    TJwwData::WriteClassTag(s, 0); // 0x8000 names no class
-    TJwwData::WriteNewClass(s, 600, "CDataSen");
-    TJwwData::WriteNewClass(s, 600, "CDataXyz");
+    TJwwWriter::WriteNewClass(s, 600, "CDataSen");
+    TJwwWriter::WriteClassTag(s, 0); // 0x8000 names no class
+    TJwwWriter::WriteNewClass(s, 600, "CDataSen");
+    TJwwWriter::WriteNewClass(s, 600, "CDataXyz");
     EXPECT_EQ(s.Bytes()[2], 0x58); // the schema word is the version's low 16 bits
     EXPECT_EQ(s.Bytes()[3], 0x02);
     s.Rewind();
-    EXPECT_EQ(doc.ReadClassTag(s, tags), jkLine);
+    EXPECT_EQ(TJwwReader(doc).ReadClassTag(s, tags), jkLine);
     EXPECT_EQ(tags.ClassIndex[jkLine], 1);
     EXPECT_EQ(tags.ArchiveIndex, 2);
-    EXPECT_EQ(doc.ReadClassTag(s, tags), jkNone);
+    EXPECT_EQ(TJwwReader(doc).ReadClassTag(s, tags), jkNone);
     tags.ArchiveIndex = 9;
-    EXPECT_EQ(doc.ReadClassTag(s, tags), jkLine); // introduced again: the new index counts
+    EXPECT_EQ(TJwwReader(doc).ReadClassTag(s, tags), jkLine); // introduced again: the new index counts
     EXPECT_EQ(tags.ClassIndex[jkLine], 9);
-    EXPECT_THROW(doc.ReadClassTag(s, tags), EJwwIOError);
+    EXPECT_THROW(TJwwReader(doc).ReadClassTag(s, tags), EJwwIOError);
     TMemoryStream empty;
-    EXPECT_THROW(doc.ReadClassTag(empty, tags), EJwwIOError);
+    EXPECT_THROW(TJwwReader(doc).ReadClassTag(empty, tags), EJwwIOError);
     TMemoryStream cutName(Bytes{0xFF, 0xFF, 0x58, 0x02, 0x08, 0x00, 'C', 'D'});
-    EXPECT_THROW(doc.ReadClassTag(cutName, tags), EJwwIOError);
+    EXPECT_THROW(TJwwReader(doc).ReadClassTag(cutName, tags), EJwwIOError);
 }
 
 // A drawing with one entity of every kind, written at a version and read back.
@@ -157,12 +157,12 @@ TEST(EntityBodies, BodySizesFollowTheLayout) {
     std::uint64_t end351, end350;
     {
         TMemoryStream s(b351);
-        ASSERT_TRUE(h351.ReadHeaderSection(s));
+        ASSERT_TRUE(TJwwReader(h351).ReadHeaderSection(s));
         end351 = s.Position();
     }
     {
         TMemoryStream s(b350);
-        ASSERT_TRUE(h350.ReadHeaderSection(s));
+        ASSERT_TRUE(TJwwReader(h350).ReadHeaderSection(s));
         end350 = s.Position();
     }
     const std::uint64_t objects351 = b351.size() - end351, objects350 = b350.size() - end350;

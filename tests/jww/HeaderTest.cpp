@@ -15,14 +15,14 @@ namespace {
 bool ReadHeader(TJwwData& doc, const Bytes& bytes, std::uint64_t* end = nullptr) {
     doc.DataInit();
     TMemoryStream s(bytes);
-    const bool ok = doc.ReadHeaderSection(s);
+    const bool ok = TJwwReader(doc).ReadHeaderSection(s);
     if (end) *end = s.Position();
     return ok;
 }
 
 Bytes WriteHeader(TJwwData& doc, std::int32_t version) {
     TMemoryStream s;
-    doc.WriteHeaderSection(s, version);
+    TJwwWriter(doc).WriteHeaderSection(s, version);
     return s.Bytes();
 }
 

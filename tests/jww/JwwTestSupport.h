@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "JwwUnit.h"
+#include "JwwUnitReader.h"
+#include "JwwUnitWriter.h"
 
 namespace tintora::test {
 
@@ -72,43 +74,13 @@ inline TEntJwwAttr Attr(std::uint8_t style = 1, std::uint16_t colour = 1, std::u
     return a;
 }
 
-// Appends an entity to a list (the drawing's own or a block definition's) and to its order.
-inline void Append(const TJwwListRef& list, const TEntJwwLine& r) {
-    list.Line->push_back(r);
-    list.No->push_back({jkLine, (*list.LineN)++});
-}
-inline void Append(const TJwwListRef& list, const TEntJwwEnko& r) {
-    list.Enko->push_back(r);
-    list.No->push_back({jkEnko, (*list.EnkoN)++});
-}
-inline void Append(const TJwwListRef& list, const TEntJwwTen& r) {
-    list.Ten->push_back(r);
-    list.No->push_back({jkTen, (*list.TenN)++});
-}
-inline void Append(const TJwwListRef& list, const TEntJwwMoji& r) {
-    list.Moji->push_back(r);
-    list.No->push_back({jkMoji, (*list.MojiN)++});
-}
-inline void Append(const TJwwListRef& list, const TEntJwwSunpo& r) {
-    list.Sunpo->push_back(r);
-    list.No->push_back({jkSunpo, (*list.SunpoN)++});
-}
-inline void Append(const TJwwListRef& list, const TEntJwwSolid& r) {
-    list.Solid->push_back(r);
-    list.No->push_back({jkSolid, (*list.SolidN)++});
-}
-inline void Append(const TJwwListRef& list, const TEntJwwBlock& r) {
-    list.Block->push_back(r);
-    list.No->push_back({jkBlock, (*list.BlockN)++});
-}
-
 template <class T> void Add(TJwwData& doc, const T& record) {
-    Append(doc.MainList(), record);
+    doc.MainList().Append(record);
     doc.Enthd.n1 = static_cast<std::int32_t>(doc.EntNo.size());
 }
 
 template <class T> void Add(TEntJwwBlockDef& def, const T& record) {
-    Append(TJwwData::DefList(def), record);
+    TJwwData::DefList(def).Append(record);
     def.N = static_cast<std::int32_t>(def.mNo.size());
 }
 

@@ -1,9 +1,10 @@
 #include <cstring>
 
-#include "AppTestSupport.h"
 #include "JwcUnit.h"
 #include "JwkUnit.h"
 #include "JwsUnit.h"
+#include "JwwTestSupport.h"
+#include "TextCodec.h"
 
 using namespace tintora;
 using namespace tintora::test;
