@@ -79,12 +79,11 @@ bool SettingsLoseCharacters(const TJwwData& JW, std::string& bytes, std::u16stri
 
 } // namespace
 
-std::uint32_t VersionLosses(const TJwwData& JW, std::int32_t version, bool utf16) {
-    // The lists are only looked at; the list view wants mutable tables.
-    TJwwData& doc = const_cast<TJwwData&>(JW);
-    std::vector<TJwwListRef> lists{doc.MainList()};
+std::uint32_t VersionLosses(TJwwData& JW, std::int32_t version, bool utf16) {
+    // The lists are only looked at, through the same view the writer uses.
+    std::vector<TJwwListRef> lists{JW.MainList()};
     // Definitions nothing uses are not written, so they lose nothing.
-    for (auto& def : doc.EntBlockDef)
+    for (auto& def : JW.EntBlockDef)
         if (def.ref_flag) lists.push_back(TJwwData::DefList(def));
 
     std::uint32_t losses = 0;

@@ -54,8 +54,8 @@ private:
 // Replaces aPrtPenColor of pens 1 to 8 in EntCol by the colour rule; nothing else changes.
 void PrtColorApply(TJwwData& JW, const TColorSettings& colors);
 
-// What the drawing read into JW loses when written at version with UTF-16 strings or not
+// What the drawing read into JW (not changed) loses when written at version with UTF-16 strings or not
 // (TVersionLoss bits): only what it holds and the version cannot, as the writer maps it.
-std::uint32_t VersionLosses(const TJwwData& JW, std::int32_t version, bool utf16);
+std::uint32_t VersionLosses(TJwwData& JW, std::int32_t version, bool utf16);
 
 } // namespace tintora
