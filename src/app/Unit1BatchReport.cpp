@@ -63,6 +63,17 @@ std::u16string ConvertReason(const TConvertResult& r) {
     return {};
 }
 
+std::u16string ConvertNote(const TConvertResult& r) {
+    if (r.Outcome != TConvertOutcome::Converted || r.Losses == 0) return {};
+    std::u16string lost;
+    auto add = [&](std::u16string what) { lost += (lost.empty() ? u"" : u"、") + what; };
+    if (r.Losses & LossImages) add(u"埋め込み画像は保存されません");
+    if (r.Losses & LossSxf) add(u"SXF対応拡張線色・線種は通常の線色・線種に置き換わります");
+    if (r.Losses & LossCharacters) add(u"シフトJISで表せない文字は「?」になります");
+    return u"バージョン" + Decimal(static_cast<std::uint64_t>(r.Version)) + u"で保存しました（" + lost +
+           u"）";
+}
+
 std::u16string BatchStatusText(int converted, int notConverted) {
     std::u16string text = Decimal(static_cast<std::uint64_t>(converted)) + u"個のファイルを変換しました。";
     if (notConverted > 0)
@@ -80,6 +91,8 @@ std::u16string BatchReportText(const TBatchSummary& summary) {
     std::u16string text = BatchStatusText(summary) + u"\r\n";
     for (const TConvertResult& r : summary.Failed)
         text += r.FileName + u"\t" + ConvertReason(r) + u"\r\n";
+    for (const TConvertResult& r : summary.Noted)
+        text += r.FileName + u"\t" + ConvertNote(r) + u"\r\n";
     return text;
 }
 

@@ -44,13 +44,22 @@ struct TFileError {
     std::uint64_t Offset = 0;
 };
 
+// What a converted drawing lost by being written at an older version than its own, as bits.
+enum TVersionLoss : std::uint32_t {
+    LossImages = 1,     // embedded images: versions below 700 carry none
+    LossSxf = 2,        // SXF extended colours and line types: mapped to ordinary ones below 420
+    LossCharacters = 4, // characters of UTF-16 strings that code page 932 cannot hold
+};
+
 struct TConvertResult {
     std::u16string FileName;      // the bare name, as listed
     std::filesystem::path Source; // folder + name
     std::filesystem::path Output; // output folder + name
     TConvertOutcome Outcome = TConvertOutcome::Converted;
-    bool BackupMade = false; // an existing output was copied to its ".BAK" first
-    TFileError Error;        // the codec's reason for ReadFailed and WriteFailed
+    bool BackupMade = false;  // an existing output was copied to its ".BAK" first
+    TFileError Error;         // the codec's reason for ReadFailed and WriteFailed
+    std::int32_t Version = 0; // of a converted file: the file-format version written
+    std::uint32_t Losses = 0; // of a converted file: TVersionLoss bits
 };
 
 struct TBatchSummary {
@@ -61,16 +70,23 @@ struct TBatchSummary {
     int Stopped = 0;      // files left when the user stopped the batch
     // Every file that was not converted, in list order.
     std::vector<TConvertResult> Failed;
+    // Every converted file that lost something to an older version, in list order.
+    std::vector<TConvertResult> Noted;
 };
 
 // Why a file was not converted, in one line of Japanese; empty for a converted file.
 std::u16string ConvertReason(const TConvertResult& result);
 
+// What a converted file lost to its older version, in one line of Japanese; empty when
+// nothing was lost.
+std::u16string ConvertNote(const TConvertResult& result);
+
 // The status text after a batch: how many were written, and how many could not be.
 std::u16string BatchStatusText(int converted, int notConverted);
 std::u16string BatchStatusText(const TBatchSummary& summary);
 
-// The counts and one line per file not converted, "name<TAB>reason", lines ended by CR LF:
+// The counts and one line per file not converted, "name<TAB>reason", then one per converted
+// file with a note, "name<TAB>note", lines ended by CR LF:
 // what the result list shows and copies.
 std::u16string BatchReportText(const TBatchSummary& summary);
 

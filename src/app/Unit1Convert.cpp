@@ -1,9 +1,11 @@
 #include "Unit1Convert.h"
 
+#include <algorithm>
 #include <set>
 
 #include "Func_2.h"
 #include "TextCodec.h"
+#include "Unit2Versions.h"
 
 namespace tintora {
 
@@ -14,6 +16,93 @@ void JwwDataFree(TJwwData& JW) {
     JW.BindImageDeleteNonGzFile();
     JW.DataFree();
     JW.BindImageInit();
+}
+
+namespace {
+
+bool IsSxfColor(const TEntJwwAttr& att) {
+    return att.nPenColor >= 101 && att.nPenColor <= 356;
+}
+// Only lines and arcs carry the extended line types.
+bool IsSxfLineType(const TEntJwwAttr& att) {
+    return att.nPenStyle >= 31 && att.nPenStyle <= 62;
+}
+
+// Whether code page 932 gives the text back as it is held.
+bool Cp932Holds(std::u16string_view text, std::string& bytes, std::u16string& back) {
+    HeldTextToCp932(text, bytes);
+    Cp932ToHeldText(bytes, back);
+    return back == text;
+}
+
+// Whether a list (the drawing's own or a block definition's) holds an SXF colour or line type.
+bool ListHoldsSxf(const TJwwListRef& list) {
+    auto any = [](const auto* table, std::int32_t n, auto test) {
+        for (std::int32_t i = 0; i < n && static_cast<std::size_t>(i) < table->size(); ++i)
+            if (test((*table)[static_cast<std::size_t>(i)])) return true;
+        return false;
+    };
+    auto colour = [](const auto& e) { return IsSxfColor(e.att); };
+    auto colourOrType = [](const auto& e) { return IsSxfColor(e.att) || IsSxfLineType(e.att); };
+    return any(list.Line, *list.LineN, colourOrType) || any(list.Enko, *list.EnkoN, colourOrType) ||
+           any(list.Ten, *list.TenN, colour) || any(list.Moji, *list.MojiN, colour) ||
+           any(list.Sunpo, *list.SunpoN, colour) || any(list.Solid, *list.SolidN, colour);
+}
+
+// Whether a list's texts hold a character that code page 932 cannot.
+bool ListLosesCharacters(const TJwwListRef& list, std::string& bytes, std::u16string& back) {
+    for (std::int32_t i = 0; i < *list.MojiN && static_cast<std::size_t>(i) < list.Moji->size(); ++i) {
+        const TEntJwwMoji& m = (*list.Moji)[static_cast<std::size_t>(i)];
+        if (!Cp932Holds(m.str, bytes, back) || !Cp932Holds(m.strFontName, bytes, back)) return true;
+    }
+    for (std::int32_t i = 0; i < *list.SunpoN && static_cast<std::size_t>(i) < list.Sunpo->size(); ++i) {
+        const TEntJwwMoji& m = (*list.Sunpo)[static_cast<std::size_t>(i)].Moji;
+        if (!Cp932Holds(m.str, bytes, back) || !Cp932Holds(m.strFontName, bytes, back)) return true;
+    }
+    return false;
+}
+
+bool SettingsLoseCharacters(const TJwwData& JW, std::string& bytes, std::u16string& back) {
+    if (!Cp932Holds(JW.Enthd.strMemo, bytes, back)) return true;
+    for (const auto& layer : JW.EntLay)
+        if (!Cp932Holds(layer.aStrLayName, bytes, back)) return true;
+    for (const auto& group : JW.EntLgrp)
+        if (!Cp932Holds(group.aStrGLayName, bytes, back)) return true;
+    for (const auto& colour : JW.EntColS)
+        if (!Cp932Holds(colour.astrUDColorName, bytes, back)) return true;
+    for (const auto& type : JW.EntLtpS)
+        if (!Cp932Holds(type.astrUDLTypeName, bytes, back)) return true;
+    for (const auto& def : JW.EntBlockDef)
+        if (def.ref_flag && !Cp932Holds(def.strName, bytes, back)) return true;
+    return false;
+}
+
+} // namespace
+
+std::uint32_t VersionLosses(TJwwData& JW, std::int32_t version, bool utf16) {
+    // The lists are only looked at, through the same view the writer uses.
+    std::vector<TJwwListRef> lists{JW.MainList()};
+    // Definitions nothing uses are not written, so they lose nothing.
+    for (auto& def : JW.EntBlockDef)
+        if (def.ref_flag) lists.push_back(TJwwData::DefList(def));
+
+    std::uint32_t losses = 0;
+    if (version < 700) {
+        const std::vector<bool> referenced = JW.BindImageReferenced();
+        if (std::find(referenced.begin(), referenced.end(), true) != referenced.end()) losses |= LossImages;
+    }
+    if (version < 420 && JW.Enthd.jwVer >= 420 &&
+        std::any_of(lists.begin(), lists.end(), [](const TJwwListRef& l) { return ListHoldsSxf(l); }))
+        losses |= LossSxf;
+    if (JW.MojiEncode && !utf16) {
+        std::string bytes;
+        std::u16string back;
+        if (SettingsLoseCharacters(JW, bytes, back) ||
+            std::any_of(lists.begin(), lists.end(),
+                        [&](const TJwwListRef& l) { return ListLosesCharacters(l, bytes, back); }))
+            losses |= LossCharacters;
+    }
+    return losses;
 }
 
 void PrtColorApply(TJwwData& JW, const TColorSettings& colors) {
@@ -95,6 +184,7 @@ TBatchSummary TBatchConverter::Run(const std::u16string& preFolder, const std::u
             break;
         }
         if (result.Outcome != TConvertOutcome::Converted) summary.Failed.push_back(result);
+        if (result.Losses != 0) summary.Noted.push_back(result);
         if (progress_) progress_->FileDone(result);
     }
     status_.StatusText(BatchStatusText(summary));
@@ -127,18 +217,18 @@ TConvertResult TBatchConverter::ConvertItem(const std::u16string& folder, const 
         }
         result.BackupMade = true;
     }
-    result.Outcome = FileConvert(result.Source, result.Output, ext, result.Error);
+    result.Outcome = FileConvert(result.Source, result.Output, ext, result);
     return result;
 }
 
 TConvertOutcome TBatchConverter::FileConvert(const fs::path& source, const fs::path& output,
-                                             const std::u16string& ext, TFileError& error) {
+                                             const std::u16string& ext, TConvertResult& result) {
     status_.StatusText(u"ファイル「" + TextFromPath(source) + u"」→「" + TextFromPath(output) +
                        u"」変換中です。");
     TConvertOutcome outcome = TConvertOutcome::NotDrawing;
     // A drawing removed since the batch looked for it is missing, not a file of another kind.
     if (ext == u".jww" && JWW.FileCheck(source))
-        outcome = JwwColorConvert(source, output, error);
+        outcome = JwwColorConvert(source, output, result);
     else if (!FileExists(source))
         outcome = TConvertOutcome::SourceMissing;
     status_.StatusText(u"");
@@ -146,22 +236,28 @@ TConvertOutcome TBatchConverter::FileConvert(const fs::path& source, const fs::p
 }
 
 TConvertOutcome TBatchConverter::JwwColorConvert(const fs::path& source, const fs::path& output,
-                                                 TFileError& error) {
+                                                 TConvertResult& result) {
     TConvertOutcome outcome = TConvertOutcome::Converted;
     if (!JWW.FileIn(source)) {
-        error = {JWW.LastError().Text, JWW.LastError().Offset};
+        result.Error = {JWW.LastError().Text, JWW.LastError().Offset};
         outcome = TConvertOutcome::ReadFailed;
     } else if (ImagesLost(JWW)) {
         outcome = TConvertOutcome::ImageLost;
     } else {
         PrtColorApply(JWW, colors_);
-        // UTF-16 strings out when any came in, so that no character is lost to code page 932.
-        JWW.SetFileOutOption(JWW.MojiEncode ? 0x20 : 0);
+        const std::int32_t version = OutputVersionFor(colors_.OutputVersion, JWW.Enthd.jwVer);
+        // UTF-16 strings out when any came in, so that no character is lost to code page 932,
+        // unless the drawing goes to a program that cannot read them.
+        const bool utf16 = OutputUtf16(JWW.MojiEncode, colors_.OutputVersion, version);
+        JWW.SetFileOutOption(utf16 ? 0x20 : 0);
         // The writer replaces the output only when it is complete, so a failure leaves an
         // existing output as it was: there is no torn file to delete.
-        if (!JWW.FileOut(output, JWW.Enthd.jwVer)) {
-            error = {JWW.LastError().Text, JWW.LastError().Offset};
+        if (!JWW.FileOut(output, version)) {
+            result.Error = {JWW.LastError().Text, JWW.LastError().Offset};
             outcome = TConvertOutcome::WriteFailed;
+        } else {
+            result.Version = version;
+            result.Losses = VersionLosses(JWW, version, utf16);
         }
     }
     JwwDataFree(JWW);

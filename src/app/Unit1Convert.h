@@ -35,12 +35,13 @@ public:
     TConvertResult ConvertItem(const std::u16string& folder, const std::u16string& outputFolder,
                                const std::u16string& fileName);
 
-    // One drawing, with its status text while it is processed.
+    // One drawing, with its status text while it is processed; the codec's error, and of a
+    // converted drawing the version written and its losses, go into result.
     TConvertOutcome FileConvert(const std::filesystem::path& source, const std::filesystem::path& output,
-                                const std::u16string& ext, TFileError& error);
-    // Read, recolour, write; the document is cleared afterwards whatever happened.
+                                const std::u16string& ext, TConvertResult& result);
+    // Read, recolour, write at the chosen version; the document is cleared afterwards whatever happened.
     TConvertOutcome JwwColorConvert(const std::filesystem::path& source, const std::filesystem::path& output,
-                                    TFileError& error);
+                                    TConvertResult& result);
 
 private:
     TJwwData& JWW;
@@ -52,5 +53,9 @@ private:
 
 // Replaces aPrtPenColor of pens 1 to 8 in EntCol by the colour rule; nothing else changes.
 void PrtColorApply(TJwwData& JW, const TColorSettings& colors);
+
+// What the drawing read into JW (not changed) loses when written at version with UTF-16 strings or not
+// (TVersionLoss bits): only what it holds and the version cannot, as the writer maps it.
+std::uint32_t VersionLosses(TJwwData& JW, std::int32_t version, bool utf16);
 
 } // namespace tintora

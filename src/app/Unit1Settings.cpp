@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Func_2.h"
+#include "Unit2Versions.h"
 
 namespace tintora {
 
@@ -29,14 +30,17 @@ fs::path DesktopSettingsFileName(const fs::path& exeFolder) {
 
 namespace {
 
+// The 25 lines every build reads, and after them the output version: a build that stops at
+// line 25 reads a newer file, and a file without line 26 keeps each drawing's own version.
 constexpr int kLineCount = 25;
+constexpr int kLineCountWithVersion = 26;
 
 // The lines of the file, without their CR LF; a lone LF also ends a line.
 std::vector<std::string> ReadLines(const fs::path& FName) {
     std::vector<std::string> lines;
     std::ifstream in(FName, std::ios::binary);
     std::string line;
-    while (lines.size() < kLineCount && std::getline(in, line)) {
+    while (lines.size() < kLineCountWithVersion && std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
     }
@@ -84,6 +88,8 @@ bool SettingsFileIn(const fs::path& FName, TSettingsData& settings) {
         else
             ok = false;
     }
+    if (ok && number(s.Colors.OutputVersion))
+        s.Colors.OutputVersion = ClampOutputVersion(s.Colors.OutputVersion);
     return ok;
 }
 
@@ -106,6 +112,7 @@ std::string SettingsFileText(const TSettingsData& s) {
     number(s.Colors.PrtColorMode);
     for (int pen = 1; pen <= 8; ++pen)
         number(s.Colors.PrtColors[static_cast<std::size_t>(pen)]);
+    number(s.Colors.OutputVersion);
     return text;
 }
 

@@ -19,6 +19,9 @@ struct TColorSettings {
     // Indexed by pen colour number 1 to 8, as EntCol is; entry 0 is unused.
     std::array<std::int32_t, 9> PrtColors{0,        0xFFFF00, 0x000000, 0x00FF00, 0x00FFFF,
                                           0xFF00FF, 0xFF0000, 0x808000, 0x0000FF};
+    // The file-format version the batch writes (Unit2Versions.h); 0 keeps each drawing's own.
+    // Kept with the colours because the settings dialog edits both and the batch reads both.
+    std::int32_t OutputVersion = 0;
 
     // Mode 0 and the Jw_cad default printer colours.
     void PrtColorDefaultSet();

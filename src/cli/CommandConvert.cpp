@@ -21,6 +21,7 @@
 #include "TextCodec.h"
 #include "Unit1Convert.h"
 #include "Unit1ConvertJobs.h"
+#include "Unit2Versions.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ namespace fs = std::filesystem;
 struct ConvertOptions {
     TColourOptions colours;
     std::string outdir;
+    std::string version; // empty: each drawing keeps its own
     std::vector<std::string> files;
     int jobs = DefaultJobs();
 };
@@ -55,6 +57,7 @@ std::string ResultLine(const TConvertResult& r) {
     case TConvertOutcome::Converted: {
         std::string line = "converted " + source + " -> " + Utf8(r.Output);
         if (r.BackupMade) line += " (previous output kept as " + Utf8(BackupPath(r.Output)) + ")";
+        if (r.Losses != 0) line += ": " + Utf8(ConvertNote(r));
         return line;
     }
     case TConvertOutcome::Refused:
@@ -69,6 +72,17 @@ std::string ResultLine(const TConvertResult& r) {
 int Convert(const ConvertOptions& o) {
     TColorSettings colors;
     if (!o.colours.Resolve(colors)) return 2;
+    // The version comes from the command line alone, never from the window's settings file.
+    colors.OutputVersion = kOutputVersionOwn;
+    if (!o.version.empty()) {
+        const auto version = OutputVersionFromText(o.version);
+        if (!version) {
+            std::cerr << "tintora-cli: --version " << o.version
+                      << ": not a version (220 to 700, or a program version such as 6.00)\n";
+            return 2;
+        }
+        colors.OutputVersion = *version;
+    }
 
     const std::u16string outFolder = TextFromPath(FolderOf(PathFromArgument(o.outdir)));
     std::vector<TConvertJob> items;
@@ -120,6 +134,9 @@ void AddConvertCommand(CLI::App& app, int& status) {
     cmd->add_option("-o,--output", o->outdir,
                     "Output folder (must exist and differ from the drawings' folder)")
         ->required();
+    cmd->add_option("--version", o->version,
+                    "Write at this file-format version (220 to 700) or program version (e.g. 6.00); "
+                    "a drawing older than it keeps its own (default: each keeps its own)");
     cmd->add_option("-j,--jobs", o->jobs, "Drawings converted at the same time (default: one per core)")
         ->check(CLI::Range(1, 256));
     cmd->add_option("FILE", o->files, "Drawings to convert")->required();

@@ -55,7 +55,7 @@ void TForm1::BatchDone(const TBatchSummary& summary) {
     if (closed_) return;
     BatchControls(false);
     SetStatus(QString::fromStdU16String(BatchStatusText(summary)));
-    if (summary.Failed.empty()) return;
+    if (summary.Failed.empty() && summary.Noted.empty()) return;
     TBatchResultDialog result(summary, this);
     prompts_.Exec(result);
 }

@@ -1,6 +1,7 @@
 #include "Unit2.h"
 
 #include <QColorDialog>
+#include <QComboBox>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFocusEvent>
@@ -15,6 +16,7 @@
 #include "UiLook.h"
 #include "UiPrompts.h"
 #include "Unit1Model.h"
+#include "Unit2Versions.h"
 
 namespace tintora {
 
@@ -111,6 +113,12 @@ TForm2::TForm2(TForm1Model& model, TUiPrompts* prompts, QWidget* parent)
         Named(new QPushButton(QStringLiteral("JWW図面ファイルから流用"), this), QStringLiteral("Button12"));
     Button12->setGeometry(336, 176, 169, 25);
     Button12->setAutoDefault(false);
+    Label6 = Named(new QLabel(QStringLiteral("出力バージョン"), this), QStringLiteral("Label6"));
+    Label6->setGeometry(336, 216, 169, 17);
+    ComboBoxVersion = Named(new QComboBox(this), QStringLiteral("ComboBoxVersion"));
+    ComboBoxVersion->setGeometry(336, 236, 169, 25);
+    for (const TOutputVersionChoice& choice : OutputVersionChoices())
+        ComboBoxVersion->addItem(QString::fromStdU16String(choice.Caption));
     RadioButton3 =
         Named(new QRadioButton(QStringLiteral("図面の「□カラー印刷」状態により上記を切替変更"), this),
               QStringLiteral("RadioButton3"));
@@ -190,6 +198,7 @@ void TForm2::FormShow() {
     if (model_.Colors.PrtColorMode == 2) RadioButton3->setChecked(true);
     for (int k = 1; k <= 8; ++k)
         RowSet(k, model_.Colors.PrtColors[static_cast<std::size_t>(k)]);
+    ComboBoxVersion->setCurrentIndex(OutputVersionIndex(model_.Colors.OutputVersion));
     Button1->setFocus();
 }
 
@@ -227,6 +236,11 @@ void TForm2::Button1Click() {
         return;
     }
     model_.Colors = DialogColors(RadioButton2->isChecked() ? 1 : RadioButton3->isChecked() ? 2 : 0, edits);
+    const auto& choices = OutputVersionChoices();
+    const int index = ComboBoxVersion->currentIndex();
+    model_.Colors.OutputVersion = index >= 0 && static_cast<std::size_t>(index) < choices.size()
+                                      ? choices[static_cast<std::size_t>(index)].Version
+                                      : kOutputVersionOwn;
     accept();
 }
 

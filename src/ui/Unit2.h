@@ -14,6 +14,7 @@
 
 class QColorDialog;
 class QFileDialog;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -38,6 +39,8 @@ public:
     QRadioButton* RadioButton3 = nullptr;
     QPushButton* Button11 = nullptr;
     QPushButton* Button12 = nullptr;
+    QLabel* Label6 = nullptr;             // "出力バージョン"
+    QComboBox* ComboBoxVersion = nullptr; // the output version, in the order of OutputVersionChoices
     QWidget* Panel1 = nullptr;
     QPushButton* Button1 = nullptr;
     QPushButton* Button2 = nullptr;

@@ -2,6 +2,7 @@
 
 #include "AppTestSupport.h"
 #include "Unit1Settings.h"
+#include "Unit2Versions.h"
 
 using namespace tintora;
 using namespace tintora::test;
@@ -71,12 +72,14 @@ TEST(HexUtf8, EncodesUtf8BytesAsUpperCaseHex) {
 TEST(SettingsFile, WrittenAndReadBackKeepsEveryValue) {
     TempDir dir;
     const fs::path file = dir.path() / "tintora.dat";
-    const TSettingsData written = Unusual();
+    TSettingsData written = Unusual();
+    written.Colors.OutputVersion = 600;
     ASSERT_TRUE(SettingsFileOut(file, written));
 
     const auto bytes = ReadAll(file);
     const auto lines = Lines(std::string(bytes.begin(), bytes.end()));
-    ASSERT_EQ(lines.size(), 25u);
+    ASSERT_EQ(lines.size(), 26u);
+    EXPECT_EQ(lines[25], "600");
     EXPECT_EQ(lines[0], "-1280");
     EXPECT_EQ(lines[5], HexUtf8Encode(written.preFolder));
     EXPECT_EQ(lines[16], "2");
@@ -182,4 +185,42 @@ TEST(SettingsFile, NamesBesideTheExecutables) {
     // Installed side by side: the one beside wins.
     WriteText(cli / app, "");
     EXPECT_EQ(DesktopSettingsFileName(cli), (cli / "tintora.dat").lexically_normal());
+}
+
+// The output version is a 26th line: a file without it (an earlier build's) keeps each
+// drawing's own version, and the 25 lines before it are those an earlier build reads.
+TEST(SettingsFile, TheOutputVersionLineIsOptionalAndLast) {
+    TempDir dir;
+    const fs::path file = dir.path() / "tintora.dat";
+    TSettingsData withVersion = Unusual();
+    withVersion.Colors.OutputVersion = 351;
+    const auto lines = Lines(SettingsFileText(withVersion));
+    ASSERT_EQ(lines.size(), 26u);
+    EXPECT_EQ(lines.back(), "351");
+    const std::vector<std::string> first25(lines.begin(), lines.begin() + 25);
+    EXPECT_EQ(Joined(first25), SettingsFileText(Unusual()).substr(0, Joined(first25).size()))
+        << "the earlier lines are unchanged by the new one";
+
+    WriteText(file, Joined(lines));
+    TSettingsData s;
+    EXPECT_TRUE(SettingsFileIn(file, s));
+    ExpectSame(s, withVersion);
+    EXPECT_EQ(s.Colors.OutputVersion, 351);
+
+    // A file of an earlier build: 25 lines.
+    WriteText(file, Joined(first25));
+    EXPECT_TRUE(SettingsFileIn(file, s));
+    ExpectSame(s, Unusual());
+    EXPECT_EQ(s.Colors.OutputVersion, kOutputVersionOwn);
+
+    // A damaged or unknown version keeps each drawing's own; lines after it are ignored.
+    for (const char* text : {"352", "abc", "-1", "701", ""}) {
+        auto damaged = lines;
+        damaged.back() = text;
+        damaged.push_back("a later line");
+        WriteText(file, Joined(damaged));
+        EXPECT_TRUE(SettingsFileIn(file, s));
+        EXPECT_EQ(s.Colors.OutputVersion, kOutputVersionOwn) << text;
+        EXPECT_EQ(s.Colors.PrtColors[8], Unusual().Colors.PrtColors[8]);
+    }
 }

@@ -48,3 +48,16 @@ expect_match("${r_OUT}" "^skipped [^\n]*IL40.jws: この拡張子（.jws）の�
 if(EXISTS "${WORK}/out/bad.jww" OR EXISTS "${WORK}/out/IL40.jws")
   message(FATAL_ERROR "a refused file was written")
 endif()
+
+# An older version: the program-version spelling, never raising a drawing that is older.
+file(MAKE_DIRECTORY "${WORK}/old")
+run(0 r convert --mode 0 --version 4.20 -o "${WORK}/old" "${WORK}/src/Test1.jww")
+expect_match("${r_OUT}" "^converted [^\n]*Test1.jww\n$" "nothing lost at 420")
+run(0 i info "${WORK}/old/Test1.jww")
+expect_match("${i_OUT}" "Version: 420\n" "written at 420")
+expect_match("${i_OUT}" "${pen1}#000000" "the colours as ever")
+run(0 r convert --mode 0 --version 700 -o "${WORK}/old" "${WORK}/src/Test1.jww")
+run(0 i info "${WORK}/old/Test1.jww")
+expect_match("${i_OUT}" "Version: 600\n" "a 600 drawing keeps its own version under 700")
+run(2 r convert --version 7.5 -o "${WORK}/old" "${WORK}/src/Test1.jww")
+expect_match("${r_ERR}" "--version 7.5: not a version" "a version that is none")

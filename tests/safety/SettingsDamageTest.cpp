@@ -39,6 +39,8 @@ std::vector<std::string> GoodLines() {
             line += text[i];
         }
     }
+    // The 25 lines every build reads; the optional output version after them has its own test.
+    lines.resize(25);
     return lines;
 }
 

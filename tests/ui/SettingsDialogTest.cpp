@@ -1,4 +1,5 @@
 #include <QColorDialog>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFocusEvent>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include "UiTestSupport.h"
 #include "Unit1Model.h"
 #include "Unit2.h"
+#include "Unit2Versions.h"
 
 using namespace tintora;
 using namespace tintora::test;
@@ -161,6 +163,36 @@ private slots:
         QCOMPARE(colors.PrtColorMode, 2);
         QCOMPARE(colors.PrtColors[4], 0x11FFFF);
         QCOMPARE(colors.PrtColors[1], 0xFFFF00);
+    }
+
+    void outputVersionShownStoredAndCancelled() {
+        TForm1Model model;
+        model.Colors.OutputVersion = 420;
+        TForm2 form(model);
+        auto* label = form.findChild<QLabel*>(QStringLiteral("Label6"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), QStringLiteral("出力バージョン"));
+        auto* combo = form.findChild<QComboBox*>(QStringLiteral("ComboBoxVersion"));
+        QVERIFY(combo);
+        QCOMPARE(combo->count(), static_cast<int>(OutputVersionChoices().size()));
+        QCOMPARE(combo->itemText(0), QStringLiteral("元のまま"));
+        form.show();
+        QCOMPARE(combo->currentText(), QStringLiteral("Jw_cad 4.20 (420)"));
+        // OK stores the choice with the colours.
+        combo->setCurrentIndex(OutputVersionIndex(351));
+        form.Button1->click();
+        QVERIFY(!form.isVisible());
+        QCOMPARE(model.Colors.OutputVersion, 351);
+        // Cancel keeps it; the next opening shows the stored one again.
+        form.show();
+        QCOMPARE(combo->currentIndex(), OutputVersionIndex(351));
+        combo->setCurrentIndex(0);
+        form.Button2->click();
+        QCOMPARE(model.Colors.OutputVersion, 351);
+        form.show();
+        combo->setCurrentIndex(0);
+        form.Button1->click();
+        QCOMPARE(model.Colors.OutputVersion, kOutputVersionOwn);
     }
 
     void defaultsThenCancelStoresNothing() {
