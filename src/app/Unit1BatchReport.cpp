@@ -87,12 +87,20 @@ std::u16string BatchStatusText(const TBatchSummary& summary) {
     return summary.Stopped > 0 ? u"中止しました。" + counts : counts;
 }
 
+std::vector<TBatchReportRow> BatchReportRows(const TBatchSummary& summary) {
+    std::vector<TBatchReportRow> rows;
+    rows.reserve(summary.Failed.size() + summary.Noted.size());
+    for (const TConvertResult& r : summary.Failed)
+        rows.push_back({r.FileName, ConvertReason(r)});
+    for (const TConvertResult& r : summary.Noted)
+        rows.push_back({r.FileName, ConvertNote(r)});
+    return rows;
+}
+
 std::u16string BatchReportText(const TBatchSummary& summary) {
     std::u16string text = BatchStatusText(summary) + u"\r\n";
-    for (const TConvertResult& r : summary.Failed)
-        text += r.FileName + u"\t" + ConvertReason(r) + u"\r\n";
-    for (const TConvertResult& r : summary.Noted)
-        text += r.FileName + u"\t" + ConvertNote(r) + u"\r\n";
+    for (const TBatchReportRow& row : BatchReportRows(summary))
+        text += row.FileName + u"\t" + row.Reason + u"\r\n";
     return text;
 }
 

@@ -85,9 +85,17 @@ std::u16string ConvertNote(const TConvertResult& result);
 std::u16string BatchStatusText(int converted, int notConverted);
 std::u16string BatchStatusText(const TBatchSummary& summary);
 
-// The counts and one line per file not converted, "name<TAB>reason", then one per converted
-// file with a note, "name<TAB>note", lines ended by CR LF:
-// what the result list shows and copies.
+// One row of the result list: a file and why it was not converted, or what it lost.
+struct TBatchReportRow {
+    std::u16string FileName;
+    std::u16string Reason;
+};
+// The rows of the result list: the files not converted with their reasons, then the converted
+// files with a note.
+std::vector<TBatchReportRow> BatchReportRows(const TBatchSummary& summary);
+
+// The counts and one line per row, "name<TAB>reason", lines ended by CR LF: what the result
+// list copies.
 std::u16string BatchReportText(const TBatchSummary& summary);
 
 // The output path with its extension replaced by ".BAK".

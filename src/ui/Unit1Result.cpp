@@ -30,7 +30,8 @@ TBatchResultDialog::TBatchResultDialog(const TBatchSummary& summary, QWidget* pa
     LabelCount->setObjectName(QStringLiteral("LabelCount"));
     column->addWidget(LabelCount);
 
-    ListResult = new QTableWidget(static_cast<int>(summary.Failed.size() + summary.Noted.size()), 2, this);
+    const std::vector<TBatchReportRow> rows = BatchReportRows(summary);
+    ListResult = new QTableWidget(static_cast<int>(rows.size()), 2, this);
     ListResult->setObjectName(QStringLiteral("ListResult"));
     ListResult->setHorizontalHeaderLabels({QStringLiteral("ファイル名"), QStringLiteral("理由")});
     ListResult->verticalHeader()->hide();
@@ -39,15 +40,10 @@ TBatchResultDialog::TBatchResultDialog(const TBatchSummary& summary, QWidget* pa
     ListResult->setWordWrap(false);
     ListResult->horizontalHeader()->setStretchLastSection(true);
     ListResult->verticalHeader()->setDefaultSectionSize(ListResult->fontMetrics().height() + 6);
-    // The files not converted, then the converted ones that lost something to an older version.
-    int row = 0;
-    for (const TConvertResult& r : summary.Failed) {
+    for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+        const TBatchReportRow& r = rows[static_cast<std::size_t>(row)];
         ListResult->setItem(row, 0, new QTableWidgetItem(Text(r.FileName)));
-        ListResult->setItem(row++, 1, new QTableWidgetItem(Text(ConvertReason(r))));
-    }
-    for (const TConvertResult& r : summary.Noted) {
-        ListResult->setItem(row, 0, new QTableWidgetItem(Text(r.FileName)));
-        ListResult->setItem(row++, 1, new QTableWidgetItem(Text(ConvertNote(r))));
+        ListResult->setItem(row, 1, new QTableWidgetItem(Text(r.Reason)));
     }
     ListResult->resizeColumnToContents(0);
     column->addWidget(ListResult, 1);
