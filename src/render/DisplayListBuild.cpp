@@ -94,38 +94,8 @@ public:
         : JW_(JW), limits_(limits), list_(list), rules_(JW, list), defs_(DefinitionsByNumber(JW)) {}
 
     void MainList() {
-        const TAffine identity;
-        const auto entries = std::min<std::size_t>(static_cast<std::size_t>(std::max(JW_.Enthd.n1, 0)),
-                                                   JW_.EntNo.size());
-        for (std::size_t i = 0; i < entries; ++i) {
-            const TEntJwwNo no = JW_.EntNo[i];
-            switch (no.EntType) {
-            case jkLine:
-                if (Valid(no.EntNo, JW_.EntLineN, JW_.EntLine)) Line(JW_.EntLine[no.EntNo], identity, nullptr);
-                break;
-            case jkEnko:
-                if (Valid(no.EntNo, JW_.EntEnkoN, JW_.EntEnko)) Arc(JW_.EntEnko[no.EntNo], identity, nullptr);
-                break;
-            case jkTen:
-                if (Valid(no.EntNo, JW_.EntTenN, JW_.EntTen)) Point(JW_.EntTen[no.EntNo], identity, nullptr);
-                break;
-            case jkMoji:
-                if (Valid(no.EntNo, JW_.EntMojiN, JW_.EntMoji)) Text(JW_.EntMoji[no.EntNo], identity, nullptr);
-                break;
-            case jkSunpo:
-                if (Valid(no.EntNo, JW_.EntSunpoN, JW_.EntSunpo))
-                    Dimension(JW_.EntSunpo[no.EntNo], identity, nullptr);
-                break;
-            case jkSolid:
-                if (Valid(no.EntNo, JW_.EntSolidN, JW_.EntSolid)) Solid(JW_.EntSolid[no.EntNo], identity, nullptr);
-                break;
-            case jkBlock:
-                if (Valid(no.EntNo, JW_.EntBlockN, JW_.EntBlock)) Insertion(JW_.EntBlock[no.EntNo], identity, nullptr);
-                break;
-            default:
-                break;
-            }
-        }
+        // The builder only reads; the codec's list view is the one dispatch over the seven kinds.
+        Entries(const_cast<TJwwData&>(JW_).MainList(), JW_.Enthd.n1, TAffine{}, nullptr);
     }
 
 private:
@@ -364,42 +334,30 @@ private:
         ++instances_;
         stack_.push_back(defno);
         ++depth_;
-        DefinitionList(JW_.EntBlockDef[static_cast<std::size_t>(defno)], next, layer);
+        auto& def = const_cast<TEntJwwBlockDef&>(JW_.EntBlockDef[static_cast<std::size_t>(defno)]);
+        Entries(TJwwData::DefList(def), def.N, next, &layer);
         --depth_;
         stack_.pop_back();
     }
 
-    void DefinitionList(const TEntJwwBlockDef& def, const TAffine& m, const TEntJwwAttr& layer) {
-        const auto entries = std::min<std::size_t>(static_cast<std::size_t>(std::max(def.N, 0)), def.mNo.size());
+    // The first n entries of a list's order, each drawn if it names a record of its kind.
+    void Entries(const TJwwListRef& list, std::int32_t n, const TAffine& m, const TEntJwwAttr* placed) {
+        const auto entries = std::min<std::size_t>(static_cast<std::size_t>(std::max(n, 0)), list.No->size());
         for (std::size_t i = 0; i < entries; ++i) {
-            const TEntJwwNo no = def.mNo[i];
-            switch (no.EntType) {
-            case jkLine:
-                if (Valid(no.EntNo, def.mLineN, def.mLine)) Line(def.mLine[no.EntNo], m, &layer);
-                break;
-            case jkEnko:
-                if (Valid(no.EntNo, def.mEnkoN, def.mEnko)) Arc(def.mEnko[no.EntNo], m, &layer);
-                break;
-            case jkTen:
-                if (Valid(no.EntNo, def.mTenN, def.mTen)) Point(def.mTen[no.EntNo], m, &layer);
-                break;
-            case jkMoji:
-                if (Valid(no.EntNo, def.mMojiN, def.mMoji)) Text(def.mMoji[no.EntNo], m, &layer);
-                break;
-            case jkSunpo:
-                if (Valid(no.EntNo, def.mSunpoN, def.mSunpo)) Dimension(def.mSunpo[no.EntNo], m, &layer);
-                break;
-            case jkSolid:
-                if (Valid(no.EntNo, def.mSolidN, def.mSolid)) Solid(def.mSolid[no.EntNo], m, &layer);
-                break;
-            case jkBlock:
-                if (Valid(no.EntNo, def.mBlockN, def.mBlock)) Insertion(def.mBlock[no.EntNo], m, &layer);
-                break;
-            default:
-                break;
-            }
+            const TEntJwwNo no = (*list.No)[i];
+            list.Visit(no.EntType, [&](const auto& table, std::int32_t count) {
+                if (Valid(no.EntNo, count, table)) Draw(table[no.EntNo], m, placed);
+            });
         }
     }
+
+    void Draw(const TEntJwwLine& r, const TAffine& m, const TEntJwwAttr* placed) { Line(r, m, placed); }
+    void Draw(const TEntJwwEnko& r, const TAffine& m, const TEntJwwAttr* placed) { Arc(r, m, placed); }
+    void Draw(const TEntJwwTen& r, const TAffine& m, const TEntJwwAttr* placed) { Point(r, m, placed); }
+    void Draw(const TEntJwwMoji& r, const TAffine& m, const TEntJwwAttr* placed) { Text(r, m, placed); }
+    void Draw(const TEntJwwSunpo& r, const TAffine& m, const TEntJwwAttr* placed) { Dimension(r, m, placed); }
+    void Draw(const TEntJwwSolid& r, const TAffine& m, const TEntJwwAttr* placed) { Solid(r, m, placed); }
+    void Draw(const TEntJwwBlock& r, const TAffine& m, const TEntJwwAttr* placed) { Insertion(r, m, placed); }
 
     const TJwwData& JW_;
     const TRenderLimits& limits_;
