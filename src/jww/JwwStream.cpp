@@ -357,6 +357,42 @@ std::uint64_t TFileStream::CopyTo(TByteStream& to, std::uint64_t n) {
 #endif
 }
 
+void TByteStream::Overwrite(std::uint64_t offset, const void*, std::size_t) {
+    throw EJwwIOError(kIOError, offset);
+}
+
+void TFileStream::Overwrite(std::uint64_t offset, const void* buf, std::size_t n) {
+    if (fd_ < 0 || mode_ != Mode::Create || offset + n > Position()) throw EJwwIOError(kIOError, offset);
+    // Everything before must be in the file first: the bytes to replace may still be in a buffer.
+    SyncWrites();
+    const auto* in = static_cast<const unsigned char*>(buf);
+    while (n > 0) {
+#ifdef _WIN32
+        const long long r = _lseeki64(fd_, static_cast<long long>(offset), SEEK_SET) < 0
+                                ? -1
+                                : _write(fd_, in, static_cast<unsigned>(n));
+#else
+        ssize_t r;
+        do {
+            r = ::pwrite(fd_, in, n, static_cast<off_t>(offset));
+        } while (r < 0 && errno == EINTR);
+#endif
+        if (r <= 0) throw EJwwIOError(kIOError, offset);
+        in += r;
+        offset += static_cast<std::uint64_t>(r);
+        n -= static_cast<std::size_t>(r);
+    }
+#ifdef _WIN32
+    // Later writes go on at the end, where the file's own position was.
+    if (_lseeki64(fd_, 0, SEEK_END) < 0) throw EJwwIOError(kIOError, Position());
+#endif
+}
+
+void TMemoryStream::Overwrite(std::uint64_t offset, const void* buf, std::size_t n) {
+    if (offset + n > data_.size()) throw EJwwIOError(kIOError, offset);
+    std::memcpy(data_.data() + offset, buf, n);
+}
+
 std::size_t TMemoryStream::ReadSlow(void* buf, std::size_t n) {
     const std::size_t take = std::min(n, data_.size() - pos_);
     if (take) std::memcpy(buf, data_.data() + pos_, take);

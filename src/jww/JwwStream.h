@@ -57,6 +57,10 @@ public:
     // Reads n bytes and writes them to `to`; returns how many there were (short at the end, as
     // Read). Write failures throw as Write does. Files copy inside the system where they can.
     virtual std::uint64_t CopyTo(TByteStream& to, std::uint64_t n);
+    // Writes over n bytes written before at `offset`; the position stays where it is. For a
+    // value written early whose final value is known only later. Throws as Write does; a stream
+    // that cannot go back throws always.
+    virtual void Overwrite(std::uint64_t offset, const void* buf, std::size_t n);
 
 protected:
     // Called when the get or put area cannot serve a request whole.
@@ -90,6 +94,7 @@ public:
     std::uint64_t Position() const override;
     std::uint64_t BytesLeft() const override;
     std::uint64_t CopyTo(TByteStream& to, std::uint64_t n) override;
+    void Overwrite(std::uint64_t offset, const void* buf, std::size_t n) override;
     // Flushes and closes; throws when the last bytes cannot be written.
     void Close();
 
@@ -123,6 +128,7 @@ public:
     std::uint64_t Position() const override { return pos_; }
     std::uint64_t BytesLeft() const override { return data_.size() - pos_; }
     void Rewind() { pos_ = 0; }
+    void Overwrite(std::uint64_t offset, const void* buf, std::size_t n) override;
     const std::vector<unsigned char>& Bytes() const { return data_; }
 
 protected:

@@ -3,11 +3,13 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -22,6 +24,10 @@ struct TJwwTagState {
     std::int32_t ArchiveIndex = 1;
     std::array<std::int32_t, 9> ClassIndex{};
 };
+
+// Insertions written before their definitions were read: each block number as read, and the
+// places in the output where it was written.
+using TJwwDeferredNumbers = std::unordered_map<std::uint32_t, std::vector<std::uint64_t>>;
 
 // The kind of an entity record type.
 template <class T> constexpr int JwwKindOf() {
@@ -158,6 +164,23 @@ private:
     }
 };
 
+class TJwwData;
+
+// What a streamed conversion asks of its caller. Each hook may be left empty.
+struct TJwwConvertHooks {
+    // Once the header is read: sets what the conversion changes (the printer colours, the output
+    // option) and gives the version to write. Empty: the drawing's own version.
+    std::function<std::int32_t(TJwwData&)> Prepare;
+    // Each object of the drawing's own list, as a list of that one object, once it is written.
+    std::function<void(const TJwwListRef&)> Object;
+    // Once the whole drawing is read (block definitions, image list and work files included),
+    // before the images are written: false ends the conversion without output.
+    std::function<bool(TJwwData&)> Finish;
+};
+
+// How a streamed conversion ended.
+enum class TJwwConvertEnd { Written, ReadFailed, WriteFailed, Declined };
+
 class TJwwData {
     // The characters of the texts read, released when the document is emptied. Declared first,
     // so that it outlives every table whose texts it holds.
@@ -231,6 +254,17 @@ public:
     bool ReadFrom(TByteStream& s);
     bool WriteTo(TByteStream& s, std::int32_t Ver);
 
+    // FileIn, the caller's changes and FileOut in one go, without holding the drawing's own entity
+    // list: each of its objects is written as soon as it is read, giving the bytes FileOut gives.
+    // The document ends holding everything else (header, definitions, images); LastError() says
+    // why a conversion failed, and a failed one leaves no output. A drawing whose strings or
+    // counts turn out late to need another form is converted once more, so the input is read
+    // at most twice (three times when both happen).
+    TJwwConvertEnd FileConvert(const std::filesystem::path& FName, const std::filesystem::path& OutName,
+                               const TJwwConvertHooks& hooks);
+    TJwwConvertEnd ConvertBytes(const std::vector<unsigned char>& in, std::vector<unsigned char>& out,
+                                const TJwwConvertHooks& hooks);
+
     void MakeBlockTree();
     std::uint32_t ChangeBlockNo(std::uint32_t n) const;
 
@@ -260,6 +294,21 @@ private:
     friend class TJwwReader;
     friend class TJwwWriter;
 
+    // What one pass of a streamed conversion learns for the next one.
+    struct TStreamFacts {
+        bool Utf16Seen = false;                 // some string of the drawing is in the UTF-16 form
+        std::optional<std::uint32_t> ListCount; // the count word the drawing's own list is written with
+        bool Again = false;                     // the pass's output is to be thrown away and made again
+    };
+    TJwwConvertEnd ConvertPass(TByteStream& in, TByteStream& out, const TJwwConvertHooks& hooks,
+                               TStreamFacts& facts);
+    TJwwConvertEnd Unsettled();
+    // Marks the definitions reached from the drawing's own insertions and from `streamedRoots`
+    // (the numbers of insertions not held), and numbers them.
+    void MarkUsedBlockDefs(std::span<const std::uint32_t> streamedRoots);
+    // The name of the image a text refers to, or nothing.
+    static std::u16string_view BindImageRefName(std::u16string_view str);
+
     bool FileCheckImpl(const std::filesystem::path& FName) const;
 
     bool HeaderTablesComplete() const;
@@ -268,6 +317,8 @@ private:
     mutable TJwwError lastError_;
     // First definition of each block number, rebuilt by MakeBlockTree.
     std::unordered_map<std::uint32_t, std::int32_t> blockDefByNumber_;
+    // The images that texts of a streamed list (not held) referred to, by name.
+    std::unordered_set<JwwString> streamedImageRefs_;
 };
 
 } // namespace tintora

@@ -108,9 +108,7 @@ std::int32_t TJwwData::FindBlockDef(std::uint32_t number) const {
     return it == blockDefByNumber_.end() ? -1 : it->second;
 }
 
-void TJwwData::MakeBlockTree() {
-    EntBlockTree.clear();
-    EntBlockTreeN = 0;
+void TJwwData::MarkUsedBlockDefs(std::span<const std::uint32_t> streamedRoots) {
     blockDefByNumber_.clear();
     const std::int32_t defs =
         std::min<std::int32_t>(EntBlockDefN, static_cast<std::int32_t>(EntBlockDef.size()));
@@ -122,7 +120,6 @@ void TJwwData::MakeBlockTree() {
     }
     const std::int32_t inserts =
         std::min<std::int32_t>(EntBlockN, static_cast<std::int32_t>(EntBlock.size()));
-    if (inserts <= 0) return;
 
     // Used definitions: everything reachable from the drawing's own insertions, each visited once,
     // so that cyclic nesting ends and no reachable definition is missed.
@@ -134,8 +131,10 @@ void TJwwData::MakeBlockTree() {
             pending.push_back(d);
         }
     };
-    for (std::int32_t j = 0; j < inserts; ++j)
+    for (std::int32_t j = 0; j < std::max(inserts, 0); ++j)
         reach(EntBlock[j].nNumber);
+    for (const std::uint32_t number : streamedRoots)
+        reach(number);
     while (!pending.empty()) {
         const TEntJwwBlockDef& def = EntBlockDef[pending.front()];
         pending.pop_front();
@@ -144,6 +143,19 @@ void TJwwData::MakeBlockTree() {
         for (std::int32_t l = 0; l < nested; ++l)
             reach(def.mBlock[l].nNumber);
     }
+    std::int32_t next = 0;
+    for (std::int32_t i = 0; i < defs; ++i)
+        if (EntBlockDef[i].ref_flag) EntBlockDef[i].ref_no = next++;
+    EntBlockNum = next;
+}
+
+void TJwwData::MakeBlockTree() {
+    EntBlockTree.clear();
+    EntBlockTreeN = 0;
+    MarkUsedBlockDefs({});
+    const std::int32_t inserts =
+        std::min<std::int32_t>(EntBlockN, static_cast<std::int32_t>(EntBlock.size()));
+    if (inserts <= 0) return;
 
     auto resolve = [&](TEntJwwBlockTree& node) {
         node.defno = FindBlockDef(node.no);
@@ -206,11 +218,6 @@ void TJwwData::MakeBlockTree() {
         }
     }
     EntBlockTreeN = static_cast<std::int32_t>(EntBlockTree.size());
-
-    std::int32_t next = 0;
-    for (std::int32_t i = 0; i < defs; ++i)
-        if (EntBlockDef[i].ref_flag) EntBlockDef[i].ref_no = next++;
-    EntBlockNum = next;
 }
 
 std::uint32_t TJwwData::ChangeBlockNo(std::uint32_t n) const {

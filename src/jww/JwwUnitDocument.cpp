@@ -40,6 +40,7 @@ void TJwwData::DataInit() {
     EntBlockTree.clear();
     EntBlockTreeN = 0;
     EntBlockNum = 0;
+    streamedImageRefs_.clear();
     // Every table that holds texts is empty now, so their characters can go.
     textArena_.Release();
     Enthd = TEntJwwHeader{};

@@ -186,8 +186,8 @@ void TJwwWriter::WriteObjectTag(TByteStream& s, std::int32_t Ver, TJwwTagState& 
 }
 
 void TJwwReader::ReadMojiStrings(TByteStream& s, TEntJwwMoji& m) {
-    doc_.textArena_.Place(m.strFontName, ReadPrintableText(s));
-    doc_.textArena_.Place(m.str, ReadPrintableText(s));
+    arena_->Place(m.strFontName, ReadPrintableText(s));
+    arena_->Place(m.str, ReadPrintableText(s));
     RepairText(m);
 }
 
@@ -420,7 +420,13 @@ template <>
 void TJwwWriter::WriteBody(TByteStream& s, std::int32_t Ver, const TEntJwwBlock& r, TJwwTagState&) {
     WriteEntAttr(s, Ver, r.att, jkBlock);
     s.Write(&r.DPKijunTen_x, 5 * sizeof(double));
-    bin::WriteU32(s, doc_.ChangeBlockNo(r.nNumber));
+    const std::uint32_t number = r.nNumber;
+    if (deferred_) {
+        (*deferred_)[number].push_back(s.Position());
+        bin::WriteU32(s, number);
+    } else {
+        bin::WriteU32(s, doc_.ChangeBlockNo(number));
+    }
 }
 
 void TJwwWriter::WriteEntBody(TByteStream& s, std::int32_t Ver, const TJwwListRef& list, int kind,
@@ -451,29 +457,43 @@ void ReserveByMix(const TJwwListRef& list, std::uint32_t count, std::uint32_t pr
 
 } // namespace
 
+template <class Each>
+void TJwwReader::ReadObjectsWith(TByteStream& s, TJwwTagState& tags, const TJwwListRef& list,
+                                 std::uint32_t count, bool reserveByMix, Each&& each) {
+    std::uint32_t processed = 0;
+    while (processed < count) {
+        if (reserveByMix && processed == kMixSample && count >= 4 * kMixSample)
+            ReserveByMix(list, count, processed, s.BytesLeft());
+        const int kind = ReadClassTag(s, tags);
+        if (kind == jkNone) continue;
+        bool taken = false;
+        try {
+            list.Visit(kind, [&](auto& table, std::int32_t&) { ReadBody<TJwwRecordOf<decltype(table)>>(s, list); });
+            taken = true;
+        } catch (const EJwwIOError&) {
+            // A body cut short drops that object alone; the next tag decides whether the read goes on.
+        }
+        // Outside the handler: what `each` raises is its own failure, never a dropped body.
+        if (taken) each(kind);
+        ++processed;
+        ++tags.ArchiveIndex;
+    }
+}
+
 void TJwwReader::ReadObjects(TByteStream& s, TJwwTagState& tags, const TJwwListRef& list,
                              std::uint32_t count) {
     // Every object needs at least its two-byte tag, so a lying count cannot reserve more than the file holds.
     list.No->clear();
     list.No->reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, s.BytesLeft() / 2)));
-    std::uint32_t processed = 0;
-    while (processed < count) {
-        if (processed == kMixSample && count >= 4 * kMixSample)
-            ReserveByMix(list, count, processed, s.BytesLeft());
-        const int kind = ReadClassTag(s, tags);
-        if (kind == jkNone) continue;
-        try {
-            list.No->push_back({kind, list.Visit(kind, [&](auto& table, std::int32_t& n) {
-                                    ReadBody<TJwwRecordOf<decltype(table)>>(s, list);
-                                    return n - 1;
-                                })});
-        } catch (const EJwwIOError&) {
-            // A body cut short drops that object alone; the next tag decides whether the read goes on.
-        }
-        ++processed;
-        ++tags.ArchiveIndex;
-    }
+    ReadObjectsWith(s, tags, list, count, true, [&](int kind) {
+        list.No->push_back({kind, list.Visit(kind, [](auto&, std::int32_t n) { return n - 1; })});
+    });
     list.No->resize(count);
+}
+
+void TJwwReader::ReadObjectsEach(TByteStream& s, TJwwTagState& tags, const TJwwListRef& list,
+                                 std::uint32_t count, const std::function<void(int kind)>& each) {
+    ReadObjectsWith(s, tags, list, count, false, each);
 }
 
 std::uint32_t TJwwWriter::CountWritten(std::int32_t Ver, const TJwwListRef& list, std::size_t entries) const {
@@ -500,13 +520,18 @@ void TJwwWriter::WriteObjects(TByteStream& s, std::int32_t Ver, TJwwTagState& ta
     }
 }
 
-void TJwwReader::ReadEntityList(TByteStream& s, TJwwTagState& tags) {
+std::uint32_t TJwwReader::BeginEntityList(TByteStream& s, TJwwTagState& tags) {
     const std::uint32_t count = ReadCount(s);
     if (count > 0x7FFFFFFFu) Raise(s);
     doc_.Enthd.n1 = static_cast<std::int32_t>(count);
     doc_.Enthd.n2 = 0;
     doc_.EntBlockDefN = 0;
     tags = TJwwTagState{};
+    return count;
+}
+
+void TJwwReader::ReadEntityList(TByteStream& s, TJwwTagState& tags) {
+    const std::uint32_t count = BeginEntityList(s, tags);
     ReadObjects(s, tags, doc_.MainList(), count);
 }
 

@@ -125,26 +125,34 @@ void TJwwReader::BindImageRead(TByteStream& s) {
     }
 }
 
+std::u16string_view TJwwData::BindImageRefName(std::u16string_view str) {
+    if (str.size() <= kTempRef.size() || !str.starts_with(kTempRef)) return {};
+    const std::size_t comma = str.find(u',');
+    if (comma == std::u16string_view::npos) return {};
+    return str.substr(kTempRef.size(), comma - kTempRef.size());
+}
+
 std::vector<bool> TJwwData::BindImageReferenced() const {
     std::vector<bool> referenced(BindImage.size(), false);
-    auto mark = [&](const TJwwTable<TEntJwwMoji>& texts, std::int32_t n) {
-        const std::int32_t count = std::min<std::int32_t>(n, static_cast<std::int32_t>(texts.size()));
-        for (std::int32_t i = 0; i < count; ++i) {
-            const std::u16string_view str = texts[i].str;
-            if (str.size() <= kTempRef.size() || !str.starts_with(kTempRef)) continue;
-            const std::size_t comma = str.find(u',');
-            if (comma == std::u16string_view::npos) continue;
-            const JwwString name(str.substr(kTempRef.size(), comma - kTempRef.size()));
-            if (name.empty()) continue;
-            for (std::size_t k = 0; k < BindImage.size(); ++k) {
-                if (StartsWithNoCase(BindImage[k].Fname, name)) {
-                    referenced[k] = true;
-                    break;
-                }
+    // The first image whose stored name begins with the name; an empty name marks nothing.
+    auto markName = [&](std::u16string_view name) {
+        if (name.empty()) return;
+        const JwwString wanted(name);
+        for (std::size_t k = 0; k < BindImage.size(); ++k) {
+            if (StartsWithNoCase(BindImage[k].Fname, wanted)) {
+                referenced[k] = true;
+                break;
             }
         }
     };
+    auto mark = [&](const TJwwTable<TEntJwwMoji>& texts, std::int32_t n) {
+        const std::int32_t count = std::min<std::int32_t>(n, static_cast<std::int32_t>(texts.size()));
+        for (std::int32_t i = 0; i < count; ++i)
+            markName(BindImageRefName(texts[i].str));
+    };
     mark(EntMoji, EntMojiN);
+    for (const JwwString& name : streamedImageRefs_)
+        markName(name);
     for (std::int32_t d = 0;
          d < std::min<std::int32_t>(EntBlockDefN, static_cast<std::int32_t>(EntBlockDef.size())); ++d)
         mark(EntBlockDef[d].mMoji, EntBlockDef[d].mMojiN);

@@ -38,16 +38,24 @@ public:
     void WriteEntBody(TByteStream& s, std::int32_t Ver, const TJwwListRef& list, int kind, std::int32_t index,
                       TJwwTagState& tags);
 
-private:
+    // The first `entries` order entries of a list: the objects they stand for, and their count
+    // as the list's count word gives it.
     void WriteObjects(TByteStream& s, std::int32_t Ver, TJwwTagState& tags, const TJwwListRef& list,
                       std::size_t entries);
     std::uint32_t CountWritten(std::int32_t Ver, const TJwwListRef& list, std::size_t entries) const;
+
+    // While set, an insertion is written with its number as read, and where that number lies in
+    // the output is noted under it: the definitions that renumber it are not known yet.
+    void DeferBlockNumbers(TJwwDeferredNumbers* numbers) { deferred_ = numbers; }
+
+private:
     template <class T> void WriteBody(TByteStream& s, std::int32_t Ver, const T& r, TJwwTagState& tags);
     void WriteMojiFixed(TByteStream& s, std::int32_t Ver, const TEntJwwMoji& m) const;
     JwwString OutputText(std::u16string_view str) const;
     void WriteTextString(TByteStream& s, std::u16string_view str);
 
     TJwwData& doc_;
+    TJwwDeferredNumbers* deferred_ = nullptr;
     // The buffer of the string encoder, kept between strings.
     std::string encodeScratch_;
 };
