@@ -79,6 +79,17 @@ bool SettingsLoseCharacters(const TJwwData& JW, std::string& bytes, std::u16stri
 
 } // namespace
 
+std::uint32_t ListVersionLosses(const TJwwData& JW, const TJwwListRef& list, std::int32_t version, bool utf16) {
+    std::uint32_t losses = 0;
+    if (version < 420 && JW.Enthd.jwVer >= 420 && ListHoldsSxf(list)) losses |= LossSxf;
+    if (JW.MojiEncode && !utf16) {
+        std::string bytes;
+        std::u16string back;
+        if (ListLosesCharacters(list, bytes, back)) losses |= LossCharacters;
+    }
+    return losses;
+}
+
 std::uint32_t VersionLosses(TJwwData& JW, std::int32_t version, bool utf16) {
     // The lists are only looked at, through the same view the writer uses.
     std::vector<TJwwListRef> lists{JW.MainList()};
@@ -91,17 +102,13 @@ std::uint32_t VersionLosses(TJwwData& JW, std::int32_t version, bool utf16) {
         const std::vector<bool> referenced = JW.BindImageReferenced();
         if (std::find(referenced.begin(), referenced.end(), true) != referenced.end()) losses |= LossImages;
     }
-    if (version < 420 && JW.Enthd.jwVer >= 420 &&
-        std::any_of(lists.begin(), lists.end(), [](const TJwwListRef& l) { return ListHoldsSxf(l); }))
-        losses |= LossSxf;
     if (JW.MojiEncode && !utf16) {
         std::string bytes;
         std::u16string back;
-        if (SettingsLoseCharacters(JW, bytes, back) ||
-            std::any_of(lists.begin(), lists.end(),
-                        [&](const TJwwListRef& l) { return ListLosesCharacters(l, bytes, back); }))
-            losses |= LossCharacters;
+        if (SettingsLoseCharacters(JW, bytes, back)) losses |= LossCharacters;
     }
+    for (const TJwwListRef& list : lists)
+        losses |= ListVersionLosses(JW, list, version, utf16);
     return losses;
 }
 
@@ -237,28 +244,46 @@ TConvertOutcome TBatchConverter::FileConvert(const fs::path& source, const fs::p
 
 TConvertOutcome TBatchConverter::JwwColorConvert(const fs::path& source, const fs::path& output,
                                                  TConvertResult& result) {
-    TConvertOutcome outcome = TConvertOutcome::Converted;
-    if (!JWW.FileIn(source)) {
-        result.Error = {JWW.LastError().Text, JWW.LastError().Offset};
-        outcome = TConvertOutcome::ReadFailed;
-    } else if (ImagesLost(JWW)) {
-        outcome = TConvertOutcome::ImageLost;
-    } else {
-        PrtColorApply(JWW, colors_);
-        const std::int32_t version = OutputVersionFor(colors_.OutputVersion, JWW.Enthd.jwVer);
+    std::int32_t version = 0;
+    bool utf16 = false;
+    bool imagesLost = false;
+    std::uint32_t listLosses = 0;
+    TJwwConvertHooks hooks;
+    hooks.Prepare = [&](TJwwData& JW) {
+        PrtColorApply(JW, colors_);
+        version = OutputVersionFor(colors_.OutputVersion, JW.Enthd.jwVer);
         // UTF-16 strings out when any came in, so that no character is lost to code page 932,
         // unless the drawing goes to a program that cannot read them.
-        const bool utf16 = OutputUtf16(JWW.MojiEncode, colors_.OutputVersion, version);
-        JWW.SetFileOutOption(utf16 ? 0x20 : 0);
-        // The writer replaces the output only when it is complete, so a failure leaves an
-        // existing output as it was: there is no torn file to delete.
-        if (!JWW.FileOut(output, version)) {
-            result.Error = {JWW.LastError().Text, JWW.LastError().Offset};
-            outcome = TConvertOutcome::WriteFailed;
-        } else {
-            result.Version = version;
-            result.Losses = VersionLosses(JWW, version, utf16);
-        }
+        utf16 = OutputUtf16(JW.MojiEncode, colors_.OutputVersion, version);
+        JW.SetFileOutOption(utf16 ? 0x20 : 0);
+        listLosses = 0;
+        return version;
+    };
+    // The drawing's own objects pass one at a time: what they lose is noted as they go.
+    hooks.Object = [&](const TJwwListRef& one) { listLosses |= ListVersionLosses(JWW, one, version, utf16); };
+    hooks.Finish = [&](TJwwData& JW) {
+        imagesLost = ImagesLost(JW);
+        return !imagesLost;
+    };
+    // The output is replaced only when it is complete, so a failure leaves an existing output
+    // as it was: there is no torn file to delete.
+    TConvertOutcome outcome = TConvertOutcome::Converted;
+    switch (JWW.FileConvert(source, output, hooks)) {
+    case TJwwConvertEnd::Written:
+        result.Version = version;
+        result.Losses = VersionLosses(JWW, version, utf16) | listLosses;
+        break;
+    case TJwwConvertEnd::Declined:
+        outcome = imagesLost ? TConvertOutcome::ImageLost : TConvertOutcome::WriteFailed;
+        break;
+    case TJwwConvertEnd::ReadFailed:
+        result.Error = {JWW.LastError().Text, JWW.LastError().Offset};
+        outcome = TConvertOutcome::ReadFailed;
+        break;
+    case TJwwConvertEnd::WriteFailed:
+        result.Error = {JWW.LastError().Text, JWW.LastError().Offset};
+        outcome = TConvertOutcome::WriteFailed;
+        break;
     }
     JwwDataFree(JWW);
     return outcome;

@@ -39,7 +39,8 @@ public:
     // converted drawing the version written and its losses, go into result.
     TConvertOutcome FileConvert(const std::filesystem::path& source, const std::filesystem::path& output,
                                 const std::u16string& ext, TConvertResult& result);
-    // Read, recolour, write at the chosen version; the document is cleared afterwards whatever happened.
+    // Read, recolour, write at the chosen version, the drawing's own entities streamed through; the
+    // document is cleared afterwards whatever happened.
     TConvertOutcome JwwColorConvert(const std::filesystem::path& source, const std::filesystem::path& output,
                                     TConvertResult& result);
 
@@ -57,5 +58,7 @@ void PrtColorApply(TJwwData& JW, const TColorSettings& colors);
 // What the drawing read into JW (not changed) loses when written at version with UTF-16 strings or not
 // (TVersionLoss bits): only what it holds and the version cannot, as the writer maps it.
 std::uint32_t VersionLosses(TJwwData& JW, std::int32_t version, bool utf16);
+// The part of it that one entity list loses (SXF colours and line types, characters).
+std::uint32_t ListVersionLosses(const TJwwData& JW, const TJwwListRef& list, std::int32_t version, bool utf16);
 
 } // namespace tintora
