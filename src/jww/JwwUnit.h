@@ -258,8 +258,8 @@ public:
     // list: each of its objects is written as soon as it is read, giving the bytes FileOut gives.
     // The document ends holding everything else (header, definitions, images); LastError() says
     // why a conversion failed, and a failed one leaves no output. A drawing whose strings or
-    // counts turn out late to need another form is converted once more, so the input is read
-    // at most twice (three times when both happen).
+    // count turn out late to need another form is converted once more: the input is read at
+    // most twice.
     TJwwConvertEnd FileConvert(const std::filesystem::path& FName, const std::filesystem::path& OutName,
                                const TJwwConvertHooks& hooks);
     TJwwConvertEnd ConvertBytes(const std::vector<unsigned char>& in, std::vector<unsigned char>& out,

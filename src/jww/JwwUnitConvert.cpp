@@ -31,8 +31,8 @@ std::size_t TextCharacters(const TJwwListRef& one, int kind) {
 
 } // namespace
 
-// Each pass learns at most one of the two facts for good; a third pass that still finds news
-// read another drawing than the passes before (the file changed meanwhile).
+// The first pass learns all there is to learn, so the second settles; a later one that still
+// finds news read another drawing than the passes before (the file changed meanwhile).
 TJwwConvertEnd TJwwData::Unsettled() {
     lastError_ = {"File I/O Error: the drawing changed while it was converted", 0};
     return TJwwConvertEnd::ReadFailed;
