@@ -75,7 +75,7 @@ mkdir -p "$work/in" "$work/out"
 
 row "case" "tintora" "reference" "ratio" "target"
 declare -A peaks
-for c in geometry:3 text:6 images:2; do
+for c in geometry:2.5 text:4 images:2; do
   name="${c%%:*}"
   target="${c##*:}"
   in="$work/in/$name.jww"
@@ -83,7 +83,7 @@ for c in geometry:3 text:6 images:2; do
   r=$(median "rm -f '$work/out/cat.jww'" cat_to "$in" "$work/out/cat.jww")
   x=$(ratio "$t" "$r")
   row "convert $name ($(size_mb "$in") MB) vs cat" "${t} s" "${r} s" "${x}x" "<= ${target}x: $(met "$x" "$target")"
-  # What any read-it-all, write-it-all conversion costs here before decoding a single byte.
+  # What a read-it-all, write-it-all conversion would cost here before decoding a single byte.
   f=$(median "rm -f '$work/out/floor.jww'" "$floor" "$in" "$work/out/floor.jww")
   row "  floor: read into memory, write out, vs cat" "${f} s" "${r} s" "$(ratio "$f" "$r")x" "-"
   rm -f "$work/out/$name.jww" "$work/out/cat.jww" "$work/out/floor.jww"
@@ -91,13 +91,13 @@ for c in geometry:3 text:6 images:2; do
   rm -f "$work/out/$name.jww"
 done
 
+# The drawings' own lists are streamed: memory is bounded by the block definitions (a few
+# kilobytes here) and the buffers, whatever the drawing's size.
 for name in geometry text images; do
   in="$work/in/$name.jww"
   s=$(size_mb "$in")
-  limit=$(awk -v s="$s" 'BEGIN { printf "%.0f", 1.5 * s + 50 }')
-  target="-"
-  [ "$name" = geometry ] && target="<= 1.5x size + 50 MB = $limit MB: $(met "${peaks[$name]}" "$limit")"
-  row "peak memory converting $name" "${peaks[$name]} MB" "${s} MB" "$(ratio "${peaks[$name]}" "$s")x" "$target"
+  row "peak memory converting $name" "${peaks[$name]} MB" "${s} MB" "$(ratio "${peaks[$name]}" "$s")x" \
+    "< 64 MB: $(awk -v a="${peaks[$name]}" 'BEGIN { print (a < 64 ? "met" : "NOT met") }')"
 done
 
 # 10,000 drawings of four sizes and two versions, copied from four generated ones.
@@ -135,5 +135,8 @@ fresh="rm -rf '$work/out'; mkdir '$work/out'"
 t1=$(median "$fresh" "$cli" convert --mode 0 --jobs 1 -o "$work/out" "${batch[@]}")
 t2=$(median "$fresh" "$cli" convert --mode 0 --jobs 2 -o "$work/out" "${batch[@]}")
 x=$(ratio "$t1" "$t2")
+c=$(median "$fresh" cp "${batch[@]}" "$work/out/")
+row "convert ${#batch[@]} drawings ($(du -sm "$work/batch" | cut -f1) MB), --jobs 1, vs cp" "${t1} s" "${c} s" \
+  "$(ratio "$t1" "$c")x" "-"
 row "convert ${#batch[@]} drawings: --jobs 2 vs --jobs 1" "${t2} s" "${t1} s" "${x}x" \
   ">= 1.7x faster: $(awk -v x="$x" 'BEGIN { print (x >= 1.7 ? "met" : "NOT met") }')"
