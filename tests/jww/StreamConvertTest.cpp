@@ -179,11 +179,11 @@ std::vector<std::uint32_t> InsertNumbers(const Bytes& bytes) {
     EXPECT_TRUE(ReadFromBytes(doc, bytes)) << doc.LastError().Text;
     std::vector<std::uint32_t> out;
     for (const auto& b : doc.EntBlock)
-        out.push_back(b.nNumber);
+        out.push_back(Val(b.nNumber));
     for (const auto& def : doc.EntBlockDef) {
-        out.push_back(1000 + def.nNumber);
+        out.push_back(1000 + Val(def.nNumber));
         for (const auto& b : def.mBlock)
-            out.push_back(b.nNumber);
+            out.push_back(Val(b.nNumber));
     }
     return out;
 }
@@ -408,6 +408,9 @@ long PeakGrowthKb(const std::filesystem::path& in, const std::filesystem::path& 
 }
 
 TEST(StreamConvertMemory, PeakGrowsLittleWhenTheEntitiesGrowTenfold) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer keeps freed memory in quarantine: resident memory follows what was freed";
+#endif
     TempDir dir;
     for (int copies : {1500, 15000}) {
         TJwwData doc;
