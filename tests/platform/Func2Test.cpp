@@ -1,6 +1,7 @@
 #include <ctime>
 
-#include "AppTestSupport.h"
+#include "Func_2.h"
+#include "PlatformTestSupport.h"
 
 using namespace tintora;
 using namespace tintora::test;
