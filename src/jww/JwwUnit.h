@@ -16,6 +16,8 @@
 
 namespace tintora {
 
+class TFileReplacements;
+
 // Tag numbering of one read or write; runs on from the main entity list into the
 // block definitions. ClassIndex is indexed by kind (1 to 7, and 8 for CDataList).
 struct TJwwTagState {
@@ -224,7 +226,9 @@ public:
     bool FileHeaderIn(const std::filesystem::path& FName);
     bool FileIn(const std::filesystem::path& FName);
     void SetFileOutOption(std::int32_t n);
-    bool FileOut(const std::filesystem::path& FName, std::int32_t Ver);
+    // Replaces FName whole and durably; with batch, the file is written beside FName and takes
+    // its name only at the batch's Commit.
+    bool FileOut(const std::filesystem::path& FName, std::int32_t Ver, TFileReplacements* batch = nullptr);
     const TJwwError& LastError() const { return lastError_; }
 
     // The same on a stream: FileIn and FileOut without the file.
