@@ -191,7 +191,14 @@ TBatchSummary TBatchConverter::Run(const std::u16string& preFolder, const std::u
             report(result);
             continue;
         }
-        ConvertPending(preFolder, outputFolder, fileNames[i]);
+        try {
+            ConvertPending(preFolder, outputFolder, fileNames[i]);
+        } catch (...) {
+            // The batch ends here; the files before this one are finished and reported.
+            for (const TConvertResult& result : Commit())
+                report(result);
+            throw;
+        }
         if (i + 1 == count || CommitDue())
             for (const TConvertResult& result : Commit())
                 report(result);

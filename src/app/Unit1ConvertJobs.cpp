@@ -58,11 +58,19 @@ void ConvertJobs(const std::vector<TConvertJob>& files, const std::u16string& ou
     if (threads <= 1) {
         TJobDocument doc(workFolder, colors);
         std::size_t reported = 0;
+        auto report = [&] {
+            for (const TConvertResult& result : doc.converter.Commit())
+                done(reported++, result);
+        };
         for (std::size_t i = 0; i < files.size(); ++i) {
-            doc.converter.ConvertPending(files[i].Folder, outputFolder, files[i].FileName);
-            if (i + 1 == files.size() || doc.converter.CommitDue())
-                for (const TConvertResult& result : doc.converter.Commit())
-                    done(reported++, result);
+            try {
+                doc.converter.ConvertPending(files[i].Folder, outputFolder, files[i].FileName);
+            } catch (...) {
+                // The batch ends here; the files before this one are finished and reported.
+                report();
+                throw;
+            }
+            if (i + 1 == files.size() || doc.converter.CommitDue()) report();
         }
         return;
     }
