@@ -250,7 +250,7 @@ void TBatchConverter::ConvertPending(const std::u16string& folder, const std::u1
 
 bool TBatchConverter::CommitDue() const {
     // A few hundred small drawings share one flush; a user watching still sees them done twice a second.
-    constexpr std::size_t kMostWaiting = 128;
+    constexpr std::size_t kMostWaiting = 1024;
     constexpr auto kLongestWait = std::chrono::milliseconds(500);
     const std::size_t n = waiting_.size() + settled_.size();
     return n >= kMostWaiting || (n > 0 && std::chrono::steady_clock::now() - firstWaiting_ >= kLongestWait);
