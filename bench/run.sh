@@ -3,7 +3,8 @@
 # run: conversion against cat (and the floor of any conversion: the file read into memory and
 # written out, nothing decoded), listing against head, peak memory against the drawing's size,
 # and two jobs against one. Times are the median of several runs on warm files.
-# Usage: bench/run.sh   (TINTORA_BENCH_RUNS sets the runs per figure, 5 by default)
+# Usage: bench/run.sh [flush]   (TINTORA_BENCH_RUNS sets the runs per figure, 5 by default;
+# "flush" measures only what flushing a batch's outputs to disk costs)
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -15,6 +16,8 @@ cmake --build --preset bench -j 2 >/dev/null
 cli="$root/build/bench/src/cli/tintora-cli"
 gen="$root/build/bench/tools/tintora-gen-drawing"
 floor="$root/build/bench/bench/tintora-bench-floor"
+no_flush="$root/build/bench/bench/tintora-bench-no-flush.so"
+file_flush="$root/build/bench/bench/tintora-bench-file-flush.so"
 runs="${TINTORA_BENCH_RUNS:-5}"
 work="$(mktemp -d "${TMPDIR:-/tmp}/tintora-bench.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
@@ -69,6 +72,30 @@ echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *
 echo
 
 mkdir -p "$work/in" "$work/out"
+fresh="rm -rf '$work/out'; mkdir '$work/out'"
+
+# 300 real drawings (the samples copied 25 times) into an empty folder: the batch as built (its
+# outputs flushed together, one syncfs), each output flushed on its own (syncfs refused by a
+# preloaded shim, so each file gets its fdatasync), and nothing flushed (every flush call a no-op).
+samples=("$root/../shared/samples/jww"/*.jww)
+if [ -e "${samples[0]}" ]; then
+  mkdir -p "$work/real"
+  for ((i = 0; i < 25; i++)); do
+    for s in "${samples[@]}"; do cp "$s" "$work/real/$i-$(basename "$s")"; done
+  done
+  real=("$work/real"/*)
+  echo "convert --mode 0 of ${#real[@]} sample drawings ($(du -sh "$work/real" | cut -f1)) into an empty folder"
+  printf '%-8s %16s %16s %12s\n' "--jobs" "flushed together" "each on its own" "not flushed"
+  for jobs in 1 2 8; do
+    tb=$(median "$fresh" "$cli" convert --mode 0 --jobs "$jobs" -o "$work/out" "${real[@]}")
+    te=$(median "$fresh" env LD_PRELOAD="$file_flush" "$cli" convert --mode 0 --jobs "$jobs" -o "$work/out" "${real[@]}")
+    tn=$(median "$fresh" env LD_PRELOAD="$no_flush" "$cli" convert --mode 0 --jobs "$jobs" -o "$work/out" "${real[@]}")
+    printf '%-8s %16s %16s %12s\n' "$jobs" "${tb} s" "${te} s" "${tn} s"
+  done
+  rm -rf "$work/real"
+  echo
+fi
+[ "${1:-}" = flush ] && exit 0
 "$gen" --entities 1300000 "$work/in/geometry.jww"
 "$gen" --entities 1080000 --text-percent 50 "$work/in/text.jww"
 "$gen" --entities 20000 --image-mb 50 --version 700 "$work/in/images.jww"
@@ -131,7 +158,6 @@ for ((k = 1; k <= 8; k++)); do
   tee "${names[@]}" <"$work/in/b$k.jww" >/dev/null
 done
 batch=("$work/batch"/*)
-fresh="rm -rf '$work/out'; mkdir '$work/out'"
 t1=$(median "$fresh" "$cli" convert --mode 0 --jobs 1 -o "$work/out" "${batch[@]}")
 t2=$(median "$fresh" "$cli" convert --mode 0 --jobs 2 -o "$work/out" "${batch[@]}")
 x=$(ratio "$t1" "$t2")

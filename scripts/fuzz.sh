@@ -5,21 +5,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-600}"
-scripts/setup.sh
-missing=()
-for p in clang libclang-rt-dev; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  as_root=()
-  [ "$(id -u)" -ne 0 ] && as_root=(sudo)
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+scripts/setup.sh clang libclang-rt-dev
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target FuzzJwwFile FuzzJwwHeader FuzzProbes FuzzSettings
+mapfile -t targets < build/fuzz/fuzz/targets.txt
+cmake --build --preset fuzz --target "${targets[@]}"
 
 samples=../shared/samples
-for target in FuzzJwwFile FuzzJwwHeader FuzzProbes FuzzSettings; do
+for target in "${targets[@]}"; do
   corpus=build/fuzz/corpus/$target
   artifacts=build/fuzz/artifacts/$target
   mkdir -p "$corpus" "$artifacts"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need; quiet when all are there.
+# Installs the Debian packages the build and the tests need, and any named as arguments
+# (scripts/fuzz.sh adds clang); quiet when all are there.
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,7 @@ packages=(
   fonts-noto-cjk qt6-translations-l10n
   time
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine wine64 zip unzip
+  "$@"
 )
 
 missing=()

@@ -42,6 +42,10 @@ std::string MemoLines(const JwwString& memo) {
     return out;
 }
 
+// Indexed by the codec's entity kind, whose dispatch gives the counts in the stored order.
+constexpr const char* kKindNames[] = {"",      "lines",      "arcs",   "points",
+                                      "texts", "dimensions", "solids", "block insertions"};
+
 } // namespace
 
 std::string DescribeDrawing(const TJwwData& doc) {
@@ -68,15 +72,10 @@ std::string DescribeDrawing(const TJwwData& doc) {
 std::string DescribeContents(const TJwwData& doc) {
     std::ostringstream out;
     out << "Entities: " << doc.EntNo.size() << "\n";
-    const std::pair<const char*, std::int32_t> kinds[] = {{"lines", doc.EntLineN},
-                                                          {"arcs", doc.EntEnkoN},
-                                                          {"points", doc.EntTenN},
-                                                          {"texts", doc.EntMojiN},
-                                                          {"dimensions", doc.EntSunpoN},
-                                                          {"solids", doc.EntSolidN},
-                                                          {"block insertions", doc.EntBlockN}};
-    for (const auto& [name, n] : kinds)
-        out << "  " << Pad(std::string(name) + ":", 18) << n << "\n";
+    // The list view hands out mutable pointers; nothing here changes the document.
+    const_cast<TJwwData&>(doc).MainList().ForEachKind([&](int kind, const auto&, std::int32_t n) {
+        out << "  " << Pad(std::string(kKindNames[kind]) + ":", 18) << n << "\n";
+    });
     out << "Block definitions: " << doc.EntBlockDefN << " (" << doc.EntBlockNum << " used by the drawing)\n";
     out << "Embedded images: " << doc.BindImageN << "\n";
     for (const auto& image : doc.BindImage)

@@ -166,16 +166,7 @@ TBatchSummary TBatchConverter::Run(const std::u16string& preFolder, const std::u
         messages_.MessageShow(BatchCheckMessage(summary.Check));
         return summary;
     }
-    const std::size_t count = fileNames.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        if (progress_) progress_->FileStart(i, count, fileNames[i]);
-        TConvertResult result;
-        if (stop && stop->Requested()) {
-            result = ResultOf(preFolder, outputFolder, fileNames[i]);
-            result.Outcome = TConvertOutcome::Stopped;
-        } else {
-            result = ConvertItem(preFolder, outputFolder, fileNames[i]);
-        }
+    auto report = [&](const TConvertResult& result) {
         switch (result.Outcome) {
         case TConvertOutcome::Converted:
             ++summary.Converted;
@@ -193,39 +184,117 @@ TBatchSummary TBatchConverter::Run(const std::u16string& preFolder, const std::u
         if (result.Outcome != TConvertOutcome::Converted) summary.Failed.push_back(result);
         if (result.Losses != 0) summary.Noted.push_back(result);
         if (progress_) progress_->FileDone(result);
+    };
+    const std::size_t count = fileNames.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (progress_) progress_->FileStart(i, count, fileNames[i]);
+        const bool stopped = stop && stop->Requested();
+        if (stopped) {
+            // The files converted before the request are finished: committed, then reported.
+            for (const TConvertResult& result : Commit())
+                report(result);
+            TConvertResult result = ResultOf(preFolder, outputFolder, fileNames[i]);
+            result.Outcome = TConvertOutcome::Stopped;
+            report(result);
+            continue;
+        }
+        try {
+            ConvertPending(preFolder, outputFolder, fileNames[i]);
+        } catch (...) {
+            // The batch ends here; the files before this one are finished and reported.
+            for (const TConvertResult& result : Commit())
+                report(result);
+            throw;
+        }
+        if (i + 1 == count || CommitDue())
+            for (const TConvertResult& result : Commit())
+                report(result);
     }
     status_.StatusText(BatchStatusText(summary));
     return summary;
 }
 
-TConvertResult TBatchConverter::ConvertItem(const std::u16string& folder, const std::u16string& outputFolder,
-                                            const std::u16string& fileName) {
-    TConvertResult result = ResultOf(folder, outputFolder, fileName);
+void TBatchConverter::ConvertPending(const std::u16string& folder, const std::u16string& outputFolder,
+                                     const std::u16string& fileName) {
+    TWaiting waiting{ResultOf(folder, outputFolder, fileName)};
+    TConvertResult& result = waiting.result;
+    // A later file of the same output name copies the earlier one's output as its backup: that
+    // output must have its name first.
+    for (const TWaiting& w : waiting_)
+        if ((w.backup >= 0 || w.output >= 0) &&
+            UpperCaseText(TextFromPath(w.result.Output)) == UpperCaseText(TextFromPath(result.Output))) {
+            Settle();
+            break;
+        }
+    if (waiting_.empty() && settled_.empty()) firstWaiting_ = std::chrono::steady_clock::now();
     const std::u16string ext = LowerCaseText(ExtractFileExt(fileName));
     if (ext != u".jww") {
         result.Outcome = TConvertOutcome::Refused;
-        return result;
-    }
-    if (!FileExists(result.Source)) {
+    } else if (!FileExists(result.Source)) {
         result.Outcome = TConvertOutcome::SourceMissing;
-        return result;
-    }
-    if (FileExists(result.Output)) {
+    } else if (FileExists(result.Output) && SameFile(result.Source, result.Output)) {
         // Another spelling of the source folder (a trailing separator, a link) must not
         // lead to writing over the source drawing.
-        if (SameFile(result.Source, result.Output)) {
-            result.Outcome = TConvertOutcome::SameFile;
-            return result;
-        }
+        result.Outcome = TConvertOutcome::SameFile;
+    } else if (FileExists(result.Output) &&
+               !FileCopy(result.Output, BackupPath(result.Output), &replacements_)) {
         // An output whose backup could not be made is not replaced.
-        if (!FileCopy(result.Output, BackupPath(result.Output))) {
-            result.Outcome = TConvertOutcome::BackupFailed;
-            return result;
+        result.Outcome = TConvertOutcome::BackupFailed;
+    } else {
+        if (FileExists(result.Output)) {
+            result.BackupMade = true;
+            waiting.backup = static_cast<std::ptrdiff_t>(replacements_.Count()) - 1;
         }
-        result.BackupMade = true;
+        const std::size_t before = replacements_.Count();
+        result.Outcome = FileConvert(result.Source, result.Output, ext, result);
+        if (replacements_.Count() > before) {
+            waiting.output = static_cast<std::ptrdiff_t>(before);
+            if (waiting.backup >= 0) replacements_.TieLastToPrevious();
+        }
     }
-    result.Outcome = FileConvert(result.Source, result.Output, ext, result);
-    return result;
+    waiting_.push_back(std::move(waiting));
+}
+
+bool TBatchConverter::CommitDue() const {
+    // A few hundred small drawings share one flush; a user watching still sees them done twice a second.
+    constexpr std::size_t kMostWaiting = 1024;
+    constexpr auto kLongestWait = std::chrono::milliseconds(500);
+    const std::size_t n = waiting_.size() + settled_.size();
+    return n >= kMostWaiting || (n > 0 && std::chrono::steady_clock::now() - firstWaiting_ >= kLongestWait);
+}
+
+void TBatchConverter::Settle() {
+    const std::vector<std::error_code> errors = replacements_.Commit();
+    for (TWaiting& w : waiting_) {
+        TConvertResult& r = w.result;
+        const auto failed = [&](std::ptrdiff_t entry) {
+            return entry >= 0 && static_cast<std::size_t>(entry) < errors.size() &&
+                   errors[static_cast<std::size_t>(entry)];
+        };
+        if (failed(w.backup)) {
+            // The backup could not take its name, so the output was left as it was.
+            TConvertResult refused;
+            refused.FileName = r.FileName;
+            refused.Source = r.Source;
+            refused.Output = r.Output;
+            refused.Outcome = TConvertOutcome::BackupFailed;
+            r = std::move(refused);
+        } else if (failed(w.output)) {
+            r.Outcome = TConvertOutcome::WriteFailed;
+            r.Error = {"File I/O Error: " + FileErrorText(errors[static_cast<std::size_t>(w.output)]), 0};
+            r.Version = 0;
+            r.Losses = 0;
+        }
+        settled_.push_back(std::move(r));
+    }
+    waiting_.clear();
+}
+
+std::vector<TConvertResult> TBatchConverter::Commit() {
+    Settle();
+    std::vector<TConvertResult> results;
+    results.swap(settled_);
+    return results;
 }
 
 TConvertOutcome TBatchConverter::FileConvert(const fs::path& source, const fs::path& output,
@@ -265,10 +334,10 @@ TConvertOutcome TBatchConverter::JwwColorConvert(const fs::path& source, const f
         imagesLost = ImagesLost(JW);
         return !imagesLost;
     };
-    // The output is replaced only when it is complete, so a failure leaves an existing output
-    // as it was: there is no torn file to delete.
+    // The output waits complete beside its target for Commit, so a failure leaves an existing
+    // output as it was: there is no torn file to delete.
     TConvertOutcome outcome = TConvertOutcome::Converted;
-    switch (JWW.FileConvert(source, output, hooks)) {
+    switch (JWW.FileConvert(source, output, hooks, &replacements_)) {
     case TJwwConvertEnd::Written:
         result.Version = version;
         result.Losses = VersionLosses(JWW, version, utf16) | listLosses;

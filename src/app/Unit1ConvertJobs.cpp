@@ -57,8 +57,21 @@ void ConvertJobs(const std::vector<TConvertJob>& files, const std::u16string& ou
     const std::size_t threads = std::min(static_cast<std::size_t>(std::max(jobs, 1)), chains.size());
     if (threads <= 1) {
         TJobDocument doc(workFolder, colors);
-        for (std::size_t i = 0; i < files.size(); ++i)
-            done(i, doc.converter.ConvertItem(files[i].Folder, outputFolder, files[i].FileName));
+        std::size_t reported = 0;
+        auto report = [&] {
+            for (const TConvertResult& result : doc.converter.Commit())
+                done(reported++, result);
+        };
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            try {
+                doc.converter.ConvertPending(files[i].Folder, outputFolder, files[i].FileName);
+            } catch (...) {
+                // The batch ends here; the files before this one are finished and reported.
+                report();
+                throw;
+            }
+            if (i + 1 == files.size() || doc.converter.CommitDue()) report();
+        }
         return;
     }
 
@@ -85,27 +98,55 @@ void ConvertJobs(const std::vector<TConvertJob>& files, const std::u16string& ou
     std::atomic<bool> stop{false};
 
     auto worker = [&](TJobDocument& doc) {
+        // The files this thread converted whose results wait for their outputs to be committed.
+        std::vector<std::size_t> waiting;
+        auto settle = [&] {
+            std::vector<TConvertResult> results;
+            std::exception_ptr error;
+            try {
+                results = doc.converter.Commit();
+            } catch (...) {
+                error = std::current_exception();
+                stop = true;
+            }
+            {
+                const std::lock_guard lock(mutex);
+                for (std::size_t k = 0; k < waiting.size(); ++k) {
+                    Slot& slot = slots[waiting[k]];
+                    if (k < results.size())
+                        slot.result = std::move(results[k]);
+                    else
+                        slot.error = error
+                                         ? error
+                                         : std::make_exception_ptr(std::logic_error("a result went missing"));
+                    slot.ready = true;
+                }
+            }
+            waiting.clear();
+            changed.notify_all();
+        };
         for (std::size_t c = nextChain++; c < chains.size() && !stop; c = nextChain++) {
             for (const std::size_t i : chains[c]) {
                 if (stop) break;
-                TConvertResult result;
-                std::exception_ptr error;
                 try {
-                    result = doc.converter.ConvertItem(files[i].Folder, outputFolder, files[i].FileName);
+                    doc.converter.ConvertPending(files[i].Folder, outputFolder, files[i].FileName);
+                    waiting.push_back(i);
                 } catch (...) {
                     // A sequential batch would end here: no file starts after this one.
-                    error = std::current_exception();
                     stop = true;
+                    {
+                        const std::lock_guard lock(mutex);
+                        slots[i].error = std::current_exception();
+                        slots[i].ready = true;
+                    }
+                    changed.notify_all();
+                    break;
                 }
-                {
-                    const std::lock_guard lock(mutex);
-                    slots[i].result = std::move(result);
-                    slots[i].error = error;
-                    slots[i].ready = true;
-                }
-                changed.notify_all();
+                if (doc.converter.CommitDue()) settle();
             }
         }
+        // The files converted before any failure or stop are finished and reported.
+        settle();
         {
             const std::lock_guard lock(mutex);
             --running;

@@ -27,7 +27,8 @@ int DefaultJobs();
 // workFolder (workFolder itself when there is one thread). Files with the same name (case
 // folded) share an output and its backup, so they run one after another in the given order:
 // the outputs and backups are those of a sequential batch. done(index, result) runs on the
-// calling thread for every file in the given order, as soon as it and all before it are done.
+// calling thread for every file in the given order, as soon as it and all before it are done,
+// and a file is done once its output is on the disk: each thread commits its files together.
 void ConvertJobs(const std::vector<TConvertJob>& files, const std::u16string& outputFolder,
                  const TColorSettings& colors, const std::filesystem::path& workFolder, int jobs,
                  const std::function<void(std::size_t, const TConvertResult&)>& done);

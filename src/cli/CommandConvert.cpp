@@ -69,9 +69,9 @@ std::string ResultLine(const TConvertResult& r) {
     }
 }
 
-int Convert(const ConvertOptions& o) {
+ExitCode Convert(const ConvertOptions& o) {
     TColorSettings colors;
-    if (!o.colours.Resolve(colors)) return 2;
+    if (!o.colours.Resolve(colors)) return ExitCode::Usage;
     // The version comes from the command line alone, never from the window's settings file.
     colors.OutputVersion = kOutputVersionOwn;
     if (!o.version.empty()) {
@@ -79,7 +79,7 @@ int Convert(const ConvertOptions& o) {
         if (!version) {
             std::cerr << "tintora-cli: --version " << o.version
                       << ": not a version (220 to 700, or a program version such as 6.00)\n";
-            return 2;
+            return ExitCode::Usage;
         }
         colors.OutputVersion = *version;
     }
@@ -96,17 +96,17 @@ int Convert(const ConvertOptions& o) {
         const TBatchCheck check = BatchCheck(item.Folder, outFolder);
         if (check != TBatchCheck::Ok) {
             std::cerr << "tintora-cli: " << o.outdir << ": " << Utf8(BatchCheckMessage(check)) << "\n";
-            return 2;
+            return ExitCode::Usage;
         }
     }
 
     TTempFolder work("tintora-cli");
     if (work.path().empty()) {
         std::cerr << "tintora-cli: no temporary folder for embedded images\n";
-        return 1;
+        return ExitCode::FileFailed;
     }
     const bool progress = isatty(fileno(stderr)) != 0;
-    int exitStatus = 0;
+    ExitCode exitStatus = ExitCode::Ok;
     auto showNext = [&](std::size_t next) {
         if (progress && next < items.size())
             std::cerr << "\r\033[K[" << next + 1 << "/" << items.size() << "] " << Utf8(items[next].FileName)
@@ -118,7 +118,7 @@ int Convert(const ConvertOptions& o) {
                 [&](std::size_t i, const TConvertResult& result) {
                     if (progress) std::cerr << "\r\033[K" << std::flush;
                     std::cout << ResultLine(result) << "\n" << std::flush;
-                    if (result.Outcome != TConvertOutcome::Converted) exitStatus = 1;
+                    if (result.Outcome != TConvertOutcome::Converted) exitStatus = ExitCode::FileFailed;
                     showNext(i + 1);
                 });
     return exitStatus;
@@ -126,7 +126,7 @@ int Convert(const ConvertOptions& o) {
 
 } // namespace
 
-void AddConvertCommand(CLI::App& app, int& status) {
+void AddConvertCommand(CLI::App& app, ExitCode& status) {
     auto o = std::make_shared<ConvertOptions>();
     auto* cmd = app.add_subcommand("convert", "Set the printer colours of pens 1 to 8 in JWW drawings, "
                                               "writing them into an output folder");

@@ -20,8 +20,8 @@ struct InfoOptions {
     bool json = false;
 };
 
-int Info(const InfoOptions& options) {
-    int status = 0;
+ExitCode Info(const InfoOptions& options) {
+    ExitCode status = ExitCode::Ok;
     // Images are listed by name and size; only the JSON dump needs their bytes, for the checksums.
     std::optional<TTempFolder> work;
     if (options.json) work.emplace("tintora-cli");
@@ -44,7 +44,7 @@ int Info(const InfoOptions& options) {
         }
         if (!read) {
             ReportFileError(file, doc.LastError());
-            status = 1;
+            status = ExitCode::FileFailed;
         }
         doc.BindImageDeleteGzFile();
         doc.BindImageDeleteNonGzFile();
@@ -55,7 +55,7 @@ int Info(const InfoOptions& options) {
 
 } // namespace
 
-void AddInfoCommand(CLI::App& app, int& status) {
+void AddInfoCommand(CLI::App& app, ExitCode& status) {
     auto options = std::make_shared<InfoOptions>();
     auto* cmd =
         app.add_subcommand("info", "Show the version, memo, pen colours and contents of JWW drawings");

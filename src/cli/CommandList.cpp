@@ -13,7 +13,7 @@ namespace {
 
 using namespace tintora;
 
-int List(const std::string& folder, int kind, int jobs) {
+ExitCode List(const std::string& folder, int kind, int jobs) {
     // The listing only probes headers, so it never needs a work folder for images.
     TDocuments documents{std::filesystem::path()};
     TFileLister lister(documents);
@@ -21,7 +21,7 @@ int List(const std::string& folder, int kind, int jobs) {
     const auto rows = lister.FileListMake(TextFromPath(PathFromArgument(folder)), kind, status, jobs);
     if (!rows) {
         std::cerr << "tintora-cli: " << folder << ": no such folder\n";
-        return 1;
+        return ExitCode::FileFailed;
     }
     std::string header;
     for (const auto caption : kFileColumnCaptions)
@@ -33,12 +33,12 @@ int List(const std::string& folder, int kind, int jobs) {
             std::cout << "\t" << Utf16ToUtf8(cell);
         std::cout << "\n";
     }
-    return 0;
+    return ExitCode::Ok;
 }
 
 } // namespace
 
-void AddListCommand(CLI::App& app, int& status) {
+void AddListCommand(CLI::App& app, ExitCode& status) {
     auto folder = std::make_shared<std::string>();
     auto kind = std::make_shared<int>(0);
     auto jobs = std::make_shared<int>(DefaultJobs());

@@ -21,21 +21,21 @@ struct RenderOptions {
     std::string in, out;
 };
 
-int Render(const RenderOptions& o) {
+ExitCode Render(const RenderOptions& o) {
     TColorSettings colours;
     const bool converted = o.colours.Given();
-    if (converted && !o.colours.Resolve(colours)) return 2;
+    if (converted && !o.colours.Resolve(colours)) return ExitCode::Usage;
     TTempFolder work("tintora-cli");
     if (work.path().empty()) {
         std::cerr << "tintora-cli: no temporary folder for embedded images\n";
-        return 1;
+        return ExitCode::FileFailed;
     }
     TJwwData doc;
     doc.BindImageExp = doc.BindImageExr = true;
     doc.BindImageFolder = work.path();
     if (!doc.FileCheck(PathFromArgument(o.in)) || !doc.FileIn(PathFromArgument(o.in))) {
         ReportFileError(o.in, doc.LastError());
-        return 1;
+        return ExitCode::FileFailed;
     }
     // The sheet as the conversion would leave it: the same colour rule on this copy in memory.
     if (converted) PrtColorApply(doc, colours);
@@ -44,14 +44,14 @@ int Render(const RenderOptions& o) {
         std::cerr << "tintora-cli: " << o.in << ": block insertions nest too deep or too often; some are left out\n";
     if (!WriteFileReplacing(PathFromArgument(o.out), DisplayListSvg(list))) {
         std::cerr << "tintora-cli: " << o.out << ": cannot be written\n";
-        return 1;
+        return ExitCode::FileFailed;
     }
-    return 0;
+    return ExitCode::Ok;
 }
 
 } // namespace
 
-void AddRenderCommand(CLI::App& app, int& status) {
+void AddRenderCommand(CLI::App& app, ExitCode& status) {
     auto o = std::make_shared<RenderOptions>();
     auto* cmd = app.add_subcommand("render", "Draw a JWW drawing's sheet as it prints, as SVG; with --mode, "
                                              "--colors or --settings as it will print after that conversion");

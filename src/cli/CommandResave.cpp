@@ -24,12 +24,12 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
     return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
 }
 
-int Resave(const ResaveOptions& o) {
+ExitCode Resave(const ResaveOptions& o) {
     const auto in = PathFromArgument(o.in);
     const auto out = PathFromArgument(o.out);
     if (SameFile(in, out)) {
         std::cerr << "tintora-cli: " << o.out << ": will not write over the input drawing\n";
-        return 1;
+        return ExitCode::FileFailed;
     }
     TTempFolder work("tintora-cli");
     TJwwData doc;
@@ -37,25 +37,25 @@ int Resave(const ResaveOptions& o) {
     doc.BindImageFolder = work.path();
     if (work.path().empty()) {
         std::cerr << "tintora-cli: no temporary folder for embedded images\n";
-        return 1;
+        return ExitCode::FileFailed;
     }
     if (!doc.FileIn(in)) {
         ReportFileError(o.in, doc.LastError());
-        return 1;
+        return ExitCode::FileFailed;
     }
     const int option = o.utf16 ? 0x20 : o.bytes ? 0 : (doc.MojiEncode ? 0x20 : 0);
     doc.SetFileOutOption(option);
     const int version = o.version ? o.version : doc.Enthd.jwVer;
     if (!doc.FileOut(out, version)) {
         ReportFileError(o.out, doc.LastError());
-        return 1;
+        return ExitCode::FileFailed;
     }
-    return 0;
+    return ExitCode::Ok;
 }
 
 } // namespace
 
-void AddResaveCommand(CLI::App& app, int& status) {
+void AddResaveCommand(CLI::App& app, ExitCode& status) {
     auto o = std::make_shared<ResaveOptions>();
     auto* cmd =
         app.add_subcommand("resave", "Read a JWW drawing and write it again, at its own or another version");

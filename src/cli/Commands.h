@@ -2,10 +2,17 @@
 
 #include <CLI/CLI.hpp>
 
+// The exit status of tintora-cli, which scripts test.
+enum class ExitCode : int {
+    Ok = 0,         // every file was handled
+    FileFailed = 1, // a file could not be handled
+    Usage = 2,      // the command line is wrong
+};
+
 // Each command adds itself to the application; its callback stores the exit status
-// (0 all went well, 1 a file could not be handled; usage errors give 2 in main).
-void AddInfoCommand(CLI::App& app, int& status);
-void AddResaveCommand(CLI::App& app, int& status);
-void AddConvertCommand(CLI::App& app, int& status);
-void AddListCommand(CLI::App& app, int& status);
-void AddRenderCommand(CLI::App& app, int& status);
+// (usage errors that the parser finds are answered in main).
+void AddInfoCommand(CLI::App& app, ExitCode& status);
+void AddResaveCommand(CLI::App& app, ExitCode& status);
+void AddConvertCommand(CLI::App& app, ExitCode& status);
+void AddListCommand(CLI::App& app, ExitCode& status);
+void AddRenderCommand(CLI::App& app, ExitCode& status);

@@ -1,5 +1,4 @@
 // tintora-cli: the batch tools of Tintora on the command line.
-// Exit status: 0 all went well, 1 a file could not be handled, 2 usage error.
 
 #include <algorithm>
 
@@ -12,7 +11,7 @@ int main(int argc, char** argv) {
     // A path such as /home/x or /work/drawing.jww is a file, never an option, on Windows too.
     app.allow_windows_style_options(false);
     app.require_subcommand(1);
-    int status = 0;
+    ExitCode status = ExitCode::Ok;
     AddInfoCommand(app, status);
     AddResaveCommand(app, status);
     AddConvertCommand(app, status);
@@ -24,7 +23,7 @@ int main(int argc, char** argv) {
         std::reverse(args.begin(), args.end());
         app.parse(args);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? 0 : 2;
+        return static_cast<int>(app.exit(e) == 0 ? ExitCode::Ok : ExitCode::Usage);
     }
-    return status;
+    return static_cast<int>(status);
 }

@@ -18,6 +18,8 @@
 
 namespace tintora {
 
+class TFileReplacements;
+
 // Tag numbering of one read or write; runs on from the main entity list into the
 // block definitions. ClassIndex is indexed by kind (1 to 7, and 8 for CDataList).
 struct TJwwTagState {
@@ -247,7 +249,9 @@ public:
     bool FileHeaderIn(const std::filesystem::path& FName);
     bool FileIn(const std::filesystem::path& FName);
     void SetFileOutOption(std::int32_t n);
-    bool FileOut(const std::filesystem::path& FName, std::int32_t Ver);
+    // Replaces FName whole and durably; with batch, the file is written beside FName and takes
+    // its name only at the batch's Commit.
+    bool FileOut(const std::filesystem::path& FName, std::int32_t Ver, TFileReplacements* batch = nullptr);
     const TJwwError& LastError() const { return lastError_; }
 
     // The same on a stream: FileIn and FileOut without the file.
@@ -259,9 +263,9 @@ public:
     // The document ends holding everything else (header, definitions, images); LastError() says
     // why a conversion failed, and a failed one leaves no output. A drawing whose strings or
     // count turn out late to need another form is converted once more: the input is read at
-    // most twice.
+    // most twice. With batch, the output takes its name at the batch's Commit, as with FileOut.
     TJwwConvertEnd FileConvert(const std::filesystem::path& FName, const std::filesystem::path& OutName,
-                               const TJwwConvertHooks& hooks);
+                               const TJwwConvertHooks& hooks, TFileReplacements* batch = nullptr);
     TJwwConvertEnd ConvertBytes(const std::vector<unsigned char>& in, std::vector<unsigned char>& out,
                                 const TJwwConvertHooks& hooks);
 

@@ -170,13 +170,13 @@ TJwwConvertEnd TJwwData::ConvertBytes(const std::vector<unsigned char>& in, std:
 }
 
 TJwwConvertEnd TJwwData::FileConvert(const std::filesystem::path& FName, const std::filesystem::path& OutName,
-                                     const TJwwConvertHooks& hooks) {
+                                     const TJwwConvertHooks& hooks, TFileReplacements* batch) {
     TStreamFacts facts;
     for (int pass = 0; pass < kMostPasses; ++pass) {
         TJwwConvertEnd end = TJwwConvertEnd::WriteFailed;
         lastError_ = {};
         facts.Again = false;
-        const std::error_code failure = ReplaceFileDurably(OutName, [&](int fd) {
+        const auto write = [&](int fd) {
             std::unique_ptr<TFileStream> input;
             try {
                 input = std::make_unique<TFileStream>(FName, TFileStream::Mode::Read);
@@ -196,7 +196,8 @@ TJwwConvertEnd TJwwData::FileConvert(const std::filesystem::path& FName, const s
                 end = TJwwConvertEnd::WriteFailed;
             }
             return false;
-        });
+        };
+        const std::error_code failure = batch ? batch->Add(OutName, write) : ReplaceFileDurably(OutName, write);
         if (facts.Again) continue;
         if (!failure) return TJwwConvertEnd::Written;
         // The codec's own error when converting failed, else why the file could not take its name.

@@ -79,9 +79,9 @@ bool TJwwData::WriteTo(TByteStream& s, std::int32_t Ver) {
     return false;
 }
 
-bool TJwwData::FileOut(const std::filesystem::path& FName, std::int32_t Ver) {
+bool TJwwData::FileOut(const std::filesystem::path& FName, std::int32_t Ver, TFileReplacements* batch) {
     bool written = false;
-    const std::error_code failure = ReplaceFileDurably(FName, [&](int fd) {
+    const auto write = [&](int fd) {
         try {
             TFileStream f(fd);
             written = WriteTo(f, Ver);
@@ -91,7 +91,8 @@ bool TJwwData::FileOut(const std::filesystem::path& FName, std::int32_t Ver) {
             written = false;
         }
         return written;
-    });
+    };
+    const std::error_code failure = batch ? batch->Add(FName, write) : ReplaceFileDurably(FName, write);
     if (!failure) return true;
     // The codec's own error when writing failed, else why the file could not take its name.
     if (written || lastError_.Text.empty()) lastError_ = {"File I/O Error: " + FileErrorText(failure), 0};

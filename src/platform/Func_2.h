@@ -65,18 +65,52 @@ std::vector<TFileField> FileSearch(const std::filesystem::path& folder, std::u16
 // the end of the file), or -1 when the file cannot be opened or read.
 std::ptrdiff_t FileReadHead(const std::filesystem::path& path, unsigned char* buf, std::size_t max);
 
-// Replaces target whole and durably by a file that write fills through the open descriptor it is
-// given (a C runtime descriptor on every platform): the file is made beside target, flushed to disk
-// (fdatasync; FlushFileBuffers), and renamed over target only when write succeeded (write-through on
-// Windows; the folder flushed on POSIX), so that neither a failure nor a power cut leaves a torn or
-// empty file under target's name. On failure the temporary file is gone and the error says why.
+// Files that replace their targets whole and durably, together: each is written beside its target
+// when it is added, and Commit flushes them all to disk at once (one syncfs of each file system on
+// Linux when there are several; fdatasync or FlushFileBuffers of each otherwise), then renames each
+// over its target in the order added (write-through on Windows), then flushes each folder once on
+// POSIX. Neither a failure nor a power cut leaves a torn or empty file under a target's name, and a
+// file counts as replaced only once Commit has said so. Temporaries not committed are removed.
+class TFileReplacements {
+public:
+    TFileReplacements() = default;
+    TFileReplacements(const TFileReplacements&) = delete;
+    TFileReplacements& operator=(const TFileReplacements&) = delete;
+    ~TFileReplacements();
+
+    // Writes a file beside target through write, which fills it through the open descriptor it is
+    // given (a C runtime descriptor on every platform). On failure nothing is left and the error
+    // says why.
+    std::error_code Add(const std::filesystem::path& target, const std::function<bool(int fd)>& write);
+    // The file added last takes its name only if the one added before it took its own (an output
+    // after the backup copy of the file it replaces).
+    void TieLastToPrevious() { entries_.back().afterPrevious = true; }
+    // The files added since the last Commit.
+    std::size_t Count() const { return entries_.size(); }
+    // Flushes, renames and forgets the files added since the last Commit: for each, in the order
+    // added, empty when it took its target's name, else why not (and its temporary is gone).
+    std::vector<std::error_code> Commit();
+
+private:
+    struct Entry {
+        std::filesystem::path target, temporary;
+        bool afterPrevious = false;
+        std::error_code error;
+    };
+    void FlushAll();
+    std::vector<Entry> entries_;
+};
+
+// One file replaced as TFileReplacements does it.
 std::error_code ReplaceFileDurably(const std::filesystem::path& target, const std::function<bool(int fd)>& write);
 // A short reason for a failure of ReplaceFileDurably, such as "the file is open in another program".
 std::string FileErrorText(const std::error_code& error);
 
 // Byte copy that gives the copy the times of the original. The copy replaces a file of its
-// name only once it is complete: on failure that file is kept and the answer is false.
-bool FileCopy(const std::filesystem::path& from, const std::filesystem::path& to);
+// name only once it is complete: on failure that file is kept and the answer is false. With
+// batch, the copy takes its name at the batch's Commit.
+bool FileCopy(const std::filesystem::path& from, const std::filesystem::path& to,
+              TFileReplacements* batch = nullptr);
 
 // Writes bytes as the whole of target through ReplaceFileDurably.
 bool WriteFileReplacing(const std::filesystem::path& target, std::string_view bytes);

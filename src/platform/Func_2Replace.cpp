@@ -1,5 +1,6 @@
 // Replacing a file whole and durably: drawings, backup copies and the settings file.
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <vector>
@@ -50,6 +51,10 @@ std::error_code LastSystemError() {
 #endif
 }
 
+fs::path FolderOf(const fs::path& target) {
+    return target.has_parent_path() ? target.parent_path() : fs::path(".");
+}
+
 #ifdef _WIN32
 int CreateExclusive(const fs::path& path) {
     int fd = -1;
@@ -57,12 +62,24 @@ int CreateExclusive(const fs::path& path) {
     return fd;
 }
 
-bool FlushToDisk(int fd) {
-    return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
-}
-
 int CloseFile(int fd) {
     return _close(fd);
+}
+
+// The data written through the closed descriptor waits in the file's cache, which any handle flushes.
+std::error_code FlushFile(const fs::path& path) {
+    const HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return LastSystemError();
+    std::error_code failure;
+    if (!FlushFileBuffers(file)) failure = LastSystemError();
+    CloseHandle(file);
+    return failure;
+}
+
+bool SyncFileSystems(const std::vector<fs::path>&) {
+    return false;
 }
 
 std::error_code RenameOver(const fs::path& from, const fs::path& to) {
@@ -74,6 +91,8 @@ std::error_code RenameOver(const fs::path& from, const fs::path& to) {
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
     return LastSystemError();
 }
+
+void FlushFolder(const fs::path&) {}
 #else
 int CreateExclusive(const fs::path& path) {
     int fd;
@@ -83,56 +102,135 @@ int CreateExclusive(const fs::path& path) {
     return fd;
 }
 
-bool FlushToDisk(int fd) {
-    int r;
-    do {
-        r = ::fdatasync(fd);
-    } while (r != 0 && errno == EINTR);
-    return r == 0;
-}
-
 int CloseFile(int fd) {
     return ::close(fd);
 }
 
+std::error_code FlushFile(const fs::path& path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return LastSystemError();
+    int r;
+    do {
+        r = ::fdatasync(fd);
+    } while (r != 0 && errno == EINTR);
+    const std::error_code failure = r == 0 ? std::error_code() : LastSystemError();
+    ::close(fd);
+    return failure;
+}
+
+// One journal commit for many files instead of one each; false when a file system could not be
+// flushed this way, so that each file is flushed (and a failure found) on its own.
+bool SyncFileSystems(const std::vector<fs::path>& folders) {
+#ifdef __linux__
+    std::vector<dev_t> synced;
+    for (const fs::path& folder : folders) {
+        struct stat st;
+        if (::stat(folder.c_str(), &st) != 0) return false;
+        if (std::find(synced.begin(), synced.end(), st.st_dev) != synced.end()) continue;
+        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0) return false;
+        const int r = ::syncfs(dir);
+        ::close(dir);
+        if (r != 0) return false;
+        synced.push_back(st.st_dev);
+    }
+    return true;
+#else
+    (void)folders;
+    return false;
+#endif
+}
+
 std::error_code RenameOver(const fs::path& from, const fs::path& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) return LastSystemError();
-    // The new name is an entry of the folder: flushed with it, it survives a power cut.
-    const fs::path folder = to.has_parent_path() ? to.parent_path() : fs::path(".");
+    return {};
+}
+
+// A new name is an entry of the folder: flushed with it, it survives a power cut.
+void FlushFolder(const fs::path& folder) {
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
-    return {};
 }
 #endif
 
+void AddOnce(std::vector<fs::path>& list, const fs::path& item) {
+    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+}
+
 } // namespace
 
-std::error_code ReplaceFileDurably(const fs::path& target, const std::function<bool(int fd)>& write) {
+TFileReplacements::~TFileReplacements() {
+    std::error_code ec;
+    for (const Entry& e : entries_)
+        fs::remove(e.temporary, ec);
+}
+
+std::error_code TFileReplacements::Add(const fs::path& target, const std::function<bool(int fd)>& write) {
     std::error_code ec;
     if (fs::is_directory(target, ec)) return std::make_error_code(std::errc::is_a_directory);
     const fs::path tmp = TempPathBeside(target);
     const int fd = CreateExclusive(tmp);
     if (fd < 0) return LastSystemError();
-    std::error_code failure;
-    bool ok = write(fd);
-    if (!ok) failure = std::make_error_code(std::errc::io_error);
-    if (ok && !FlushToDisk(fd)) {
-        failure = LastSystemError();
-        ok = false;
+    bool ok = false;
+    try {
+        ok = write(fd);
+        entries_.push_back({target, tmp, false, {}});
+    } catch (...) {
+        CloseFile(fd);
+        fs::remove(tmp, ec);
+        throw;
     }
-    if (CloseFile(fd) != 0 && ok) {
-        failure = std::make_error_code(std::errc::io_error);
-        ok = false;
-    }
-    if (ok) {
-        failure = RenameOver(tmp, target);
-        if (!failure) return {};
-    }
+    if (CloseFile(fd) != 0) ok = false;
+    if (ok) return {};
+    entries_.pop_back();
     fs::remove(tmp, ec);
-    return failure;
+    return std::make_error_code(std::errc::io_error);
+}
+
+void TFileReplacements::FlushAll() {
+    if (entries_.size() > 1) {
+        std::vector<fs::path> folders;
+        for (const Entry& e : entries_)
+            AddOnce(folders, FolderOf(e.target));
+        if (SyncFileSystems(folders)) return;
+    }
+    // One file alone is flushed by itself, without the rest of its file system.
+    for (Entry& e : entries_)
+        e.error = FlushFile(e.temporary);
+}
+
+std::vector<std::error_code> TFileReplacements::Commit() {
+    FlushAll();
+    std::vector<std::error_code> errors;
+    std::vector<fs::path> renamedIn;
+    std::error_code previous;
+    for (Entry& e : entries_) {
+        if (!e.error && e.afterPrevious && previous) e.error = previous;
+        if (!e.error) e.error = RenameOver(e.temporary, e.target);
+        std::error_code ec;
+        if (e.error)
+            fs::remove(e.temporary, ec);
+        else
+            AddOnce(renamedIn, FolderOf(e.target));
+        previous = e.error;
+        errors.push_back(e.error);
+    }
+    entries_.clear();
+    for (const fs::path& folder : renamedIn)
+        FlushFolder(folder);
+    return errors;
+}
+
+std::error_code ReplaceFileDurably(const fs::path& target, const std::function<bool(int fd)>& write) {
+    TFileReplacements one;
+    if (const std::error_code failure = one.Add(target, write)) return failure;
+    return one.Commit().front();
 }
 
 std::string FileErrorText(const std::error_code& error) {
@@ -239,9 +337,10 @@ bool CopyBytesAndTimes(const fs::path& from, int out) {
 } // namespace
 #endif
 
-bool FileCopy(const fs::path& from, const fs::path& to) {
+bool FileCopy(const fs::path& from, const fs::path& to, TFileReplacements* batch) {
     // A copy that fails halfway leaves an older file of that name (a previous backup) as it was.
-    return !ReplaceFileDurably(to, [&](int out) { return CopyBytesAndTimes(from, out); });
+    const auto write = [&](int out) { return CopyBytesAndTimes(from, out); };
+    return !(batch ? batch->Add(to, write) : ReplaceFileDurably(to, write));
 }
 
 bool WriteFileReplacing(const fs::path& target, std::string_view bytes) {

@@ -412,11 +412,13 @@ TEST_F(Batch, TheSourceFolderSpelledDifferentlyIsNeverWrittenOver) {
 TEST_F(Batch, AStopRequestEndsTheBatchBetweenTwoFiles) {
     for (const char* name : {"a.jww", "b.jww", "c.jww"})
         WriteDrawing(src / name, 600, 0);
-    // The stop comes as the first file is done.
+    // The stop comes while the first file is converted, as the second is about to start.
     struct StopAfterFirst final : TProgressSink {
         TBatchStop stop;
-        void FileStart(std::size_t, std::size_t, const std::u16string&) override {}
-        void FileDone(const TConvertResult&) override { stop.Request(); }
+        void FileStart(std::size_t index, std::size_t, const std::u16string&) override {
+            if (index == 1) stop.Request();
+        }
+        void FileDone(const TConvertResult&) override {}
     } stopper;
     TBatchConverter converter(docs.JWW, colors, sinks, sinks, &stopper);
     const TBatchSummary s =
@@ -432,6 +434,40 @@ TEST_F(Batch, AStopRequestEndsTheBatchBetweenTwoFiles) {
     EXPECT_TRUE(result.FileIn(out / "a.jww"));
     EXPECT_FALSE(fs::exists(out / "b.jww"));
     EXPECT_TRUE(WorkFolderEmpty());
+}
+
+TEST_F(Batch, AFileIsReportedConvertedOnlyOnceItsOutputAndBackupAreInPlace) {
+    for (const char* name : {"a.jww", "b.jww", "c.jww"})
+        WriteDrawing(src / name, 600, 0);
+    WriteDrawing(out / "b.jww", 420, 0); // an earlier output, kept as the backup
+    const Bytes earlier = ReadAll(out / "b.jww");
+    colors.PrtColorMode = 1;
+    struct Checking final : TProgressSink {
+        const TColorSettings* colors = nullptr;
+        std::vector<std::string> seen;
+        void FileStart(std::size_t, std::size_t, const std::u16string&) override {}
+        void FileDone(const TConvertResult& r) override {
+            TJwwData written;
+            const bool in = written.FileIn(r.Output);
+            seen.push_back(
+                U8(r.FileName) +
+                (in && written.EntCol[3].aPrtPenColor == colors->PrtColors[3] ? " in place" : " missing") +
+                (r.BackupMade && fs::exists(BackupPath(r.Output)) ? ", backup" : ""));
+        }
+    } checking;
+    checking.colors = &colors;
+    TBatchConverter converter(docs.JWW, colors, sinks, sinks, &checking);
+    const TBatchSummary s = converter.Run(PathText(src), PathText(out), {u"a.jww", u"b.jww", u"c.jww"});
+    EXPECT_EQ(s.Converted, 3);
+    EXPECT_EQ(checking.seen,
+              (std::vector<std::string>{"a.jww in place", "b.jww in place, backup", "c.jww in place"}));
+    EXPECT_EQ(ReadAll(out / "b.BAK"), earlier);
+    // Nothing but the outputs and the backup: no temporary is left beside them.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(out))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.jww", "b.BAK", "b.jww", "c.jww"}));
 }
 
 TEST(WorkFolder, BesideTheProgramElseAPrivateTemporaryFolder) {

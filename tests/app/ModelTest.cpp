@@ -271,7 +271,7 @@ struct RecordingEvents final : TBatchEvents {
     std::size_t started = 0, done = 0;
     std::optional<TBatchSummary> summary;
     std::thread::id thread;
-    TForm1Model* stopOnFirst = nullptr;
+    TForm1Model* stopOnSecond = nullptr;
 
     void StatusText(const std::u16string& text) override {
         const std::lock_guard lock(mutex);
@@ -279,12 +279,12 @@ struct RecordingEvents final : TBatchEvents {
     }
     void FileStart(std::size_t, std::size_t, const std::u16string&) override {
         const std::lock_guard lock(mutex);
-        ++started;
+        if (++started == 2 && stopOnSecond) stopOnSecond->BatchStop();
         thread = std::this_thread::get_id();
     }
     void FileDone(const TConvertResult&) override {
         const std::lock_guard lock(mutex);
-        if (++done == 1 && stopOnFirst) stopOnFirst->BatchStop();
+        ++done;
     }
     void BatchDone(const TBatchSummary& s) override {
         const std::lock_guard lock(mutex);
@@ -319,13 +319,13 @@ TEST_F(Model, TheBatchRunsOnItsOwnThreadAndStopsOnRequest) {
     EXPECT_EQ(out.EntCol[3].aPrtPenColor, model.Colors.PrtColors[3]);
     EXPECT_TRUE(fs::is_empty(model.WorkFolder()));
 
-    // Stopped after the first of three drawings: the other two are left out.
+    // Stopped as the second of three drawings starts: the first is finished, the other two left out.
     for (const char* name : {"c1.jww", "c2.jww"})
         fs::copy_file(src / "Test2.jww", src / name);
     ASSERT_TRUE(model.FileListMake(PathText(src), sinks));
     Select({u"Test2.jww", u"c1.jww", u"c2.jww"});
     RecordingEvents stopping;
-    stopping.stopOnFirst = &model;
+    stopping.stopOnSecond = &model;
     ASSERT_EQ(model.BatchStart(stopping), TBatchCheck::Ok);
     model.BatchWait();
     ASSERT_TRUE(stopping.summary.has_value());

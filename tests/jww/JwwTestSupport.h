@@ -13,6 +13,7 @@
 #include "JwwUnit.h"
 #include "JwwUnitReader.h"
 #include "JwwUnitWriter.h"
+#include "platform/PlatformTestSupport.h"
 
 namespace tintora::test {
 
@@ -44,16 +45,6 @@ inline std::vector<std::filesystem::path> SampleDrawings() {
     if (!(list).empty()) {                                                                                   \
     } else                                                                                                   \
         GTEST_SKIP() << "no sample drawings in " << ::tintora::test::SamplesDir()
-
-inline std::vector<unsigned char> ReadAll(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void WriteAll(const std::filesystem::path& p, const std::vector<unsigned char>& bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 // A document in the state a successful read leaves, with empty settings and no entities.
 inline void MakeEmptyDrawing(TJwwData& doc, std::int32_t version) {
@@ -122,26 +113,5 @@ inline bool ReadFromBytes(TJwwData& doc, const std::vector<unsigned char>& bytes
     TMemoryStream s(bytes);
     return doc.ReadFrom(s);
 }
-
-// A private folder for one test, removed afterwards.
-class TempDir {
-public:
-    TempDir() {
-        path_ = std::filesystem::temp_directory_path() /
-                ("tintora-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                 std::to_string(reinterpret_cast<std::uintptr_t>(this)) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 } // namespace tintora::test

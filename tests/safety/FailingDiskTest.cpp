@@ -194,7 +194,9 @@ TEST_F(FailingDisk, ASourceThatDisappearsAfterTheListingIsReportedAndTheBatchGoe
     EXPECT_TRUE(fs::is_empty(work));
 }
 
-TEST_F(FailingDisk, AnOutputFolderThatDisappearsMidBatchFailsTheRestAndCreatesNothing) {
+// The batch's outputs reach their names together, so the first drawing, written but not yet
+// renamed when the disk goes, fails with the others.
+TEST_F(FailingDisk, AnOutputFolderThatDisappearsMidBatchFailsEveryFileNotOnItAndCreatesNothing) {
     for (const char* name : {"a.jww", "b.jww", "c.jww"})
         Source(name, Small());
     const auto before = SourceStamps();
@@ -202,8 +204,8 @@ TEST_F(FailingDisk, AnOutputFolderThatDisappearsMidBatchFailsTheRestAndCreatesNo
         if (name == u"b.jww") fs::remove_all(out); // a removable disk pulled out
     };
     const TBatchSummary s = Run({u"a.jww", u"b.jww", u"c.jww"});
-    EXPECT_EQ(progress.outcomes, (std::vector<O>{O::Converted, O::WriteFailed, O::WriteFailed}));
-    EXPECT_EQ(s.NotConverted, 2);
+    EXPECT_EQ(progress.outcomes, (std::vector<O>{O::WriteFailed, O::WriteFailed, O::WriteFailed}));
+    EXPECT_EQ(s.NotConverted, 3);
     EXPECT_FALSE(fs::exists(out)) << "the folder is not made again";
     EXPECT_EQ(Tree(dir.path()),
               (std::vector<std::string>{"TEMP", "src", "src/a.jww", "src/b.jww", "src/c.jww"}));

@@ -1,6 +1,15 @@
+#include <algorithm>
 #include <ctime>
+#include <functional>
 
-#include "AppTestSupport.h"
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "Func_2.h"
+#include "PlatformTestSupport.h"
 
 using namespace tintora;
 using namespace tintora::test;
@@ -155,4 +164,77 @@ TEST(Func2, WriteFileReplacingLeavesTheOldFileWhenItCannotWrite) {
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path()))
         ++entries;
     EXPECT_EQ(entries, 2u);
+}
+
+namespace {
+
+std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::function<bool(int)> Writes(std::string text) {
+    return [text](int fd) {
+        return
+#ifdef _WIN32
+            _write(fd, text.data(), static_cast<unsigned>(text.size())) == static_cast<int>(text.size());
+#else
+            ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+#endif
+    };
+}
+
+} // namespace
+
+TEST(FileReplacements, TargetsChangeOnlyAtCommitInOrderAndAFailedFileTakesItsTiedOneAlong) {
+    TempDir dir;
+    const fs::path gone = dir.path() / "gone";
+    fs::create_directory(gone);
+    WriteText(dir.path() / "a.jww", "old a");
+    {
+        TFileReplacements batch;
+        ASSERT_FALSE(batch.Add(dir.path() / "a.BAK", Writes("old a")));
+        ASSERT_FALSE(batch.Add(dir.path() / "a.jww", Writes("new a")));
+        batch.TieLastToPrevious();
+        ASSERT_FALSE(batch.Add(gone / "b.BAK", Writes("old b")));
+        ASSERT_FALSE(batch.Add(dir.path() / "b.jww", Writes("new b")));
+        batch.TieLastToPrevious();
+        ASSERT_FALSE(batch.Add(dir.path() / "c.jww", Writes("new c")));
+        // A write that fails leaves nothing and is no part of the batch.
+        EXPECT_TRUE(batch.Add(dir.path() / "d.jww", [](int) { return false; }));
+        EXPECT_EQ(batch.Count(), 5u);
+        // Until the commit, the targets are as they were; the new files wait beside them.
+        EXPECT_EQ(ReadAll(dir.path() / "a.jww"), (std::vector<unsigned char>{'o', 'l', 'd', ' ', 'a'}));
+        EXPECT_FALSE(fs::exists(dir.path() / "c.jww"));
+        EXPECT_EQ(Names(dir.path()).size(), 2u + 4u); // a.jww, gone and four temporaries ...
+        EXPECT_EQ(Names(gone).size(), 1u);            // ... and one in gone
+
+        fs::remove_all(gone); // the folder of b's backup vanishes before the commit
+        const std::vector<std::error_code> errors = batch.Commit();
+        ASSERT_EQ(errors.size(), 5u);
+        EXPECT_FALSE(errors[0]);
+        EXPECT_FALSE(errors[1]);
+        EXPECT_TRUE(errors[2]);
+        EXPECT_TRUE(errors[3]) << "an output is not put in place when its backup could not be";
+        EXPECT_FALSE(errors[4]);
+        EXPECT_EQ(batch.Count(), 0u);
+    }
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"a.BAK", "a.jww", "c.jww"}));
+    EXPECT_EQ(ReadAll(dir.path() / "a.BAK"), (std::vector<unsigned char>{'o', 'l', 'd', ' ', 'a'}));
+    EXPECT_EQ(ReadAll(dir.path() / "a.jww"), (std::vector<unsigned char>{'n', 'e', 'w', ' ', 'a'}));
+}
+
+TEST(FileReplacements, FilesNeverCommittedLeaveNothing) {
+    TempDir dir;
+    WriteText(dir.path() / "a.jww", "old a");
+    {
+        TFileReplacements batch;
+        ASSERT_FALSE(batch.Add(dir.path() / "a.jww", Writes("new a")));
+        ASSERT_FALSE(batch.Add(dir.path() / "b.jww", Writes("new b")));
+    }
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"a.jww"}));
+    EXPECT_EQ(ReadAll(dir.path() / "a.jww"), (std::vector<unsigned char>{'o', 'l', 'd', ' ', 'a'}));
 }

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "PreviewPrepare.h"
-#include "RenderTestSupport.h"
+#include "render/RenderTestSupport.h"
 
 namespace tintora::test {
 namespace {
