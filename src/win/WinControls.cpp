@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -69,6 +70,13 @@ HWND ControlCreate(HWND parent, const wchar_t* className, std::u16string_view te
 HWND LabelCreate(HWND parent, std::u16string_view text, int x, int y, int id) {
     const SIZE size = TextExtent(parent, text);
     return ControlCreate(parent, L"STATIC", text, SS_LEFT | SS_NOPREFIX, x, y, size.cx + 1, size.cy, id);
+}
+
+HWND RadioCreate(HWND parent, std::u16string_view text, int x, int y, int id, DWORD style) {
+    // The round box and the gap before the caption take about 20 pixels.
+    const SIZE size = TextExtent(parent, text);
+    return ControlCreate(parent, WC_BUTTONW, text, BS_AUTORADIOBUTTON | style, x, y, size.cx + 20,
+                         std::max<int>(size.cy, 17), id);
 }
 
 std::u16string TextGet(HWND control) {

@@ -35,6 +35,9 @@ HWND ControlCreate(HWND parent, const wchar_t* className, std::u16string_view te
 // A static text sized to its caption, as a label that sizes itself.
 HWND LabelCreate(HWND parent, std::u16string_view text, int x, int y, int id);
 
+// A radio button sized to its caption.
+HWND RadioCreate(HWND parent, std::u16string_view text, int x, int y, int id, DWORD style = 0);
+
 std::u16string TextGet(HWND control);
 void TextSet(HWND control, std::u16string_view text);
 

@@ -11,7 +11,8 @@
 namespace tintora {
 
 void TWinPrompts::Beep() {
-    MessageBeep(MB_OK);
+    // One system beep for every window of the program, as the settings dialog gives it.
+    MessageBeep(0xFFFF);
 }
 
 void TWinPrompts::MessageShow(HWND owner, const std::u16string& text, UINT icon) {
@@ -46,17 +47,20 @@ std::optional<std::u16string> TWinPrompts::FolderChoose(HWND owner, const std::u
     return chosen;
 }
 
-std::optional<std::u16string> TWinPrompts::FileChoose(HWND owner, const std::u16string& filter,
-                                                      const std::u16string& start) {
+std::optional<std::u16string> TWinPrompts::FileChoose(HWND owner, const TFileOpenRequest& request) {
     std::array<wchar_t, 32768> file{};
+    // The filter ends in one more zero than its last pair.
+    const std::u16string filter = request.Filter + u'\0';
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = owner;
+    ofn.lpstrTitle = request.Title.empty() ? nullptr : W(request.Title);
     ofn.lpstrFilter = W(filter);
+    ofn.lpstrDefExt = request.DefaultExt.empty() ? nullptr : W(request.DefaultExt);
     ofn.lpstrFile = file.data();
     ofn.nMaxFile = static_cast<DWORD>(file.size());
-    ofn.lpstrInitialDir = start.empty() ? nullptr : W(start);
-    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
+    ofn.lpstrInitialDir = request.Start.empty() ? nullptr : W(request.Start);
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_ENABLESIZING;
     if (!GetOpenFileNameW(&ofn)) return std::nullopt;
     return U(file.data());
 }

@@ -15,6 +15,14 @@ namespace tintora {
 
 struct TBatchSummary;
 
+// What a file-open chooser shows.
+struct TFileOpenRequest {
+    std::u16string Title;
+    std::u16string Filter;     // pairs of "name\0pattern\0"
+    std::u16string DefaultExt; // added to a name typed without one, without the dot
+    std::u16string Start;      // the folder it opens in; empty: the system's choice
+};
+
 class TWinPrompts {
 public:
     virtual ~TWinPrompts() = default;
@@ -24,10 +32,8 @@ public:
     // The system's folder chooser titled title, starting in start; nothing when cancelled.
     virtual std::optional<std::u16string> FolderChoose(HWND owner, const std::u16string& title,
                                                        const std::u16string& start);
-    // The system's file-open chooser over filter (pairs of "name\0pattern\0", ending in "\0"),
-    // starting in start; nothing when cancelled.
-    virtual std::optional<std::u16string> FileChoose(HWND owner, const std::u16string& filter,
-                                                     const std::u16string& start);
+    // The system's file-open chooser for an existing file; nothing when cancelled.
+    virtual std::optional<std::u16string> FileChoose(HWND owner, const TFileOpenRequest& request);
     // The system's colour picker starting at colour (0x00BBGGRR); nothing when cancelled.
     virtual std::optional<std::int32_t> ColorChoose(HWND owner, std::int32_t colour);
     // Opens a file with the program the shell associates with it.
