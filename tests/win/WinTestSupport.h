@@ -27,6 +27,10 @@ struct TRecordingPrompts final : TWinPrompts {
     std::vector<TBatchSummary> results;
     std::optional<std::u16string> folderAnswer;
     std::u16string folderTitle, folderStart;
+    std::optional<std::u16string> fileAnswer;
+    std::vector<TFileOpenRequest> fileRequests;
+    std::optional<std::int32_t> colorAnswer;
+    std::vector<std::int32_t> colorPresets;
 
     void Beep() override { ++beeps; }
     void MessageShow(HWND, const std::u16string& text, UINT icon) override {
@@ -39,10 +43,14 @@ struct TRecordingPrompts final : TWinPrompts {
         folderStart = start;
         return folderAnswer;
     }
-    std::optional<std::u16string> FileChoose(HWND, const std::u16string&, const std::u16string&) override {
-        return std::nullopt;
+    std::optional<std::u16string> FileChoose(HWND, const TFileOpenRequest& request) override {
+        fileRequests.push_back(request);
+        return fileAnswer;
     }
-    std::optional<std::int32_t> ColorChoose(HWND, std::int32_t) override { return std::nullopt; }
+    std::optional<std::int32_t> ColorChoose(HWND, std::int32_t colour) override {
+        colorPresets.push_back(colour);
+        return colorAnswer;
+    }
     void FileOpen(const std::u16string& path) override { opened.push_back(path); }
     void BatchResultShow(HWND, const TBatchSummary& summary) override { results.push_back(summary); }
 };
