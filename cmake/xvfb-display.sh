@@ -1,7 +1,8 @@
 #!/bin/sh
 # xvfb-display.sh start|stop FOLDER: a virtual display for the window tests under Wine. start runs
 # Xvfb on a free display number, writes the number to FOLDER/display and returns once the server
-# takes connections; stop ends that server and removes FOLDER.
+# takes connections; stop ends the Wine server of the display's prefix (FOLDER/prefix, see
+# wine-run-display.sh) and Xvfb, and removes FOLDER.
 set -e
 folder="$2"
 case "$1" in
@@ -20,6 +21,7 @@ start)
   [ -s "$folder/display" ]
   ;;
 stop)
+  [ -d "$folder/prefix" ] && WINEPREFIX="$folder/prefix" wineserver -k 2>/dev/null
   [ -f "$folder/pid" ] && kill "$(cat "$folder/pid")" 2>/dev/null || true
   rm -rf "$folder"
   ;;
