@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Renders docs/screenshots/windows-main-window.png: the client area of tintora.exe's window under
-# Wine on a virtual display, listing ../shared/samples/jww. (Without a window manager the frame is
-# the window manager's to draw, so the picture has none.)
-# With SCALE=150 the screen's text size is 150 % and the picture goes to
-# build/windows/windows-main-window-150.png instead.
+# Renders docs/screenshots/windows-main-window.png and windows-settings-dialog.png: the client
+# areas of tintora.exe's window under Wine on a virtual display, listing ../shared/samples/jww, and
+# of its settings dialog. (Without a window manager the frame is the window manager's to draw, so
+# the pictures have none.)
+# With SCALE=150 the screen's text size is 150 % and the pictures go to
+# build/windows/windows-main-window-150.png and windows-settings-dialog-150.png instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -12,7 +13,11 @@ cmake --build --preset windows --target tintora
 
 scale=${SCALE:-100}
 picture=docs/screenshots/windows-main-window.png
-[ "$scale" = 100 ] || picture=build/windows/windows-main-window-$scale.png
+dialogPicture=docs/screenshots/windows-settings-dialog.png
+if [ "$scale" != 100 ]; then
+  picture=build/windows/windows-main-window-$scale.png
+  dialogPicture=build/windows/windows-settings-dialog-$scale.png
+fi
 
 work=$(mktemp -d)
 display="$work/display"
@@ -52,5 +57,18 @@ done
 sleep 2
 mkdir -p "$(dirname "$picture")"
 import -window "$window" "$picture"
+
+# "変換設定(&S)" at its place in the strip beside the tree (233 wide, then the splitter).
+xdotool mousemove --window "$window" $((233 + 4 + 311 + 53)) $((16 + 2 + 18)) click 1
+dialog=
+for _ in $(seq 1 50); do
+  dialog=$(xdotool search --name '変換設定' 2>/dev/null | head -n 1) && [ -n "$dialog" ] && break
+  sleep 0.2
+done
+[ -n "$dialog" ]
+sleep 1
+import -window "$dialog" "$dialogPicture"
+xdotool windowclose "$dialog" 2>/dev/null || true
+sleep 0.5
 xdotool windowclose "$window" 2>/dev/null || true
-echo "$picture"
+echo "$picture" "$dialogPicture"
