@@ -149,6 +149,11 @@ void TForm1::Layout() {
     RECT client{};
     GetClientRect(Handle, &client);
     const int width = client.right, height = client.bottom;
+    // A narrower window narrows the tree first, so that the strip of buttons still shows; a
+    // minimised one has no width to go by.
+    if (width > 0)
+        panelWidth_ = std::clamp(panelWidth_, kPanelMinWidth,
+                                 std::max(kPanelMinWidth, width - kSplitterWidth - kPanel3Width));
     MoveWindow(Label1, 0, 0, width, kLabel1Height, TRUE);
 
     SendMessageW(StatusBar1, WM_SIZE, 0, 0);
@@ -193,10 +198,7 @@ void TForm1::Layout() {
 }
 
 void TForm1::SplitterDrag(int x) {
-    RECT client{};
-    GetClientRect(Handle, &client);
-    const int widest = std::max(kPanelMinWidth, static_cast<int>(client.right) - kSplitterWidth - kPanel3Width);
-    panelWidth_ = std::clamp(x, kPanelMinWidth, widest);
+    panelWidth_ = x; // Layout keeps it within bounds
     Layout();
 }
 

@@ -7,7 +7,7 @@ namespace tintora {
 // Hands what the batch's thread reports to the window's thread, where the controls live.
 class TForm1::TBatchRelay final : public TBatchEvents {
 public:
-    explicit TBatchRelay(TForm1& form) : form_(form) {}
+    explicit TBatchRelay(TForm1& form) : form_(form), window_(form.Handle) {}
 
     void StatusText(const std::u16string& text) override {
         Post([text](TForm1& f) { f.SetStatus(text); });
@@ -30,10 +30,12 @@ private:
             wake = form_.reports_.empty();
             form_.reports_.push_back(std::move(call));
         }
-        // One message wakes the window for every report that waits; none after it has gone.
-        if (wake) PostMessageW(form_.Handle, kBatchReportMessage, 0, 0);
+        // One message wakes the window for every report that waits; a window that has gone
+        // takes none, and the reports go with it.
+        if (wake) PostMessageW(window_, kBatchReportMessage, 0, 0);
     }
     TForm1& form_;
+    const HWND window_; // read on the batch's thread: the handle the window had at the start
 };
 
 } // namespace tintora

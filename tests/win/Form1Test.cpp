@@ -10,6 +10,7 @@
 #include "TempFolder.h"
 #include "Unit1.h"
 #include "Unit1FileRows.h"
+#include "Unit1Layout.h"
 #include "Unit1Result.h"
 #include "Unit1Settings.h"
 #include "plExplorerFolderTree.h"
@@ -146,6 +147,35 @@ TEST_F(WinForm1, StartListsTheStoredFolderInsideTheScreenAndKeepsTheFilterAcross
     TForm1& again = Start();
     EXPECT_EQ(SendMessageW(again.ComboBox1, CB_GETCURSEL, 0, 0), 2);
     EXPECT_EQ(ListCount(again.ListView1), 2);
+}
+
+TEST_F(WinForm1, TheSplitterResizesTheTreeWithinItsBoundsAndTheWidthIsKept) {
+    TForm1& f = Start();
+    const auto drag = [&](int to) {
+        const int from = f.PanelWidth() + kSplitterWidth / 2;
+        SendMessageW(f.Handle, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from, 100));
+        SendMessageW(f.Handle, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to, 100));
+        SendMessageW(f.Handle, WM_LBUTTONUP, 0, MAKELPARAM(to, 100));
+    };
+    const auto place = [&](HWND control) {
+        RECT r{};
+        GetWindowRect(control, &r);
+        MapWindowPoints(nullptr, f.Handle, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    drag(150);
+    EXPECT_EQ(f.PanelWidth(), 150);
+    EXPECT_EQ(place(f.plExplorerFolderTree1->Handle()).right, 150);
+    EXPECT_EQ(place(f.ListView1).left, 150 + kSplitterWidth);
+    EXPECT_EQ(place(f.ButtonT).left, 150 + kSplitterWidth + 423) << "the strip of buttons moves with it";
+    drag(5);
+    EXPECT_EQ(f.PanelWidth(), kPanelMinWidth);
+    RECT client{};
+    GetClientRect(f.Handle, &client);
+    drag(5000);
+    EXPECT_EQ(f.PanelWidth(), client.right - kSplitterWidth - kPanel3Width) << "the buttons stay in the window";
+    Close();
+    EXPECT_EQ(SettingsRead().PanelWidth, client.right - kSplitterWidth - kPanel3Width);
 }
 
 TEST_F(WinForm1, HeaderClicksSortTheListAndTheSelectionFollowsItsFiles) {
