@@ -37,7 +37,7 @@ cp build/windows/src/win/tintora.exe "$work/app/"
 hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n' | tr a-f A-F; }
 samples="Z:$(realpath ../shared/samples/jww | sed 's|/|\\|g')"
 printf '%s\r\n' 0 0 773 375 233 "$(hex "$samples")" "$(hex 'C:\出力')" 0 110 44 150 130 60 44 64 64 \
-  0 0 16776960 0 65280 65535 16711935 16711680 8421376 255 0 >"$work/app/tintora.dat"
+  0 16776960 0 65280 65535 16711935 16711680 8421376 255 0 >"$work/app/tintora.dat"
 
 cmake/wine-run.sh "$prefix" cmd.exe /c exit
 if [ "$scale" != 100 ]; then
@@ -58,8 +58,9 @@ sleep 2
 mkdir -p "$(dirname "$picture")"
 import -window "$window" "$picture"
 
-# "変換設定(&S)" at its place in the strip beside the tree (233 wide, then the splitter).
-xdotool mousemove --window "$window" $((233 + 4 + 311 + 53)) $((16 + 2 + 18)) click 1
+# "変換設定(&S)" through its mnemonic, wherever the tree's width has put it.
+xdotool windowfocus --sync "$window"
+xdotool key alt+s
 dialog=
 for _ in $(seq 1 50); do
   dialog=$(xdotool search --name '変換設定' 2>/dev/null | head -n 1) && [ -n "$dialog" ] && break
