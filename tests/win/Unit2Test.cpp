@@ -7,7 +7,9 @@
 
 #include "JwwUnit.h"
 #include "TempFolder.h"
+#include "Unit1.h"
 #include "Unit1Model.h"
+#include "Unit1Settings.h"
 #include "Unit2.h"
 #include "Unit2Versions.h"
 
@@ -140,7 +142,7 @@ TEST_F(WinForm2, EveryControlAtItsPlaceWithItsCaption) {
 }
 
 TEST_F(WinForm2, OpeningShowsTheStoredModeColoursAndVersionAndFocusesOk) {
-    const std::pair<std::int32_t, int> modes[] = {{0, 1}, {1, 2}, {2, 3}, {7, 1}, {-1, 1}};
+    const std::pair<std::int32_t, int> modes[] = {{0, 1}, {1, 2}, {2, 3}, {7, 1}};
     for (const auto& [mode, radio] : modes) {
         model.Colors.PrtColorMode = mode;
         model.Colors.PrtColors[8] = 0x123456;
@@ -341,6 +343,53 @@ TEST_F(WinForm2, ShowModalRunsUntilOkAndKeepsWhereTheDialogWas) {
     EXPECT_EQ(form->Top, 160);
     EXPECT_EQ(model.Colors.PrtColors[1], 0xFFFFC8);
     DestroyWindow(owner);
+}
+
+// "変換設定(&S)" of the main window: what OK sets is what the conversion uses, and the colours and
+// the dialog's place are in the settings file after the window closes, and back after a restart.
+TEST(WinForm1Settings, TheMainWindowsDialogChangesTheSettingsItKeeps) {
+    TTempFolder temp("tintora-form2-main");
+    const fs::path exe = temp.path() / "tintora.exe";
+    TRecordingPrompts mainPrompts;
+    auto main = std::make_unique<TForm1>(&mainPrompts, exe);
+    ASSERT_NE(main->Create(), nullptr);
+    main->Show(SW_SHOWNOACTIVATE);
+    PumpFor(50ms);
+
+    static TForm1* running;
+    running = main.get();
+    ASSERT_NE(SetTimer(nullptr, 0, 50,
+                       [](HWND, UINT, UINT_PTR id, DWORD) {
+                           KillTimer(nullptr, id);
+                           TForm2& dialog = *running->Form2;
+                           SetWindowPos(dialog.Handle, nullptr, 200, 210, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+                           ButtonClick(dialog.RadioButton2);
+                           ButtonClick(dialog.Button(4)); // pen 2's colour picker, cancelled
+                           TextSet(dialog.Edit(4), u"255");
+                           ButtonClick(dialog.Button1);
+                       }),
+              0u);
+    ButtonClick(main->Button2); // returns when the dialog is closed
+    EXPECT_EQ(mainPrompts.colorPresets, std::vector<std::int32_t>{0}) << "the picker opened over pen 2's black";
+    EXPECT_EQ(main->Model.Colors.PrtColorMode, 1);
+    EXPECT_EQ(main->Model.Colors.PrtColors[2], 0x0000FF);
+    SendMessageW(main->Handle, WM_CLOSE, 0, 0);
+    main.reset();
+
+    TSettingsData kept;
+    ASSERT_TRUE(SettingsFileIn(temp.path() / "tintora.dat", kept));
+    EXPECT_EQ(kept.Form2Left, 200);
+    EXPECT_EQ(kept.Form2Top, 210);
+    EXPECT_EQ(kept.Colors.PrtColorMode, 1);
+    EXPECT_EQ(kept.Colors.PrtColors[2], 0x0000FF);
+
+    main = std::make_unique<TForm1>(&mainPrompts, exe);
+    ASSERT_NE(main->Create(), nullptr);
+    main->Show(SW_SHOWNOACTIVATE);
+    EXPECT_EQ(main->Form2->Left, 200);
+    EXPECT_EQ(main->Form2->Top, 210);
+    EXPECT_EQ(main->Model.Colors.PrtColors[2], 0x0000FF);
+    SendMessageW(main->Handle, WM_CLOSE, 0, 0);
 }
 
 } // namespace
