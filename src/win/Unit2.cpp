@@ -12,6 +12,7 @@
 namespace tintora {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 namespace {
 
@@ -22,7 +23,7 @@ constexpr int kPanel1Height = 41;
 const std::u16string kPenNames[8] = {u"線色１", u"線色２", u"線色３", u"線色４",
                                      u"線色５", u"線色６", u"線色７", u"線色８"};
 // The chooser's filter as pairs of name and pattern, each ended by a zero.
-const std::u16string kJwwFilter(u"JWW図面データファイル(*.jww)\0*.jww\0", 28);
+const std::u16string kJwwFilter = u"JWW図面データファイル(*.jww)\0*.jww\0"s;
 
 std::u16string Decimal(int value) {
     const std::string digits = std::to_string(value);
@@ -85,8 +86,7 @@ void TForm2::ControlsCreate() {
     RadioButton2 = RadioCreate(h, u"カラー（下記指定色）にする", 8, 90, kForm2RadioButton2);
     RadioButton3 = RadioCreate(h, u"図面の「□カラー印刷」状態により上記を切替変更", 8, 335, kForm2RadioButton3);
     Label2 = LabelCreate(h, u"線色１～線色８のプリンタ出力色を［R:0\u3000G:0\u3000B:0］にします。", 32, 66,
-                         kForm2Label2);
-    SetWindowLongPtrW(Label2, GWL_STYLE, GetWindowLongPtrW(Label2, GWL_STYLE) | WS_GROUP);
+                         kForm2Label2, WS_GROUP);
     Label3 = LabelCreate(h, u"赤(R)", 152, 120, kForm2Label3);
     Label4 = LabelCreate(h, u"緑(G)", 216, 120, kForm2Label4);
     Label5 = LabelCreate(h, u"青(B)", 280, 120, kForm2Label5);
@@ -293,7 +293,7 @@ LRESULT TForm2::Message(UINT msg, WPARAM wParam, LPARAM lParam) {
         // gets it back when the dialog is active again.
         if (LOWORD(wParam) == WA_INACTIVE) {
             if (HWND focus = GetFocus(); focus && IsChild(Handle, focus)) focus_ = focus;
-        } else {
+        } else if (!HIWORD(wParam)) { // not while minimised
             SetFocus(focus_ && IsWindow(focus_) ? focus_ : Button1);
         }
         return 0;

@@ -67,9 +67,9 @@ HWND ControlCreate(HWND parent, const wchar_t* className, std::u16string_view te
     return control;
 }
 
-HWND LabelCreate(HWND parent, std::u16string_view text, int x, int y, int id) {
+HWND LabelCreate(HWND parent, std::u16string_view text, int x, int y, int id, DWORD style) {
     const SIZE size = TextExtent(parent, text);
-    return ControlCreate(parent, L"STATIC", text, SS_LEFT | SS_NOPREFIX, x, y, size.cx + 1, size.cy, id);
+    return ControlCreate(parent, L"STATIC", text, SS_LEFT | SS_NOPREFIX | style, x, y, size.cx + 1, size.cy, id);
 }
 
 HWND RadioCreate(HWND parent, std::u16string_view text, int x, int y, int id, DWORD style) {

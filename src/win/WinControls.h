@@ -33,7 +33,7 @@ HFONT UiFont();
 HWND ControlCreate(HWND parent, const wchar_t* className, std::u16string_view text, DWORD style,
                    int x, int y, int w, int h, int id, DWORD exStyle = 0);
 // A static text sized to its caption, as a label that sizes itself.
-HWND LabelCreate(HWND parent, std::u16string_view text, int x, int y, int id);
+HWND LabelCreate(HWND parent, std::u16string_view text, int x, int y, int id, DWORD style = 0);
 
 // A radio button sized to its caption.
 HWND RadioCreate(HWND parent, std::u16string_view text, int x, int y, int id, DWORD style = 0);

@@ -18,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 
 // Colours unlike the defaults: row k holds 0x010203 * k, so row 1 shows R 3, G 2, B 1.
 TColorSettings Custom() {
@@ -282,7 +283,7 @@ TEST_F(WinForm2, TakesTheEightColoursFromADrawingChosenInTheSourceFolder) {
     ASSERT_EQ(prompts.fileRequests.size(), 1u);
     const TFileOpenRequest& asked = prompts.fileRequests[0];
     EXPECT_EQ(U8(asked.Title), U8(u"JWW図面ファイルから流用"));
-    EXPECT_EQ(asked.Filter, std::u16string(u"JWW図面データファイル(*.jww)\0*.jww\0", 28));
+    EXPECT_EQ(asked.Filter, u"JWW図面データファイル(*.jww)\0*.jww\0"s);
     EXPECT_EQ(U8(asked.DefaultExt), "jww");
     EXPECT_EQ(U8(WinPath(fs::path(asked.Start))), U8(WinPath(source)));
     EXPECT_EQ(U8(EditText(4)), "6");
