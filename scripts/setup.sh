@@ -10,6 +10,7 @@ packages=(
   fonts-noto-cjk qt6-translations-l10n
   time
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine wine64 zip unzip
+  xvfb xdotool imagemagick
   "$@"
 )
 

@@ -23,6 +23,12 @@ int OutputVersionIndex(std::int32_t version) {
     return it == choices.end() ? 0 : static_cast<int>(it - choices.begin());
 }
 
+std::int32_t OutputVersionAt(int index) {
+    const auto& choices = OutputVersionChoices();
+    if (index < 0 || static_cast<std::size_t>(index) >= choices.size()) return kOutputVersionOwn;
+    return choices[static_cast<std::size_t>(index)].Version;
+}
+
 std::int32_t ClampOutputVersion(std::int32_t version) {
     return OutputVersionChoices()[static_cast<std::size_t>(OutputVersionIndex(version))].Version;
 }

@@ -24,6 +24,9 @@ struct TOutputVersionChoice {
 const std::vector<TOutputVersionChoice>& OutputVersionChoices();
 // The index of a version in the list; 0 ("元のまま") for any version the list does not hold.
 int OutputVersionIndex(std::int32_t version);
+// The version of the list's entry at index; kOutputVersionOwn when nothing is chosen (-1) or
+// the index lies beyond the list.
+std::int32_t OutputVersionAt(int index);
 // A stored version as the batch uses it: one of the list, else kOutputVersionOwn.
 std::int32_t ClampOutputVersion(std::int32_t version);
 // A version typed by a user: a file-format version 220 to 700 ("600"), or a program version

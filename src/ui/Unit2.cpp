@@ -236,11 +236,7 @@ void TForm2::Button1Click() {
         return;
     }
     model_.Colors = DialogColors(RadioButton2->isChecked() ? 1 : RadioButton3->isChecked() ? 2 : 0, edits);
-    const auto& choices = OutputVersionChoices();
-    const int index = ComboBoxVersion->currentIndex();
-    model_.Colors.OutputVersion = index >= 0 && static_cast<std::size_t>(index) < choices.size()
-                                      ? choices[static_cast<std::size_t>(index)].Version
-                                      : kOutputVersionOwn;
+    model_.Colors.OutputVersion = OutputVersionAt(ComboBoxVersion->currentIndex());
     accept();
 }
 

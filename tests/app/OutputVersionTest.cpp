@@ -106,7 +106,10 @@ TEST(OutputVersionChoice, ListMappingAndTypedVersions) {
         EXPECT_GE(choices[i].Version, TJwwData::kMinVersion);
         EXPECT_LE(choices[i].Version, TJwwData::kMaxVersion);
         EXPECT_EQ(OutputVersionIndex(choices[i].Version), static_cast<int>(i));
+        EXPECT_EQ(OutputVersionAt(static_cast<int>(i)), choices[i].Version);
     }
+    EXPECT_EQ(OutputVersionAt(-1), kOutputVersionOwn) << "nothing chosen";
+    EXPECT_EQ(OutputVersionAt(static_cast<int>(choices.size())), kOutputVersionOwn);
     EXPECT_EQ(ClampOutputVersion(351), 351);
     EXPECT_EQ(ClampOutputVersion(352), kOutputVersionOwn) << "not a listed version";
     EXPECT_EQ(ClampOutputVersion(-1), kOutputVersionOwn);

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Unit1.h"
+
+namespace tintora {
+
+// Hands what the batch's thread reports to the window's thread, where the controls live.
+class TForm1::TBatchRelay final : public TBatchEvents {
+public:
+    explicit TBatchRelay(TForm1& form) : form_(form), window_(form.Handle) {}
+
+    void StatusText(const std::u16string& text) override {
+        Post([text](TForm1& f) { f.SetStatus(text); });
+    }
+    void FileStart(std::size_t index, std::size_t count, const std::u16string&) override {
+        Post([index, count](TForm1& f) { f.BatchFileStart(index, count); });
+    }
+    void FileDone(const TConvertResult&) override {
+        Post([](TForm1& f) { f.BatchFileDone(); });
+    }
+    void BatchDone(const TBatchSummary& summary) override {
+        Post([summary](TForm1& f) { f.BatchDone(summary); });
+    }
+
+private:
+    void Post(std::function<void(TForm1&)> call) {
+        bool wake = false;
+        {
+            std::lock_guard lock(form_.reportsMutex_);
+            wake = form_.reports_.empty();
+            form_.reports_.push_back(std::move(call));
+        }
+        // One message wakes the window for every report that waits; a window that has gone
+        // takes none, and the reports go with it.
+        if (wake) PostMessageW(window_, kBatchReportMessage, 0, 0);
+    }
+    TForm1& form_;
+    const HWND window_; // read on the batch's thread: the handle the window had at the start
+};
+
+} // namespace tintora

@@ -1,0 +1,93 @@
+#include "Unit1.h"
+
+#include <vector>
+
+#include "WinPrompts.h"
+
+namespace tintora {
+
+void TForm1::FileListMake(const std::u16string& folder) {
+    TimerStop();
+    Model.FileKindIndex = static_cast<int>(SendMessageW(ComboBox1, CB_GETCURSEL, 0, 0));
+    Model.FileListMake(folder, *this);
+    ListShow();
+    TimerStart();
+}
+
+void TForm1::ListShow() {
+    // The list view reports the selection being put back; that is not the user's.
+    listShowing_ = true;
+    ListView_SetItemCountEx(ListView1, static_cast<int>(Model.Rows().size()), LVSICF_NOSCROLL);
+    ListView_SetItemState(ListView1, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    for (std::size_t row = 0; row < Model.Rows().size(); ++row)
+        if (Model.Selected(row)) ListView_SetItemState(ListView1, static_cast<int>(row), LVIS_SELECTED, LVIS_SELECTED);
+    InvalidateRect(ListView1, nullptr, TRUE);
+    listShowing_ = false;
+}
+
+void TForm1::ListSelectionChanged() {
+    if (listShowing_) return;
+    std::vector<std::size_t> rows;
+    for (int i = ListView_GetNextItem(ListView1, -1, LVNI_SELECTED); i >= 0;
+         i = ListView_GetNextItem(ListView1, i, LVNI_SELECTED))
+        rows.push_back(static_cast<std::size_t>(i));
+    Model.SelectRows(rows);
+}
+
+void TForm1::ListItemText(NMLVDISPINFOW* info) {
+    LVITEMW& item = info->item;
+    if (!(item.mask & LVIF_TEXT) || item.cchTextMax <= 0) return;
+    const auto row = static_cast<std::size_t>(item.iItem);
+    const std::u16string* text = nullptr;
+    if (row < Model.Rows().size() && item.iSubItem >= 0 && item.iSubItem < 6)
+        text = &Model.Rows()[row].Column(item.iSubItem);
+    const std::size_t n = text ? std::min(text->size(), static_cast<std::size_t>(item.cchTextMax - 1)) : 0;
+    if (text) text->copy(reinterpret_cast<char16_t*>(item.pszText), n);
+    item.pszText[n] = L'\0';
+}
+
+void TForm1::ComboBox1Select() {
+    FileListMake(Model.preFolder());
+}
+
+void TForm1::ListView1ColumnClick(int column) {
+    Model.ColumnClick(column);
+    ListShow();
+}
+
+void TForm1::ListView1DblClick() {
+    const TOpenRequest open = Model.OpenCheck();
+    if (open.Beep) prompts_.Beep();
+    if (!open.Message.empty()) prompts_.MessageShow(Handle, open.Message, open.Beep ? MB_ICONERROR : 0);
+    if (open.Check == TOpenCheck::Ok) prompts_.FileOpen(open.Path);
+    SetStatus(open.Status);
+}
+
+LRESULT TForm1::Notify(NMHDR* header) {
+    if (header->hwndFrom != ListView1) return 0;
+    switch (header->code) {
+    case LVN_GETDISPINFOW:
+        ListItemText(reinterpret_cast<NMLVDISPINFOW*>(header));
+        return 0;
+    case LVN_ITEMCHANGED: {
+        const auto* change = reinterpret_cast<NMLISTVIEW*>(header);
+        if ((change->uChanged & LVIF_STATE) && ((change->uNewState ^ change->uOldState) & LVIS_SELECTED))
+            ListSelectionChanged();
+        return 0;
+    }
+    case LVN_ODSTATECHANGED:
+        ListSelectionChanged();
+        return 0;
+    case LVN_COLUMNCLICK:
+        ListView1ColumnClick(reinterpret_cast<NMLISTVIEW*>(header)->iSubItem);
+        return 0;
+    case NM_DBLCLK:
+        // A double-click anywhere in the list, on an item or not, asks to open the selected file.
+        ListView1DblClick();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+} // namespace tintora

@@ -1,0 +1,58 @@
+#pragma once
+
+// What every window of the program does with its controls: the 13-pixel font with Japanese,
+// controls made at pixel positions, texts in and out as UTF-16, and the modal loop of an owned
+// window. The main window and the settings dialog share it.
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+namespace tintora {
+
+// UTF-16 of our strings as the W functions take them: the same code units on Windows.
+inline const wchar_t* W(const std::u16string& text) {
+    return reinterpret_cast<const wchar_t*>(text.c_str());
+}
+inline std::u16string U(const wchar_t* text) {
+    return text ? std::u16string(reinterpret_cast<const char16_t*>(text)) : std::u16string();
+}
+
+// The face of the windows' font: the first installed face of Japanese UI faces that also
+// draw Latin letters (Wine's substitute for "MS UI Gothic" draws Latin as boxes).
+const std::u16string& UiFontFace();
+// The windows' font, 13 pixels high whatever the screen's text size; made once, never freed.
+HFONT UiFont();
+
+// A child control at x, y (left, top in the parent's client area) of w by h pixels, with the
+// windows' font; id is what its notifications and GetDlgItem use.
+HWND ControlCreate(HWND parent, const wchar_t* className, std::u16string_view text, DWORD style,
+                   int x, int y, int w, int h, int id, DWORD exStyle = 0);
+// A static text sized to its caption, as a label that sizes itself.
+HWND LabelCreate(HWND parent, std::u16string_view text, int x, int y, int id, DWORD style = 0);
+
+// A radio button sized to its caption.
+HWND RadioCreate(HWND parent, std::u16string_view text, int x, int y, int id, DWORD style = 0);
+
+std::u16string TextGet(HWND control);
+void TextSet(HWND control, std::u16string_view text);
+
+// The pixel size of a text in the windows' font.
+SIZE TextExtent(HWND window, std::u16string_view text);
+
+// Registers a window class of this program once; the class name is returned.
+const wchar_t* WindowClassRegister(const wchar_t* className, WNDPROC proc, HBRUSH background,
+                                   HICON icon = nullptr);
+
+// Runs the messages of the thread until *done is set, with the owner disabled meanwhile, as
+// a modal window needs; a quit message is put back for the outer loop.
+void ModalLoop(HWND owner, HWND window, const bool& done);
+
+// The program's icon from its resources (the executable's or the test program's).
+HICON AppIcon(int size);
+
+} // namespace tintora

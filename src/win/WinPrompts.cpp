@@ -1,0 +1,94 @@
+#include "WinPrompts.h"
+
+#include <commdlg.h>
+#include <shobjidl.h>
+
+#include <array>
+
+#include "Unit1Result.h"
+#include "fOpen.h"
+
+namespace tintora {
+
+void TWinPrompts::Beep() {
+    // One system beep for every window of the program, as the settings dialog gives it.
+    MessageBeep(0xFFFF);
+}
+
+void TWinPrompts::MessageShow(HWND owner, const std::u16string& text, UINT icon) {
+    MessageBoxW(owner, W(text), L"Tintora", MB_OK | icon);
+}
+
+std::optional<std::u16string> TWinPrompts::FolderChoose(HWND owner, const std::u16string& title,
+                                                        const std::u16string& start) {
+    IFileOpenDialog* dialog = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&dialog))))
+        return std::nullopt;
+    std::optional<std::u16string> chosen;
+    DWORD options = 0;
+    dialog->GetOptions(&options);
+    dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
+    dialog->SetTitle(W(title));
+    IShellItem* folder = nullptr;
+    if (!start.empty() && SUCCEEDED(SHCreateItemFromParsingName(W(start), nullptr, IID_PPV_ARGS(&folder)))) {
+        dialog->SetFolder(folder);
+        folder->Release();
+    }
+    IShellItem* result = nullptr;
+    if (SUCCEEDED(dialog->Show(owner)) && SUCCEEDED(dialog->GetResult(&result))) {
+        wchar_t* path = nullptr;
+        if (SUCCEEDED(result->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+            chosen = U(path);
+            CoTaskMemFree(path);
+        }
+        result->Release();
+    }
+    dialog->Release();
+    return chosen;
+}
+
+std::optional<std::u16string> TWinPrompts::FileChoose(HWND owner, const TFileOpenRequest& request) {
+    std::array<wchar_t, 32768> file{};
+    // The filter ends in one more zero than its last pair.
+    const std::u16string filter = request.Filter + u'\0';
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrTitle = request.Title.empty() ? nullptr : W(request.Title);
+    ofn.lpstrFilter = W(filter);
+    ofn.lpstrDefExt = request.DefaultExt.empty() ? nullptr : W(request.DefaultExt);
+    ofn.lpstrFile = file.data();
+    ofn.nMaxFile = static_cast<DWORD>(file.size());
+    ofn.lpstrInitialDir = request.Start.empty() ? nullptr : W(request.Start);
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_ENABLESIZING;
+    if (!GetOpenFileNameW(&ofn)) return std::nullopt;
+    return U(file.data());
+}
+
+std::optional<std::int32_t> TWinPrompts::ColorChoose(HWND owner, std::int32_t colour) {
+    static std::array<COLORREF, 16> custom{};
+    CHOOSECOLORW cc{};
+    cc.lStructSize = sizeof cc;
+    cc.hwndOwner = owner;
+    cc.rgbResult = static_cast<COLORREF>(colour);
+    cc.lpCustColors = custom.data();
+    cc.Flags = CC_RGBINIT | CC_FULLOPEN;
+    if (!ChooseColorW(&cc)) return std::nullopt;
+    return static_cast<std::int32_t>(cc.rgbResult & 0xFFFFFF);
+}
+
+void TWinPrompts::FileOpen(const std::u16string& path) {
+    TMisc::Open(path);
+}
+
+void TWinPrompts::BatchResultShow(HWND owner, const TBatchSummary& summary) {
+    TBatchResultWindow result(summary);
+    result.ShowModal(owner);
+}
+
+TWinPrompts& DefaultWinPrompts() {
+    static TWinPrompts prompts;
+    return prompts;
+}
+
+} // namespace tintora

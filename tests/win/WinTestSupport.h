@@ -1,0 +1,82 @@
+#pragma once
+
+// Driving a window of the program with window messages in the test's own process: prompts that
+// answer at once and record what they were asked, the message pump, and the controls' texts.
+
+#include <gtest/gtest.h>
+
+#include "WinPrompts.h"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Unit1BatchReport.h"
+
+namespace tintora::test {
+
+// Records every prompt; the choosers answer what the test put in.
+struct TRecordingPrompts final : TWinPrompts {
+    int beeps = 0;
+    std::vector<std::u16string> messages;
+    std::vector<UINT> icons;
+    std::vector<std::u16string> opened;
+    std::vector<TBatchSummary> results;
+    std::optional<std::u16string> folderAnswer;
+    std::u16string folderTitle, folderStart;
+    std::optional<std::u16string> fileAnswer;
+    std::vector<TFileOpenRequest> fileRequests;
+    std::optional<std::int32_t> colorAnswer;
+    std::vector<std::int32_t> colorPresets;
+
+    void Beep() override { ++beeps; }
+    void MessageShow(HWND, const std::u16string& text, UINT icon) override {
+        messages.push_back(text);
+        icons.push_back(icon);
+    }
+    std::optional<std::u16string> FolderChoose(HWND, const std::u16string& title,
+                                               const std::u16string& start) override {
+        folderTitle = title;
+        folderStart = start;
+        return folderAnswer;
+    }
+    std::optional<std::u16string> FileChoose(HWND, const TFileOpenRequest& request) override {
+        fileRequests.push_back(request);
+        return fileAnswer;
+    }
+    std::optional<std::int32_t> ColorChoose(HWND, std::int32_t colour) override {
+        colorPresets.push_back(colour);
+        return colorAnswer;
+    }
+    void FileOpen(const std::u16string& path) override { opened.push_back(path); }
+    void BatchResultShow(HWND, const TBatchSummary& summary) override { results.push_back(summary); }
+};
+
+// Dispatches the thread's messages until done() holds or the time is up; done() at the end.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20));
+// Dispatches what is waiting and what comes within the time given.
+void PumpFor(std::chrono::milliseconds time);
+
+// The full Windows path of a file or folder (a drive letter under Wine as well).
+std::u16string WinPath(const std::filesystem::path& path);
+
+// Text of a control, of a list view's cell, the number of a list view's rows.
+std::u16string ControlText(HWND control);
+std::u16string ListCell(HWND list, int row, int column);
+int ListCount(HWND list);
+std::vector<int> ListSelectedRows(HWND list);
+// Selects exactly these rows, as the user's clicks would.
+void ListSelect(HWND list, const std::vector<int>& rows);
+
+// A click on a button, on a header; a double-click in a list; a choice in a drop-down list.
+void ButtonClick(HWND button);
+void HeaderClick(HWND list, int column);
+void ListDoubleClick(HWND list);
+void ComboChoose(HWND combo, int index);
+
+std::string U8(const std::u16string& text);
+
+} // namespace tintora::test
