@@ -157,8 +157,8 @@ void TplExplorerFolderTree::RootFolderSet(const std::u16string& folder) {
 }
 
 void TplExplorerFolderTree::SelectFolderSet(const std::u16string& folder) {
-    // Only a folder that is there: the shell's parsing of some paths that are not (a stored
-    // "/nowhere" under Wine) does not come back.
+    // Only a folder that is there: the shell's parsing of a path that is not (a stored
+    // "/nowhere") crashed under Wine.
     const DWORD attributes = folder.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(W(folder));
     if (!root_ || attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
     PIDLIST_ABSOLUTE target = ILCreateFromPathW(W(folder));
