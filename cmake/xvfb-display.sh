@@ -9,8 +9,8 @@ case "$1" in
 start)
   mkdir -p "$folder"
   rm -f "$folder/display" "$folder/pid"
-  # Detached, with no output of ours: CTest waits for the test's output to close, not for Xvfb.
-  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+  # With no output of ours: CTest waits for the test's output to close, not for Xvfb.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
     3>"$folder/display" </dev/null >/dev/null 2>&1 &
   echo $! >"$folder/pid"
   i=0

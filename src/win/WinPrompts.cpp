@@ -30,7 +30,9 @@ std::optional<std::u16string> TWinPrompts::FolderChoose(HWND owner, const std::u
     dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
     dialog->SetTitle(W(title));
     IShellItem* folder = nullptr;
-    if (!start.empty() && SUCCEEDED(SHCreateItemFromParsingName(W(start), nullptr, IID_PPV_ARGS(&folder)))) {
+    const DWORD attributes = start.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(W(start));
+    const bool startThere = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (startThere && SUCCEEDED(SHCreateItemFromParsingName(W(start), nullptr, IID_PPV_ARGS(&folder)))) {
         dialog->SetFolder(folder);
         folder->Release();
     }

@@ -157,7 +157,10 @@ void TplExplorerFolderTree::RootFolderSet(const std::u16string& folder) {
 }
 
 void TplExplorerFolderTree::SelectFolderSet(const std::u16string& folder) {
-    if (folder.empty() || !root_) return;
+    // Only a folder that is there: the shell's parsing of a path that is not (a stored
+    // "/nowhere") crashed under Wine.
+    const DWORD attributes = folder.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(W(folder));
+    if (!root_ || attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
     PIDLIST_ABSOLUTE target = ILCreateFromPathW(W(folder));
     if (!target) return;
     HTREEITEM item = root_;

@@ -149,6 +149,33 @@ TEST_F(WinForm1, StartListsTheStoredFolderInsideTheScreenAndKeepsTheFilterAcross
     EXPECT_EQ(ListCount(again.ListView1), 2);
 }
 
+TEST_F(WinForm1, ADamagedSettingsFileStartsAUsableWindowOnTheScreen) {
+    // Sizes far out of range, folders that are not there or not hexadecimal, a filter index
+    // without an entry, and the file cut off in the middle of the colours.
+    std::ofstream(app / "tintora.dat", std::ios::binary)
+        << "-2147483648\r\n99999\r\n5\r\nabc\r\n2147483647\r\n2F6E6F7768657265C328FF\r\nZZ41\r\n77\r\n"
+           "-80\r\n2147483647\r\n\r\nx\r\n0\r\n-1\r\n2147483647\r\n-2147483648\r\n9\r\n"
+        << std::string("\x00\x01\xFF\xFE", 4);
+    TForm1& f = Start();
+    RECT window{}, client{};
+    GetWindowRect(f.Handle, &window);
+    GetClientRect(f.Handle, &client);
+    EXPECT_GE(window.left, GetSystemMetrics(SM_XVIRTUALSCREEN));
+    EXPECT_LE(window.right, GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN));
+    EXPECT_GE(client.right, kForm1MinWidth) << "every control shows";
+    EXPECT_GE(client.bottom, kForm1MinHeight);
+    EXPECT_GE(f.PanelWidth(), kPanelMinWidth);
+    EXPECT_LE(f.PanelWidth() + kSplitterWidth + kPanel3Width, client.right);
+    for (int column = 0; column < 6; ++column) {
+        EXPECT_GE(ListView_GetColumnWidth(f.ListView1, column), kColumnMinWidth) << column;
+        EXPECT_LE(ListView_GetColumnWidth(f.ListView1, column), kColumnMaxWidth) << column;
+    }
+    EXPECT_EQ(ListCount(f.ListView1), 0);
+    Close();
+    const TSettingsData kept = SettingsRead();
+    EXPECT_GE(kept.FormWidth, kForm1MinWidth) << "what is written back is the usable window";
+}
+
 TEST_F(WinForm1, TheSplitterResizesTheTreeWithinItsBoundsAndTheWidthIsKept) {
     TForm1& f = Start();
     const auto drag = [&](int to) {
