@@ -79,7 +79,7 @@ TForm1::~TForm1() {
 
 HWND TForm1::Create() {
     const wchar_t* cls =
-        WindowClassRegister(L"TForm1", WndProc, GetSysColorBrush(COLOR_BTNFACE), AppIcon(GetSystemMetrics(SM_CXICON)));
+        WindowClassRegister(L"TForm1", WindowProcOf<TForm1>, GetSysColorBrush(COLOR_BTNFACE), AppIcon(GetSystemMetrics(SM_CXICON)));
     RECT r{0, 0, 773, 375};
     AdjustWindowRectEx(&r, kStyle, FALSE, 0);
     CreateWindowExW(WS_EX_CONTROLPARENT, cls, L"Tintora Ver.1.10", kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -435,22 +435,6 @@ LRESULT TForm1::Message(UINT msg, WPARAM wParam, LPARAM lParam) {
         break;
     }
     return DefWindowProcW(Handle, msg, wParam, lParam);
-}
-
-LRESULT CALLBACK TForm1::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_NCCREATE) {
-        auto* self = static_cast<TForm1*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->Handle = hwnd;
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<TForm1*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
-    if (msg == WM_NCDESTROY) {
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        self->Handle = nullptr;
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
-    }
-    return self->Message(msg, wParam, lParam);
 }
 
 } // namespace tintora

@@ -114,7 +114,7 @@ private:
     // Posted by the batch's thread when reports wait in reports_.
     static constexpr UINT kBatchReportMessage = WM_APP + 1;
 
-    static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    friend LRESULT CALLBACK WindowProcOf<TForm1>(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     LRESULT Message(UINT msg, WPARAM wParam, LPARAM lParam);
     void Command(int id, int code);
     LRESULT Notify(NMHDR* header);

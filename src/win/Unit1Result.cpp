@@ -24,7 +24,7 @@ TBatchResultWindow::~TBatchResultWindow() {
 }
 
 HWND TBatchResultWindow::Create(HWND owner) {
-    const wchar_t* cls = WindowClassRegister(L"TBatchResult", WndProc, GetSysColorBrush(COLOR_BTNFACE));
+    const wchar_t* cls = WindowClassRegister(L"TBatchResult", WindowProcOf<TBatchResultWindow>, GetSysColorBrush(COLOR_BTNFACE));
     RECT r{0, 0, 620, 320};
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
     AdjustWindowRectEx(&r, style, FALSE, WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT);
@@ -108,39 +108,28 @@ void TBatchResultWindow::ButtonCloseClick() {
     ShowWindow(Handle, SW_HIDE);
 }
 
-LRESULT CALLBACK TBatchResultWindow::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_NCCREATE) {
-        auto* self = static_cast<TBatchResultWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->Handle = hwnd;
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<TBatchResultWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
+LRESULT TBatchResultWindow::Message(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_CREATE:
-        self->ControlsCreate();
+        ControlsCreate();
         return 0;
     case WM_SIZE:
-        self->Layout();
+        Layout();
         return 0;
     case WM_COMMAND:
         if (HIWORD(wParam) == BN_CLICKED) {
-            if (LOWORD(wParam) == kButtonCopy) self->ButtonCopyClick();
+            if (LOWORD(wParam) == kButtonCopy) ButtonCopyClick();
             if (LOWORD(wParam) == kButtonClose || LOWORD(wParam) == IDCANCEL || LOWORD(wParam) == IDOK)
-                self->ButtonCloseClick();
+                ButtonCloseClick();
         }
         return 0;
     case WM_CLOSE:
-        self->ButtonCloseClick();
+        ButtonCloseClick();
         return 0;
-    case WM_NCDESTROY:
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        self->Handle = nullptr;
-        break;
     default:
         break;
     }
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
+    return DefWindowProcW(Handle, msg, wParam, lParam);
 }
 
 } // namespace tintora

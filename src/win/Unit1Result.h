@@ -35,7 +35,8 @@ public:
     void ButtonCloseClick();
 
 private:
-    static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    friend LRESULT CALLBACK WindowProcOf<TBatchResultWindow>(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    LRESULT Message(UINT msg, WPARAM wParam, LPARAM lParam);
     void ControlsCreate();
     void Layout();
 

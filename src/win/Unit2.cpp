@@ -47,7 +47,7 @@ TForm2::~TForm2() {
 
 HWND TForm2::Create(HWND owner) {
     if (Handle) return Handle;
-    const wchar_t* cls = WindowClassRegister(L"TForm2", WndProc, GetSysColorBrush(COLOR_BTNFACE),
+    const wchar_t* cls = WindowClassRegister(L"TForm2", WindowProcOf<TForm2>, GetSysColorBrush(COLOR_BTNFACE),
                                              AppIcon(GetSystemMetrics(SM_CXICON)));
     RECT r{0, 0, kForm2Width, kForm2Height};
     AdjustWindowRectEx(&r, kStyle, FALSE, kExStyle);
@@ -304,22 +304,6 @@ LRESULT TForm2::Message(UINT msg, WPARAM wParam, LPARAM lParam) {
         break;
     }
     return DefWindowProcW(Handle, msg, wParam, lParam);
-}
-
-LRESULT CALLBACK TForm2::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_NCCREATE) {
-        auto* self = static_cast<TForm2*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->Handle = hwnd;
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<TForm2*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
-    if (msg == WM_NCDESTROY) {
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        self->Handle = nullptr;
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
-    }
-    return self->Message(msg, wParam, lParam);
 }
 
 } // namespace tintora

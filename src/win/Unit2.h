@@ -97,7 +97,7 @@ public:
     void Button12Click();
 
 private:
-    static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    friend LRESULT CALLBACK WindowProcOf<TForm2>(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     LRESULT Message(UINT msg, WPARAM wParam, LPARAM lParam);
     void Command(int id, int code);
     void ControlsCreate();

@@ -44,6 +44,25 @@ void TextSet(HWND control, std::u16string_view text);
 // The pixel size of a text in the windows' font.
 SIZE TextExtent(HWND window, std::u16string_view text);
 
+// The window procedure of the windows that belong to an object of class T, which is passed as
+// CreateWindowExW's last argument: the object gets its Handle and then each message through its
+// Message member, until the window is gone. T declares it a friend.
+template <class T> LRESULT CALLBACK WindowProcOf(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_NCCREATE) {
+        auto* self = static_cast<T*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        self->Handle = hwnd;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<T*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    if (msg == WM_NCDESTROY) {
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        self->Handle = nullptr;
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+    return self->Message(msg, wParam, lParam);
+}
+
 // Registers a window class of this program once; the class name is returned.
 const wchar_t* WindowClassRegister(const wchar_t* className, WNDPROC proc, HBRUSH background,
                                    HICON icon = nullptr);
