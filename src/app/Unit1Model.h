@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,27 @@ class TBatchEvents : public TStatusSink, public TProgressSink {
 public:
     // The last call of a batch, after its status text.
     virtual void BatchDone(const TBatchSummary& summary) = 0;
+};
+
+// A batch's reports as calls on the window Form, made on the window's own thread: each front-end
+// says in Post how a call crosses to it. Form declares this class a friend.
+template <class Form> class TBatchRelayTo : public TBatchEvents {
+public:
+    void StatusText(const std::u16string& text) override {
+        Post([text](Form& f) { f.StatusText(text); });
+    }
+    void FileStart(std::size_t index, std::size_t count, const std::u16string&) override {
+        Post([index, count](Form& f) { f.BatchFileStart(index, count); });
+    }
+    void FileDone(const TConvertResult&) override {
+        Post([](Form& f) { f.BatchFileDone(); });
+    }
+    void BatchDone(const TBatchSummary& summary) override {
+        Post([summary](Form& f) { f.BatchDone(summary); });
+    }
+
+protected:
+    virtual void Post(std::function<void(Form&)> call) = 0;
 };
 
 class TForm1Model {

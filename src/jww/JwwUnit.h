@@ -249,9 +249,8 @@ public:
     bool FileHeaderIn(const std::filesystem::path& FName);
     bool FileIn(const std::filesystem::path& FName);
     void SetFileOutOption(std::int32_t n);
-    // Replaces FName whole and durably; with batch, the file is written beside FName and takes
-    // its name only at the batch's Commit.
-    bool FileOut(const std::filesystem::path& FName, std::int32_t Ver, TFileReplacements* batch = nullptr);
+    // Replaces FName whole and durably.
+    bool FileOut(const std::filesystem::path& FName, std::int32_t Ver);
     const TJwwError& LastError() const { return lastError_; }
 
     // The same on a stream: FileIn and FileOut without the file.
@@ -263,7 +262,8 @@ public:
     // The document ends holding everything else (header, definitions, images); LastError() says
     // why a conversion failed, and a failed one leaves no output. A drawing whose strings or
     // count turn out late to need another form is converted once more: the input is read at
-    // most twice. With batch, the output takes its name at the batch's Commit, as with FileOut.
+    // most twice. With batch, the output is written beside OutName and takes its name only at the
+    // batch's Commit.
     TJwwConvertEnd FileConvert(const std::filesystem::path& FName, const std::filesystem::path& OutName,
                                const TJwwConvertHooks& hooks, TFileReplacements* batch = nullptr);
     TJwwConvertEnd ConvertBytes(const std::vector<unsigned char>& in, std::vector<unsigned char>& out,

@@ -79,7 +79,7 @@ bool TJwwData::WriteTo(TByteStream& s, std::int32_t Ver) {
     return false;
 }
 
-bool TJwwData::FileOut(const std::filesystem::path& FName, std::int32_t Ver, TFileReplacements* batch) {
+bool TJwwData::FileOut(const std::filesystem::path& FName, std::int32_t Ver) {
     bool written = false;
     const auto write = [&](int fd) {
         try {
@@ -92,7 +92,7 @@ bool TJwwData::FileOut(const std::filesystem::path& FName, std::int32_t Ver, TFi
         }
         return written;
     };
-    const std::error_code failure = batch ? batch->Add(FName, write) : ReplaceFileDurably(FName, write);
+    const std::error_code failure = ReplaceFileDurably(FName, write);
     if (!failure) return true;
     // The codec's own error when writing failed, else why the file could not take its name.
     if (written || lastError_.Text.empty()) lastError_ = {"File I/O Error: " + FileErrorText(failure), 0};

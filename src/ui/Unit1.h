@@ -106,6 +106,7 @@ protected:
 
 private:
     class TBatchRelay;
+    friend class TBatchRelayTo<TForm1>;
 
     void StatusText(const std::u16string& text) override;
 

@@ -111,6 +111,7 @@ public:
 
 private:
     class TBatchRelay;
+    friend class TBatchRelayTo<TForm1>;
     // Posted by the batch's thread when reports wait in reports_.
     static constexpr UINT kBatchReportMessage = WM_APP + 1;
 

@@ -5,25 +5,12 @@
 namespace tintora {
 
 // Hands what the batch's thread reports to the window's thread, where the controls live.
-class TForm1::TBatchRelay final : public TBatchEvents {
+class TForm1::TBatchRelay final : public TBatchRelayTo<TForm1> {
 public:
     explicit TBatchRelay(TForm1& form) : form_(form), window_(form.Handle) {}
 
-    void StatusText(const std::u16string& text) override {
-        Post([text](TForm1& f) { f.SetStatus(text); });
-    }
-    void FileStart(std::size_t index, std::size_t count, const std::u16string&) override {
-        Post([index, count](TForm1& f) { f.BatchFileStart(index, count); });
-    }
-    void FileDone(const TConvertResult&) override {
-        Post([](TForm1& f) { f.BatchFileDone(); });
-    }
-    void BatchDone(const TBatchSummary& summary) override {
-        Post([summary](TForm1& f) { f.BatchDone(summary); });
-    }
-
 private:
-    void Post(std::function<void(TForm1&)> call) {
+    void Post(std::function<void(TForm1&)> call) override {
         bool wake = false;
         {
             std::lock_guard lock(form_.reportsMutex_);
