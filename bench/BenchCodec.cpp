@@ -7,7 +7,7 @@
 #include <string>
 
 #include "BenchInputs.h"
-#include "JwwUnit.h"
+#include "JwwDocument.h"
 
 namespace {
 

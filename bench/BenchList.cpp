@@ -7,8 +7,8 @@
 
 #include "AppSinks.h"
 #include "BenchInputs.h"
-#include "Func_2.h"
-#include "Unit1FileList.h"
+#include "FileHelpers.h"
+#include "FolderListing.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "BenchInputs.h"
 #include "DisplayList.h"
-#include "JwwUnit.h"
+#include "JwwDocument.h"
 #include "PreviewPrepare.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "JwwUnit.h"
+#include "JwwDocument.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "JwwUnitReader.h"
+#include "JwwReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     tintora::TJwwData doc;

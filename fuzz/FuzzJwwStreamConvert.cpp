@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "JwwUnit.h"
+#include "JwwDocument.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <fstream>
 
-#include "JwcUnit.h"
-#include "JwkUnit.h"
-#include "JwsUnit.h"
-#include "JwwUnit.h"
+#include "JwcFile.h"
+#include "JwkFile.h"
+#include "JwsFile.h"
+#include "JwwDocument.h"
 #include "TempFolder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

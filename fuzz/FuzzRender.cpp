@@ -8,7 +8,7 @@
 
 #include "DisplayList.h"
 #include "DisplayListSvg.h"
-#include "JwwUnit.h"
+#include "JwwDocument.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tintora;

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "TempFolder.h"
-#include "Unit1Settings.h"
+#include "SettingsFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tintora;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "JwwUnit.h"
+#include "JwwDocument.h"
 #include "TempFolder.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "JwwUnit.h"
+#include "JwwDocument.h"
 
 namespace tintora {
 

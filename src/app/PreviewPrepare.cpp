@@ -1,8 +1,8 @@
 #include "PreviewPrepare.h"
 
-#include "JwwUnit.h"
+#include "JwwDocument.h"
 #include "TempFolder.h"
-#include "Unit1Convert.h"
+#include "BatchConversion.h"
 
 namespace tintora {
 

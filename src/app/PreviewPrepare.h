@@ -18,7 +18,7 @@
 
 #include "DisplayList.h"
 #include "DisplayListSvg.h"
-#include "Unit2Colors.h"
+#include "ColourSettings.h"
 
 namespace tintora {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "CliOutput.h"
-#include "Func_2.h"
-#include "Unit1Settings.h"
+#include "FileHelpers.h"
+#include "SettingsFile.h"
 
 using namespace tintora;
 

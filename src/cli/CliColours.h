@@ -4,7 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "Unit2Colors.h"
+#include "ColourSettings.h"
 
 // --mode, --colors and --settings: the colour settings of a conversion, shared by the commands
 // that convert and those that show a conversion.

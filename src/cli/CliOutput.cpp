@@ -3,7 +3,7 @@
 #include <iostream>
 #include <streambuf>
 
-#include "Func_2.h"
+#include "FileHelpers.h"
 #include "TextCodec.h"
 
 #ifdef _WIN32

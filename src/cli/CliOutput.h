@@ -6,7 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "JwwUnit.h"
+#include "JwwDocument.h"
 
 // One line on standard error naming the file and why it failed.
 void ReportFileError(const std::string& file, const tintora::TJwwError& error);

@@ -16,12 +16,12 @@
 #include "CliColours.h"
 #include "CliOutput.h"
 #include "Commands.h"
-#include "Func_2.h"
+#include "FileHelpers.h"
 #include "TempFolder.h"
 #include "TextCodec.h"
-#include "Unit1Convert.h"
-#include "Unit1ConvertJobs.h"
-#include "Unit2Versions.h"
+#include "BatchConversion.h"
+#include "BatchConversionJobs.h"
+#include "OutputVersions.h"
 
 namespace {
 

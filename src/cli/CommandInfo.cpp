@@ -7,8 +7,8 @@
 #include "CliOutput.h"
 #include "Commands.h"
 #include "DrawingReport.h"
-#include "JwwUnit.h"
-#include "JwwUnitJson.h"
+#include "JwwDocument.h"
+#include "JwwJson.h"
 #include "TempFolder.h"
 
 namespace {

@@ -4,10 +4,10 @@
 
 #include "CliOutput.h"
 #include "Commands.h"
-#include "Func_2.h"
+#include "FileHelpers.h"
 #include "TextCodec.h"
-#include "Unit1ConvertJobs.h"
-#include "Unit1FileList.h"
+#include "BatchConversionJobs.h"
+#include "FolderListing.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "Commands.h"
 #include "DisplayList.h"
 #include "DisplayListSvg.h"
-#include "Func_2.h"
-#include "JwwUnit.h"
+#include "FileHelpers.h"
+#include "JwwDocument.h"
 #include "TempFolder.h"
-#include "Unit1Convert.h"
+#include "BatchConversion.h"
 
 namespace {
 

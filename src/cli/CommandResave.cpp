@@ -4,7 +4,7 @@
 
 #include "CliOutput.h"
 #include "Commands.h"
-#include "JwwUnit.h"
+#include "JwwDocument.h"
 #include "TempFolder.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <unordered_map>
 
 #include "DisplayList.h"
-#include "JwwUnit.h"
+#include "JwwDocument.h"
 #include "PrintRules.h"
 #include "TextCodec.h"
 

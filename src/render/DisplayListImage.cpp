@@ -7,7 +7,7 @@
 #include <zlib.h>
 
 #include "DisplayListSvg.h"
-#include "Func_2.h"
+#include "FileHelpers.h"
 
 namespace tintora {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "JwwUnit.h"
+#include "JwwDocument.h"
 
 namespace tintora {
 namespace {

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "DisplayList.h"
-#include "jwwtype.h"
+#include "JwwRecords.h"
 
 namespace tintora {
 

@@ -16,10 +16,10 @@
 
 #include "UiLook.h"
 #include "UiPrompts.h"
-#include "Unit1.h"
-#include "Unit1Settings.h"
-#include "Unit2.h"
-#include "plExplorerFolderTree.h"
+#include "MainWindow.h"
+#include "SettingsFile.h"
+#include "SettingsDialog.h"
+#include "FolderTree.h"
 
 namespace {
 
@@ -96,32 +96,32 @@ int main(int argc, char** argv) {
     tintora::SettingsFileOut(tintora::SettingsFileName(exe), settings);
 
     TShotPrompts prompts(QDir(output).filePath(QStringLiteral("batch-result.png")));
-    tintora::TForm1 form1(&prompts, QString::fromStdU16String(exe.u16string()));
+    tintora::TMainWindow form1(&prompts, QString::fromStdU16String(exe.u16string()));
     form1.show();
     Settle(2500);
-    form1.Splitter1->setSizes({220, 600, 460});
+    form1.Splitter->setSizes({220, 600, 460});
     int site = 3;
     for (std::size_t row = 0; row < form1.Model.Rows().size(); ++row)
         if (form1.Model.Rows()[row].Caption == u"敷地図.jww") site = static_cast<int>(row);
-    form1.ListView1->selectRow(site);
+    form1.FileList->selectRow(site);
     Settle(1000);
-    form1.plExplorerFolderTree1->hwndTree()->setFocus();
+    form1.FolderTree->hwndTree()->setFocus();
     Settle(300);
     const bool mainSaved = form1.grab().save(QDir(output).filePath(QStringLiteral("main-window.png")));
 
-    form1.Form2->show();
+    form1.SettingsDialog->show();
     Settle(500);
     const bool dialogSaved =
-        form1.Form2->grab().save(QDir(output).filePath(QStringLiteral("settings-dialog.png")));
-    form1.Form2->hide();
+        form1.SettingsDialog->grab().save(QDir(output).filePath(QStringLiteral("settings-dialog.png")));
+    form1.SettingsDialog->hide();
 
     const QString failing = FailingBatchFolder(QDir(home.path()), samples);
     const QString out = QDir(home.path()).filePath(QStringLiteral("出力"));
     QDir().mkpath(out);
     form1.Model.OutputFolder = out.toStdU16String();
     form1.FileListMake(failing);
-    form1.ListView1->selectAll();
-    form1.ButtonTClick();
+    form1.FileList->selectAll();
+    form1.OnStartBatch();
     for (int waited = 0; form1.Model.BatchRunning() && waited < 200; ++waited)
         Settle(50);
     form1.close();

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QPixmap>
 
-#include "Unit2Colors.h"
+#include "ColourSettings.h"
 
 namespace tintora {
 

@@ -10,7 +10,7 @@
 #endif
 
 #include "UiLook.h"
-#include "Unit1.h"
+#include "MainWindow.h"
 
 #ifndef _WIN32
 namespace {
@@ -58,10 +58,10 @@ int main(int argc, char** argv) {
     if (qtJapanese.load(japanese, QStringLiteral("qtbase"), QStringLiteral("_"),
                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtJapanese);
-    tintora::TForm1 Form1;
+    tintora::TMainWindow MainWindow;
 #ifndef _WIN32
-    CloseOnTerminate(Form1);
+    CloseOnTerminate(MainWindow);
 #endif
-    Form1.show();
+    MainWindow.show();
     return app.exec();
 }

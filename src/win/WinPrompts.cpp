@@ -5,8 +5,8 @@
 
 #include <array>
 
-#include "Unit1Result.h"
-#include "fOpen.h"
+#include "BatchResultWindow.h"
+#include "AssociatedProgram.h"
 
 namespace tintora {
 
@@ -80,7 +80,7 @@ std::optional<std::int32_t> TWinPrompts::ColorChoose(HWND owner, std::int32_t co
 }
 
 void TWinPrompts::FileOpen(const std::u16string& path) {
-    TMisc::Open(path);
+    OpenWithAssociatedProgram(path);
 }
 
 void TWinPrompts::BatchResultShow(HWND owner, const TBatchSummary& summary) {

@@ -3,7 +3,7 @@
 #include <commctrl.h>
 #include <objbase.h>
 
-#include "Unit1.h"
+#include "MainWindow.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int nCmdShow) {
     // The shell's folder tree and choosers need a single-threaded apartment.
@@ -12,14 +12,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int nCmdShow) {
     InitCommonControlsEx(&controls);
     int exitCode = 0;
     {
-        tintora::TForm1 Form1;
-        Form1.QuitOnDestroy = true;
-        if (!Form1.Create()) return 1;
-        Form1.Show(nCmdShow);
+        tintora::TMainWindow MainWindow;
+        MainWindow.QuitOnDestroy = true;
+        if (!MainWindow.Create()) return 1;
+        MainWindow.Show(nCmdShow);
         MSG msg;
         while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
             // Tab, the arrow keys and the mnemonics (Alt+T, Alt+X, Alt+S) move between the controls.
-            if (Form1.Handle && IsDialogMessageW(Form1.Handle, &msg)) continue;
+            if (MainWindow.Handle && IsDialogMessageW(MainWindow.Handle, &msg)) continue;
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "AppSinks.h"
-#include "Func_2.h"
+#include "FileHelpers.h"
 #include "TextCodec.h"
 #include "jww/JwwTestSupport.h"
 

@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "AppTestSupport.h"
-#include "Unit1Convert.h"
-#include "Unit1Documents.h"
+#include "BatchConversion.h"
+#include "Documents.h"
 
 using namespace tintora;
 using namespace tintora::test;

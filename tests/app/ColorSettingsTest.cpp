@@ -1,6 +1,6 @@
 #include "AppTestSupport.h"
-#include "Unit1Convert.h"
-#include "Unit2Colors.h"
+#include "BatchConversion.h"
+#include "ColourSettings.h"
 
 using namespace tintora;
 using namespace tintora::test;
@@ -112,5 +112,5 @@ TEST(DialogRules, OkFindsTheFirstBadEditAndComposesTheRows) {
     EXPECT_EQ(colors.PrtColors[1], 0);
     edits[11] = u"300";
     edits[15] = u"-1";
-    EXPECT_EQ(EditFirstOutOfRange(edits), 11); // Edit12, pen 4 blue, comes first
+    EXPECT_EQ(EditFirstOutOfRange(edits), 11); // pen 4 blue (edit 12) comes first
 }

@@ -4,8 +4,8 @@
 #include <regex>
 
 #include "AppTestSupport.h"
-#include "JwwUnitJson.h"
-#include "Unit1FileList.h"
+#include "JwwJson.h"
+#include "FolderListing.h"
 
 using namespace tintora;
 using namespace tintora::test;
@@ -149,7 +149,7 @@ TEST(FileList, SizesPast32BitsAreWholeAndSortAsNumbers) {
     for (const auto& [name, row] : l.rows)
         rows.push_back(row);
     std::sort(rows.begin(), rows.end(),
-              [](const TFileRow& a, const TFileRow& b) { return ListView1Compare(a, b, 4, 0) < 0; });
+              [](const TFileRow& a, const TFileRow& b) { return FileRowCompare(a, b, 4, 0) < 0; });
     std::vector<std::string> order;
     for (const TFileRow& row : rows)
         order.push_back(U8(row.Caption));
@@ -327,8 +327,8 @@ TEST(FileList, SortComparison) {
     };
     auto sign = [](int v) { return (v > 0) - (v < 0); };
     for (const auto& c : cases) {
-        EXPECT_EQ(sign(ListView1Compare(c.a, c.b, c.column, 0)), c.ascending) << U8(c.a.Column(c.column));
-        EXPECT_EQ(sign(ListView1Compare(c.a, c.b, c.column, 1)), -c.ascending) << U8(c.a.Column(c.column));
+        EXPECT_EQ(sign(FileRowCompare(c.a, c.b, c.column, 0)), c.ascending) << U8(c.a.Column(c.column));
+        EXPECT_EQ(sign(FileRowCompare(c.a, c.b, c.column, 1)), -c.ascending) << U8(c.a.Column(c.column));
     }
 }
 

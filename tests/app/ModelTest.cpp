@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "AppTestSupport.h"
-#include "Unit1Layout.h"
-#include "Unit1Model.h"
+#include "WindowLayout.h"
+#include "MainWindowModel.h"
 
 using namespace tintora;
 using namespace tintora::test;
@@ -58,7 +58,7 @@ protected:
 
     TempDir dir;
     fs::path src = dir.path() / "src";
-    TForm1Model model;
+    TMainWindowModel model;
     RecordingSinks sinks;
 };
 
@@ -108,7 +108,7 @@ TEST_F(Model, SortsRowsByEveryColumnBothWays) {
         }
     }
     // The first click after start sorts descending; each click turns the direction.
-    TForm1Model fresh;
+    TMainWindowModel fresh;
     fresh.ColumnClick(2);
     EXPECT_EQ(fresh.Sort().Sort2, 1);
     fresh.ColumnClick(4);
@@ -169,7 +169,7 @@ TEST_F(Model, OpenChecksInTheirOrder) {
     EXPECT_EQ(missing.Message, u"参照フォルダが存在しません。");
     EXPECT_FALSE(missing.Beep);
 
-    TForm1Model empty;
+    TMainWindowModel empty;
     empty.preFolderSet(u"\u3000 ");
     const TOpenRequest noFolder = empty.OpenCheck();
     EXPECT_EQ(noFolder.Check, TOpenCheck::NoFolder);
@@ -215,11 +215,11 @@ TEST(Layout, DamagedGeometryIsMadeUsableAndSaneGeometryKept) {
     };
     const Case cases[] = {
         {"sane", 100, 50, 900, 600, 250, 120, 100, 50, 900, 600, 250, 120},
-        {"off the top, full width, flat", 0, -32767, 32767, 185, 200, -5, 0, 0, 1392, kForm1MinHeight, 200,
+        {"off the top, full width, flat", 0, -32767, 32767, 185, 200, -5, 0, 0, 1392, kMainWindowMinHeight, 200,
          kColumnMinWidth},
         {"left beyond the screen", 2000, 64, 820, 520, 5000, 0, 1400 - 828, 64, 820, 520,
-         820 - kSplitterWidth - kPanel3Width, kColumnMinWidth},
-        {"tiny", -50, -50, 10, 10, -3, 100000, 0, 0, kForm1MinWidth, kForm1MinHeight, kPanelMinWidth,
+         820 - kSplitterWidth - kControlStripWidth, kColumnMinWidth},
+        {"tiny", -50, -50, 10, 10, -3, 100000, 0, 0, kMainWindowMinWidth, kMainWindowMinHeight, kPanelMinWidth,
          kColumnMaxWidth},
     };
     for (const Case& c : cases) {
@@ -230,8 +230,8 @@ TEST(Layout, DamagedGeometryIsMadeUsableAndSaneGeometryKept) {
         s.FormHeight = c.height;
         s.PanelWidth = c.panel;
         s.ColumnWidths.fill(c.column);
-        s.Form2Left = c.left;
-        s.Form2Top = c.top;
+        s.SettingsDialogLeft = c.left;
+        s.SettingsDialogTop = c.top;
         LayoutClamp(s, screen, frame);
         EXPECT_EQ(s.FormLeft, c.wantLeft) << c.what;
         EXPECT_EQ(s.FormTop, c.wantTop) << c.what;
@@ -239,10 +239,10 @@ TEST(Layout, DamagedGeometryIsMadeUsableAndSaneGeometryKept) {
         EXPECT_EQ(s.FormHeight, c.wantHeight) << c.what;
         EXPECT_EQ(s.PanelWidth, c.wantPanel) << c.what;
         EXPECT_EQ(s.ColumnWidths[3], c.wantColumn) << c.what;
-        EXPECT_GE(s.Form2Left, 0) << c.what;
-        EXPECT_LE(s.Form2Left + kForm2Width + 8, 1400) << c.what;
-        EXPECT_GE(s.Form2Top, 0) << c.what;
-        EXPECT_LE(s.Form2Top + kForm2Height + 34, 900) << c.what;
+        EXPECT_GE(s.SettingsDialogLeft, 0) << c.what;
+        EXPECT_LE(s.SettingsDialogLeft + kSettingsDialogWidth + 8, 1400) << c.what;
+        EXPECT_GE(s.SettingsDialogTop, 0) << c.what;
+        EXPECT_LE(s.SettingsDialogTop + kSettingsDialogHeight + 34, 900) << c.what;
     }
 }
 
@@ -259,7 +259,7 @@ TEST(Layout, AWindowStaysOnTheScreenItMostlyLiesOn) {
     s.FormLeft = 99999; // on no screen: the first one
     LayoutClamp(s, screens);
     EXPECT_EQ(s.FormLeft, 1400 - 900);
-    EXPECT_EQ(kForm1MinWidth, kPanelMinWidth + kSplitterWidth + kPanel3Width);
+    EXPECT_EQ(kMainWindowMinWidth, kPanelMinWidth + kSplitterWidth + kControlStripWidth);
 }
 
 namespace {
@@ -271,7 +271,7 @@ struct RecordingEvents final : TBatchEvents {
     std::size_t started = 0, done = 0;
     std::optional<TBatchSummary> summary;
     std::thread::id thread;
-    TForm1Model* stopOnSecond = nullptr;
+    TMainWindowModel* stopOnSecond = nullptr;
 
     void StatusText(const std::u16string& text) override {
         const std::lock_guard lock(mutex);

@@ -1,8 +1,8 @@
 #include "AppTestSupport.h"
-#include "Unit1Convert.h"
-#include "Unit1Documents.h"
-#include "Unit1Settings.h"
-#include "Unit2Versions.h"
+#include "BatchConversion.h"
+#include "Documents.h"
+#include "SettingsFile.h"
+#include "OutputVersions.h"
 
 using namespace tintora;
 using namespace tintora::test;

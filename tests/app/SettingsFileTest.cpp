@@ -1,8 +1,8 @@
 #include <sstream>
 
 #include "AppTestSupport.h"
-#include "Unit1Settings.h"
-#include "Unit2Versions.h"
+#include "SettingsFile.h"
+#include "OutputVersions.h"
 
 using namespace tintora;
 using namespace tintora::test;
@@ -21,8 +21,8 @@ TSettingsData Unusual() {
     s.OutputFolder = u"D:\\出力\\😀";
     s.FileKindIndex = 4;
     s.ColumnWidths = {101, 45, 0, 82, 83, 44};
-    s.Form2Left = -300;
-    s.Form2Top = 2000;
+    s.SettingsDialogLeft = -300;
+    s.SettingsDialogTop = 2000;
     s.Colors.PrtColorMode = 2;
     for (int pen = 1; pen <= 8; ++pen)
         s.Colors.PrtColors[static_cast<std::size_t>(pen)] = 0x111111 * pen;
@@ -119,7 +119,7 @@ TEST(SettingsFile, DamagedValuesAreClampedOrZero) {
         {24, "-5", nullptr, 8, false, 0},
         {2, "wide", &TSettingsData::FormWidth, 0, false, 0},
         {0, "99999999999", &TSettingsData::FormLeft, 0, false, 0},
-        {15, "", &TSettingsData::Form2Top, 0, false, 0},
+        {15, "", &TSettingsData::SettingsDialogTop, 0, false, 0},
     };
     for (const auto& c : cases) {
         auto lines = Lines(SettingsFileText(Unusual()));

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "JwwTestSupport.h"
-#include "JwwUnitJson.h"
+#include "JwwJson.h"
 
 using namespace tintora;
 using namespace tintora::test;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "JwwUnit.h"
-#include "JwwUnitReader.h"
-#include "JwwUnitWriter.h"
+#include "JwwDocument.h"
+#include "JwwReader.h"
+#include "JwwWriter.h"
 #include "platform/PlatformTestSupport.h"
 
 namespace tintora::test {

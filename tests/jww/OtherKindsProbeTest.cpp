@@ -1,8 +1,8 @@
 #include <cstring>
 
-#include "JwcUnit.h"
-#include "JwkUnit.h"
-#include "JwsUnit.h"
+#include "JwcFile.h"
+#include "JwkFile.h"
+#include "JwsFile.h"
 #include "JwwTestSupport.h"
 #include "TextCodec.h"
 

@@ -4,7 +4,7 @@
 #include "DisplayListSvg.h"
 #include "PrintRules.h"
 #include "RenderTestSupport.h"
-#include "Unit1Convert.h"
+#include "BatchConversion.h"
 
 namespace tintora::test {
 namespace {

@@ -8,7 +8,7 @@
 #include <map>
 
 #include "SafetySupport.h"
-#include "Unit1Documents.h"
+#include "Documents.h"
 
 using namespace tintora;
 using namespace tintora::test;

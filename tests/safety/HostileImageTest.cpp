@@ -2,7 +2,7 @@
 // outside the work folder and the output folder is created, read or deleted.
 
 #include "SafetySupport.h"
-#include "Unit1Documents.h"
+#include "Documents.h"
 
 using namespace tintora;
 using namespace tintora::test;

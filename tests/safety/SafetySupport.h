@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "AppSinks.h"
-#include "Func_2.h"
+#include "FileHelpers.h"
 #include "TextCodec.h"
-#include "Unit1Convert.h"
+#include "BatchConversion.h"
 #include "jww/JwwTestSupport.h"
 
 namespace tintora::test {

@@ -3,7 +3,7 @@
 #include <random>
 
 #include "SafetySupport.h"
-#include "Unit1Settings.h"
+#include "SettingsFile.h"
 
 using namespace tintora;
 using namespace tintora::test;

@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include "SafetySupport.h"
-#include "Unit1Documents.h"
+#include "Documents.h"
 
 using namespace tintora;
 using namespace tintora::test;

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "UiTestSupport.h"
-#include "plExplorerFolderTree.h"
+#include "FolderTree.h"
 
 using namespace tintora;
 using namespace tintora::test;
@@ -19,7 +19,7 @@ class TestFolderTree : public QObject {
     static QString Dir(const fs::path& p) { return Q(fs::canonical(p)); }
 
     // What the user does: pick the folder in the tree.
-    static void UserSelects(TplExplorerFolderTree& tree, const QString& path) {
+    static void UserSelects(TFolderTree& tree, const QString& path) {
         const QModelIndex index = tree.Model()->index(path);
         QVERIFY(index.isValid());
         tree.hwndTree()->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
@@ -36,7 +36,7 @@ private slots:
         TTempFolder temp("tintora-tree-");
         fs::create_directories(temp.path() / "sub");
         WriteBytes(temp.path() / "file.jww", 10);
-        TplExplorerFolderTree tree;
+        TFolderTree tree;
         tree.show();
         QCOMPARE(tree.RootFolder(), QString());
         QVERIFY(!tree.hwndTree()->rootIndex().isValid());
@@ -52,7 +52,7 @@ private slots:
         for (int level = 0; level < 8; ++level)
             deep /= "a-rather-long-folder-name-" + std::to_string(level);
         fs::create_directories(deep);
-        TplExplorerFolderTree tree;
+        TFolderTree tree;
         tree.resize(160, 300);
         tree.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tree));
@@ -71,9 +71,9 @@ private slots:
         fs::create_directories(temp.path() / "a");
         fs::create_directories(temp.path() / "b");
         const QString a = Dir(temp.path() / "a"), b = Dir(temp.path() / "b");
-        TplExplorerFolderTree tree;
+        TFolderTree tree;
         tree.show();
-        QSignalSpy changed(&tree, &TplExplorerFolderTree::OnSelectFolderChanged);
+        QSignalSpy changed(&tree, &TFolderTree::OnSelectFolderChanged);
 
         tree.SetSelectFolder(a);
         QCOMPARE(tree.Model()->filePath(tree.hwndTree()->currentIndex()), a);
@@ -100,8 +100,8 @@ private slots:
         TTempFolder temp("tintora-tree-");
         fs::create_directories(temp.path() / "root" / "inner" / "deep");
         fs::create_directories(temp.path() / "outside");
-        TplExplorerFolderTree tree;
-        QSignalSpy rootChanged(&tree, &TplExplorerFolderTree::OnRootFolderChanged);
+        TFolderTree tree;
+        QSignalSpy rootChanged(&tree, &TFolderTree::OnRootFolderChanged);
         const QString root = Dir(temp.path() / "root");
         tree.SetRootFolder(root);
         QCOMPARE(rootChanged.count(), 1);
@@ -122,7 +122,7 @@ private slots:
         fs::create_directories(temp.path() / "WWWWWWWWWWWW");
         QWidget host;
         auto* layout = new QVBoxLayout(&host);
-        auto* tree = new TplExplorerFolderTree(&host);
+        auto* tree = new TFolderTree(&host);
         layout->addWidget(tree);
         host.resize(400, 400);
         host.show();
@@ -150,7 +150,7 @@ private slots:
         QWidget panel;
         auto* layout = new QVBoxLayout(&panel);
         layout->setContentsMargins(0, 0, 0, 0);
-        auto* tree = new TplExplorerFolderTree(&panel);
+        auto* tree = new TFolderTree(&panel);
         layout->addWidget(tree);
         panel.show();
         for (const QSize& size : {QSize(200, 300), QSize(340, 120)}) {

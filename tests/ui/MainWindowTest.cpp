@@ -24,14 +24,14 @@
 #include <iterator>
 #include <memory>
 
-#include "JwwUnit.h"
+#include "JwwDocument.h"
 #include "UiTestSupport.h"
-#include "Unit1.h"
-#include "Unit1Layout.h"
-#include "Unit1Result.h"
-#include "Unit1Settings.h"
-#include "Unit2.h"
-#include "plExplorerFolderTree.h"
+#include "MainWindow.h"
+#include "WindowLayout.h"
+#include "BatchResultWindow.h"
+#include "SettingsFile.h"
+#include "SettingsDialog.h"
+#include "FolderTree.h"
 
 using namespace tintora;
 using namespace tintora::test;
@@ -42,13 +42,13 @@ struct TWindowFixture {
     TTempFolder home{"tintora-window-"};
     fs::path exe = home.path() / "tintora";
     TRecordingPrompts prompts;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TMainWindow> form;
 
     void WriteSettings(const TSettingsData& settings) const {
         QVERIFY(SettingsFileOut(SettingsFileName(exe), settings));
     }
-    TForm1& Start() {
-        form = std::make_unique<TForm1>(&prompts, Q(exe));
+    TMainWindow& Start() {
+        form = std::make_unique<TMainWindow>(&prompts, Q(exe));
         form->show();
         return *form;
     }
@@ -60,43 +60,43 @@ class TestMainWindow : public QObject {
     static QString Dir(const fs::path& p) { return QDir::toNativeSeparators(Q(fs::canonical(p))); }
 
     // What the list view shows.
-    static int RowCount(const TForm1& form) { return form.ListView1->model()->rowCount(); }
-    static QString Cell(const TForm1& form, int row, int column) {
-        return form.ListView1->model()->index(row, column).data().toString();
+    static int RowCount(const TMainWindow& form) { return form.FileList->model()->rowCount(); }
+    static QString Cell(const TMainWindow& form, int row, int column) {
+        return form.FileList->model()->index(row, column).data().toString();
     }
-    static int RowOf(const TForm1& form, const QString& name) {
+    static int RowOf(const TMainWindow& form, const QString& name) {
         for (int row = 0; row < RowCount(form); ++row)
             if (Cell(form, row, 0) == name) return row;
         return -1;
     }
-    static QStringList Column(const TForm1& form, int column) {
+    static QStringList Column(const TMainWindow& form, int column) {
         QStringList texts;
         for (int row = 0; row < RowCount(form); ++row)
             texts << Cell(form, row, column);
         return texts;
     }
-    static void SelectNames(TForm1& form, const QStringList& names) {
-        form.ListView1->clearSelection();
+    static void SelectNames(TMainWindow& form, const QStringList& names) {
+        form.FileList->clearSelection();
         for (int row = 0; row < RowCount(form); ++row)
             if (names.contains(Cell(form, row, 0)))
-                form.ListView1->selectionModel()->select(form.ListView1->model()->index(row, 0),
+                form.FileList->selectionModel()->select(form.FileList->model()->index(row, 0),
                                                          QItemSelectionModel::Select |
                                                              QItemSelectionModel::Rows);
     }
     // Every control of the window lies inside its client area, at a size of its own.
-    static void EveryControlShows(TForm1& form) {
+    static void EveryControlShows(TMainWindow& form) {
         for (QWidget* w : std::initializer_list<QWidget*>{
-                 form.Label1, form.Label2, form.ComboBox1, form.Button1, form.Edit1, form.Button2,
-                 form.Label3, form.Label4, form.ButtonT, form.ButtonX, form.ButtonStop, form.ListView1,
-                 form.plExplorerFolderTree1, form.StatusBar1}) {
+                 form.SourceFolderLabel, form.FileKindLabel, form.FileKindFilter, form.ChooseOutputFolder, form.OutputFolder, form.OpenSettings,
+                 form.TargetNoteLabel, form.TargetKindLabel, form.StartBatch, form.Quit, form.StopBatch, form.FileList,
+                 form.FolderTree, form.StatusBar}) {
             const QRect r(w->mapTo(&form, QPoint(0, 0)), w->size());
             QVERIFY2(form.rect().contains(r), qPrintable(w->objectName()));
             QVERIFY2(w->isVisible() && !w->visibleRegion().isEmpty(), qPrintable(w->objectName()));
         }
-        QVERIFY(form.ListView1->viewport()->height() >= 40);
-        QVERIFY(form.Panel1->width() >= kPanelMinWidth);
+        QVERIFY(form.FileList->viewport()->height() >= 40);
+        QVERIFY(form.TreePanel->width() >= kPanelMinWidth);
     }
-    static QRect Available(const TForm1& form) { return form.screen()->availableGeometry(); }
+    static QRect Available(const TMainWindow& form) { return form.screen()->availableGeometry(); }
     // The result list of the batch, answered by closing it: its rows, name and reason.
     struct TResultSeen {
         QString count;
@@ -116,26 +116,26 @@ class TestMainWindow : public QObject {
             return int(QDialog::Accepted);
         };
     }
-    static void WaitForBatch(TForm1& form) {
+    static void WaitForBatch(TMainWindow& form) {
         QTRY_VERIFY_WITH_TIMEOUT(!form.Model.BatchRunning(), 60000);
-        QVERIFY(form.ButtonT->isEnabled());
-        QVERIFY(!form.ButtonStop->isEnabled());
+        QVERIFY(form.StartBatch->isEnabled());
+        QVERIFY(!form.StopBatch->isEnabled());
     }
-    static void ClickHeader(TForm1& form, int column) {
-        QHeaderView* header = form.ListView1->horizontalHeader();
+    static void ClickHeader(TMainWindow& form, int column) {
+        QHeaderView* header = form.FileList->horizontalHeader();
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
     }
     // What the user does: pick the folder in the tree.
-    static void UserSelects(TForm1& form, const fs::path& folder) {
-        TplExplorerFolderTree& tree = *form.plExplorerFolderTree1;
+    static void UserSelects(TMainWindow& form, const fs::path& folder) {
+        TFolderTree& tree = *form.FolderTree;
         const QModelIndex index = tree.Model()->index(Q(fs::canonical(folder)));
         QVERIFY(index.isValid());
         tree.hwndTree()->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     }
-    static void ChooseFileKind(TForm1& form, int index) {
-        form.ComboBox1->setCurrentIndex(index);
-        emit form.ComboBox1->activated(index);
+    static void ChooseFileKind(TMainWindow& form, int index) {
+        form.FileKindFilter->setCurrentIndex(index);
+        emit form.FileKindFilter->activated(index);
     }
 
     QList<QUrl> opened_;
@@ -146,7 +146,7 @@ public slots:
 private slots:
     void firstStartWithoutSettingsFile() {
         TWindowFixture f;
-        TForm1& form = f.Start();
+        TMainWindow& form = f.Start();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.windowTitle(), QStringLiteral("Tintora Ver.1.10"));
         QVERIFY(!form.windowIcon().isNull());
@@ -157,45 +157,45 @@ private slots:
         QCOMPARE(form.size(), QSize(std::min(820, screen.width() - frame.width()),
                                     std::min(520, screen.height() - frame.height())));
         if (screen.width() >= 64 + 820 + frame.width()) QCOMPARE(form.pos(), QPoint(64, 64));
-        if (screen.width() >= 820 + frame.width()) QCOMPARE(form.Panel1->width(), 200);
+        if (screen.width() >= 820 + frame.width()) QCOMPARE(form.TreePanel->width(), 200);
         EveryControlShows(form);
         for (int column = 0; column < 6; ++column)
-            QCOMPARE(form.ListView1->columnWidth(column), 80);
-        QCOMPARE(form.ComboBox1->currentIndex(), 0);
+            QCOMPARE(form.FileList->columnWidth(column), 80);
+        QCOMPARE(form.FileKindFilter->currentIndex(), 0);
         QCOMPARE(RowCount(form), 0);
         QCOMPARE(form.StatusBarText(), QStringLiteral("ファイル検索中です"));
-        QCOMPARE(form.Label1->text(), QStringLiteral("参照フォルダ："));
-        QCOMPARE(form.Edit1->text(), QString());
-        QCOMPARE(form.plExplorerFolderTree1->RootFolder(), QString());
-        QCOMPARE(form.plExplorerFolderTree1->SelectFolder(), QString());
-        QVERIFY(form.Timer1->isActive());
-        QCOMPARE(form.Timer1->interval(), 200);
+        QCOMPARE(form.SourceFolderLabel->text(), QStringLiteral("参照フォルダ："));
+        QCOMPARE(form.OutputFolder->text(), QString());
+        QCOMPARE(form.FolderTree->RootFolder(), QString());
+        QCOMPARE(form.FolderTree->SelectFolder(), QString());
+        QVERIFY(form.FolderChangeTimer->isActive());
+        QCOMPARE(form.FolderChangeTimer->interval(), 200);
         QCOMPARE(form.Model.Sort().Sort1, -1);
         QCOMPARE(form.Model.Colors.PrtColorMode, 0);
         QVERIFY(form.Model.HasDocuments());
         QCOMPARE(form.Model.WorkFolder(), f.home.path() / "TEMP");
         QVERIFY(fs::is_directory(form.Model.WorkFolder()));
-        QVERIFY(!form.ButtonStop->isEnabled());
-        QCOMPARE(form.ButtonStop->text(), QStringLiteral("中止"));
-        QCOMPARE(form.Form2->pos(), QPoint(64, 64));
+        QVERIFY(!form.StopBatch->isEnabled());
+        QCOMPARE(form.StopBatch->text(), QStringLiteral("中止"));
+        QCOMPARE(form.SettingsDialog->pos(), QPoint(64, 64));
     }
 
     void componentsByName() {
         TWindowFixture f;
-        TForm1& form = f.Start();
+        TMainWindow& form = f.Start();
         struct Expect {
             const char* name;
             const char* caption;
             QRect geometry; // empty: not checked
         };
         const Expect controls[] = {
-            {"Button1", "保存先フォルダ", {2, 27, 105, 25}},
-            {"Button2", "変換設定(&S)", {311, 2, 106, 36}},
-            {"ButtonT", "変換 (&T)", {423, 2, 106, 46}},
-            {"ButtonX", "終了 (&X)", {423, 51, 106, 25}},
-            {"Label2", "ファイルの種類：", {}},
-            {"Label3", "※変換対象は", {}},
-            {"Label4", "JWWのみ", {}},
+            {"chooseOutputFolder", "保存先フォルダ", {2, 27, 105, 25}},
+            {"openSettings", "変換設定(&S)", {311, 2, 106, 36}},
+            {"startBatch", "変換 (&T)", {423, 2, 106, 46}},
+            {"quit", "終了 (&X)", {423, 51, 106, 25}},
+            {"fileKindLabel", "ファイルの種類：", {}},
+            {"targetNoteLabel", "※変換対象は", {}},
+            {"targetKindLabel", "JWWのみ", {}},
         };
         for (const Expect& e : controls) {
             QWidget* w = form.findChild<QWidget*>(QLatin1String(e.name));
@@ -205,21 +205,21 @@ private slots:
             QCOMPARE(text, QString::fromUtf8(e.caption));
             if (!e.geometry.isEmpty()) QCOMPARE(w->geometry(), e.geometry);
         }
-        QCOMPARE(form.findChild<QLabel*>(QStringLiteral("Label3"))->pos(), QPoint(312, 40));
-        QCOMPARE(form.findChild<QLineEdit*>(QStringLiteral("Edit1"))->geometry(), QRect(2, 52, 303, 24));
-        QVERIFY(form.Edit1->isReadOnly());
-        QCOMPARE(form.ComboBox1->geometry(), QRect(107, 2, 198, 24));
-        QCOMPARE(form.ComboBox1->count(), 6);
-        QCOMPARE(form.ComboBox1->itemText(1), QStringLiteral("Jw_cad ファイル (*.jw?)"));
-        QCOMPARE(form.Panel3->height(), 80);
-        QCOMPARE(form.Label1->height(), 16);
-        QCOMPARE(form.StatusBar1->height(), 19);
-        QCOMPARE(form.ListView1->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("サイズ"));
-        QCOMPARE(form.ListView1->model()->headerData(5, Qt::Horizontal).toString(), QStringLiteral("Ver."));
-        for (const char* name : {"Panel1", "Panel2", "Splitter1", "StatusBar1", "ListView1", "Timer1",
-                                 "BrowseForFolder1", "plExplorerFolderTree1", "Form2"})
+        QCOMPARE(form.findChild<QLabel*>(QStringLiteral("targetNoteLabel"))->pos(), QPoint(312, 40));
+        QCOMPARE(form.findChild<QLineEdit*>(QStringLiteral("outputFolder"))->geometry(), QRect(2, 52, 303, 24));
+        QVERIFY(form.OutputFolder->isReadOnly());
+        QCOMPARE(form.FileKindFilter->geometry(), QRect(107, 2, 198, 24));
+        QCOMPARE(form.FileKindFilter->count(), 6);
+        QCOMPARE(form.FileKindFilter->itemText(1), QStringLiteral("Jw_cad ファイル (*.jw?)"));
+        QCOMPARE(form.ControlStrip->height(), 80);
+        QCOMPARE(form.SourceFolderLabel->height(), 16);
+        QCOMPARE(form.StatusBar->height(), 19);
+        QCOMPARE(form.FileList->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("サイズ"));
+        QCOMPARE(form.FileList->model()->headerData(5, Qt::Horizontal).toString(), QStringLiteral("Ver."));
+        for (const char* name : {"treePanel", "listPanel", "splitter", "statusBar", "fileList", "folderChangeTimer",
+                                 "outputFolderChooser", "folderTree", "settingsDialog"})
             QVERIFY2(form.findChild<QObject*>(QLatin1String(name)), name);
-        QCOMPARE(form.BrowseForFolder1->windowTitle(),
+        QCOMPARE(form.OutputFolderChooser->windowTitle(),
                  QStringLiteral("変換後のファイルを保存するフォルダを指定して下さい"));
     }
 
@@ -229,12 +229,12 @@ private slots:
         const fs::path folder = f.home.path() / "図面";
         CopySamples(folder, {"Test2.jww", "out1_in2.jww"});
         WriteBytes(folder / "note.txt", 5);
-        TForm1& form = f.Start();
+        TMainWindow& form = f.Start();
         QElapsedTimer clock;
         clock.start();
         UserSelects(form, folder);
         const QString path = Dir(folder);
-        QTRY_COMPARE_WITH_TIMEOUT(form.Label1->text(), QStringLiteral("参照フォルダ：") + path, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(form.SourceFolderLabel->text(), QStringLiteral("参照フォルダ：") + path, 2000);
         QVERIFY2(clock.elapsed() < 1000, "the polling follows the tree within about 200 ms");
         QCOMPARE(form.preFolder(), path);
         QCOMPARE(RowCount(form), 3);
@@ -247,7 +247,7 @@ private slots:
         QVERIFY(!Cell(form, test2, 2).isEmpty());
         const int note = RowOf(form, QStringLiteral("note.txt"));
         QCOMPARE(Cell(form, note, 5), QString());
-        QVERIFY(form.Timer1->isActive());
+        QVERIFY(form.FolderChangeTimer->isActive());
     }
 
     void storedFolderAndFileKindFilter() {
@@ -260,10 +260,10 @@ private slots:
         TSettingsData settings;
         settings.preFolder = TextFromPath(folder);
         f.WriteSettings(settings);
-        TForm1& form = f.Start();
-        QCOMPARE(form.Label1->text(), QStringLiteral("参照フォルダ：") + Q(folder));
-        QCOMPARE(form.plExplorerFolderTree1->pidlSelectFolder(), Q(fs::canonical(folder)));
-        QCOMPARE(form.plExplorerFolderTree1->SelectFolder(), QString());
+        TMainWindow& form = f.Start();
+        QCOMPARE(form.SourceFolderLabel->text(), QStringLiteral("参照フォルダ：") + Q(folder));
+        QCOMPARE(form.FolderTree->pidlSelectFolder(), Q(fs::canonical(folder)));
+        QCOMPARE(form.FolderTree->SelectFolder(), QString());
         QStringList all = Column(form, 0);
         all.sort();
         QCOMPARE(all, (QStringList{".hidden", "a.jww", "b.JWW", "c.jws", "d.txt"}));
@@ -278,7 +278,7 @@ private slots:
         ChooseFileKind(form, 0);
         QCOMPARE(RowCount(form), 0);
         QCOMPARE(form.StatusBarText(), QStringLiteral("参照フォルダが存在しません。"));
-        QVERIFY(form.Timer1->isActive());
+        QVERIFY(form.FolderChangeTimer->isActive());
     }
 
     void sortingBySizeAndVersion() {
@@ -291,7 +291,7 @@ private slots:
         TSettingsData settings;
         settings.preFolder = TextFromPath(folder);
         f.WriteSettings(settings);
-        TForm1& form = f.Start();
+        TMainWindow& form = f.Start();
         SelectNames(form, {"a.txt"});
 
         ClickHeader(form, 4);
@@ -307,7 +307,7 @@ private slots:
         ClickHeader(form, 0);
         QCOMPARE(Column(form, 0), (QStringList{"a.txt", "b.txt", "out1_in2.jww", "Test2.jww"}));
         // The selection follows its item through the sorts.
-        const QModelIndexList selected = form.ListView1->selectionModel()->selectedRows();
+        const QModelIndexList selected = form.FileList->selectionModel()->selectedRows();
         QCOMPARE(selected.size(), 1);
         QCOMPARE(Cell(form, selected.first().row(), 0), QStringLiteral("a.txt"));
         QCOMPARE(form.Model.SelectedNames(), std::vector<std::u16string>{u"a.txt"});
@@ -345,7 +345,7 @@ private slots:
         TSettingsData settings;
         settings.preFolder = TextFromPath(folder);
         f.WriteSettings(settings);
-        TForm1& form = f.Start();
+        TMainWindow& form = f.Start();
 
         QCOMPARE(Cell(form, RowOf(form, QStringLiteral("memo.jww")), 2),
                  QStringLiteral("A・B・C・D・E"));
@@ -358,18 +358,18 @@ private slots:
 
     void doubleClickMessagesAndOpening() {
         TWindowFixture f;
-        TForm1& form = f.Start();
+        TMainWindow& form = f.Start();
         QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl");
         const std::shared_ptr<void> unset(
             nullptr, [](void*) { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
         opened_.clear();
         // A user's double-click: the first press selects, the second comes as the double-click.
         const auto doubleClick = [&](QPoint at) {
-            QTest::mouseClick(form.ListView1->viewport(), Qt::LeftButton, {}, at);
-            QTest::mouseDClick(form.ListView1->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseClick(form.FileList->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(form.FileList->viewport(), Qt::LeftButton, {}, at);
         };
         const auto doubleClickBelowItems = [&] {
-            doubleClick(QPoint(10, form.ListView1->viewport()->height() - 5));
+            doubleClick(QPoint(10, form.FileList->viewport()->height() - 5));
         };
 
         doubleClickBelowItems();
@@ -396,7 +396,7 @@ private slots:
         QVERIFY(opened_.isEmpty());
 
         const int row = RowOf(form, QStringLiteral("plan.txt"));
-        const QRect rect = form.ListView1->visualRect(form.ListView1->model()->index(row, 0));
+        const QRect rect = form.FileList->visualRect(form.FileList->model()->index(row, 0));
         doubleClick(rect.center());
         QCOMPARE(f.prompts.messages.size(), std::size_t(3));
         QCOMPARE(opened_, QList<QUrl>{QUrl::fromLocalFile(Q(folder / "plan.txt"))});
@@ -425,15 +425,15 @@ private slots:
         settings.preFolder = TextFromPath(folder);
         if (!output.isEmpty()) settings.OutputFolder = TextFromPath(f.home.path() / output.toStdU16String());
         f.WriteSettings(settings);
-        TForm1& form = f.Start();
+        TMainWindow& form = f.Start();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         SelectNames(form, {"x.jww"});
-        form.ListView1->setFocus();
+        form.FileList->setFocus();
         const QString status = form.StatusBarText();
-        QTest::mouseClick(form.ButtonT, Qt::LeftButton);
+        QTest::mouseClick(form.StartBatch, Qt::LeftButton);
         QCOMPARE(f.prompts.messages.size(), std::size_t(1));
         QCOMPARE(f.prompts.messages[0].text, message);
-        QCOMPARE(QApplication::focusWidget(), form.Button1);
+        QCOMPARE(QApplication::focusWidget(), form.ChooseOutputFolder);
         QCOMPARE(form.StatusBarText(), status);
         QVERIFY(!fs::exists(folder / "x.BAK"));
     }
@@ -455,17 +455,17 @@ private slots:
         for (int k = 1; k <= 8; ++k)
             settings.Colors.PrtColors[static_cast<std::size_t>(k)] = 0x102030 + k;
         f.WriteSettings(settings);
-        TForm1& form = f.Start();
+        TMainWindow& form = f.Start();
         SelectNames(form, {"Test2.jww", "out1_in2.jww", "サンプル.jww", "2blocks.jww", "notes.txt"});
-        QSignalSpy progress(form.ProgressBar1, &QProgressBar::valueChanged);
-        QSignalSpy status(form.StatusBar1, &QStatusBar::messageChanged);
+        QSignalSpy progress(form.Progress, &QProgressBar::valueChanged);
+        QSignalSpy status(form.StatusBar, &QStatusBar::messageChanged);
 
         TResultSeen result;
         AnswerResult(f.prompts, result);
 
-        QTest::mouseClick(form.ButtonT, Qt::LeftButton);
-        QVERIFY(!form.ButtonT->isEnabled());
-        QVERIFY(!form.Button2->isEnabled());
+        QTest::mouseClick(form.StartBatch, Qt::LeftButton);
+        QVERIFY(!form.StartBatch->isEnabled());
+        QVERIFY(!form.OpenSettings->isEnabled());
         WaitForBatch(form);
 
         // The file of another kind asks nothing during the batch; it is in the result list.
@@ -488,7 +488,7 @@ private slots:
         QVERIFY(seen);
         QVERIFY(!progress.isEmpty());
         QCOMPARE(progress.last().at(0).toInt(), 5);
-        QVERIFY(form.ProgressBar1->isHidden());
+        QVERIFY(form.Progress->isHidden());
 
         for (const std::string& name : drawings) {
             TJwwData out;
@@ -509,15 +509,15 @@ private slots:
         for (int i = 1; i < count; ++i)
             fs::copy_file(folder / "Test1.jww", folder / ("p" + std::to_string(1000 + i) + ".jww"));
     }
-    static TForm1& StartOn(TWindowFixture& f, const fs::path& source, const fs::path& output) {
+    static TMainWindow& StartOn(TWindowFixture& f, const fs::path& source, const fs::path& output) {
         fs::create_directories(output);
         TSettingsData settings;
         settings.preFolder = TextFromPath(source);
         settings.OutputFolder = TextFromPath(output);
         settings.Colors.PrtColorMode = 1;
         f.WriteSettings(settings);
-        TForm1& form = f.Start();
-        form.ListView1->selectAll();
+        TMainWindow& form = f.Start();
+        form.FileList->selectAll();
         return form;
     }
 
@@ -526,7 +526,7 @@ private slots:
         TWindowFixture f;
         const fs::path source = f.home.path() / "src", output = f.home.path() / "out";
         ManyDrawings(source, 60);
-        TForm1& form = StartOn(f, source, output);
+        TMainWindow& form = StartOn(f, source, output);
         QCOMPARE(form.Model.SelectedNames().size(), std::size_t(60));
         int ticksDuringBatch = 0;
         QTimer ticker;
@@ -534,19 +534,19 @@ private slots:
             if (form.Model.BatchRunning()) ++ticksDuringBatch;
         });
         ticker.start(5);
-        QSignalSpy progress(form.ProgressBar1, &QProgressBar::valueChanged);
+        QSignalSpy progress(form.Progress, &QProgressBar::valueChanged);
 
-        QTest::mouseClick(form.ButtonT, Qt::LeftButton);
+        QTest::mouseClick(form.StartBatch, Qt::LeftButton);
         QVERIFY(form.Model.BatchRunning());
-        QVERIFY(form.ButtonStop->isEnabled());
-        QVERIFY(!form.ProgressBar1->isHidden() || progress.isEmpty());
+        QVERIFY(form.StopBatch->isEnabled());
+        QVERIFY(!form.Progress->isHidden() || progress.isEmpty());
         WaitForBatch(form);
 
         QVERIFY2(ticksDuringBatch > 0, "a timer fires while the batch runs");
         QVERIFY(progress.size() > 2); // the bar moved step by step
         QCOMPARE(form.StatusBarText(), QStringLiteral("60個のファイルを変換しました。"));
         QVERIFY(f.prompts.dialogs.empty()); // nothing failed: no result list
-        QVERIFY(form.ProgressBar1->isHidden());
+        QVERIFY(form.Progress->isHidden());
         for (const auto& entry : fs::directory_iterator(output)) {
             TJwwData out;
             QVERIFY2(out.FileIn(entry.path()), entry.path().c_str());
@@ -558,13 +558,13 @@ private slots:
         TWindowFixture f;
         const fs::path source = f.home.path() / "src", output = f.home.path() / "out";
         ManyDrawings(source, 150);
-        TForm1& form = StartOn(f, source, output);
+        TMainWindow& form = StartOn(f, source, output);
         TResultSeen result;
         AnswerResult(f.prompts, result);
 
         // The user presses "中止" at once: the batch is still at its first files.
-        QTest::mouseClick(form.ButtonT, Qt::LeftButton);
-        QTest::mouseClick(form.ButtonStop, Qt::LeftButton);
+        QTest::mouseClick(form.StartBatch, Qt::LeftButton);
+        QTest::mouseClick(form.StopBatch, Qt::LeftButton);
         WaitForBatch(form);
 
         QVERIFY(form.StatusBarText().startsWith(QStringLiteral("中止しました。")));
@@ -600,11 +600,11 @@ private slots:
             QVERIFY(WriteFileReplacing(source / "cut.jww", bytes));
         }
         fs::create_directories(output / "Test1.jww"); // the output's name is taken by a folder
-        TForm1& form = StartOn(f, source, output);
+        TMainWindow& form = StartOn(f, source, output);
         TResultSeen result;
         AnswerResult(f.prompts, result);
 
-        QTest::mouseClick(form.ButtonT, Qt::LeftButton);
+        QTest::mouseClick(form.StartBatch, Qt::LeftButton);
         WaitForBatch(form);
 
         result.rows.sort();
@@ -626,8 +626,8 @@ private slots:
         TWindowFixture f;
         const fs::path source = f.home.path() / "src", output = f.home.path() / "out";
         ManyDrawings(source, 150);
-        TForm1& form = StartOn(f, source, output);
-        QTest::mouseClick(form.ButtonT, Qt::LeftButton);
+        TMainWindow& form = StartOn(f, source, output);
+        QTest::mouseClick(form.StartBatch, Qt::LeftButton);
         QVERIFY(form.Model.BatchRunning());
         QVERIFY(form.close());
         QVERIFY(!form.Model.BatchRunning());
@@ -665,19 +665,19 @@ private slots:
         settings.FormHeight = stored.height();
         settings.PanelWidth = panel;
         settings.ColumnWidths = {column, column, 80, column, 80, column};
-        settings.Form2Left = stored.x();
-        settings.Form2Top = stored.y();
+        settings.SettingsDialogLeft = stored.x();
+        settings.SettingsDialogTop = stored.y();
         f.WriteSettings(settings);
-        TForm1& form = f.Start();
+        TMainWindow& form = f.Start();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QVERIFY(Available(form).contains(form.frameGeometry()));
-        QVERIFY(form.width() >= kForm1MinWidth && form.height() >= kForm1MinHeight);
+        QVERIFY(form.width() >= kMainWindowMinWidth && form.height() >= kMainWindowMinHeight);
         EveryControlShows(form);
         for (int c = 0; c < 6; ++c) {
-            QVERIFY(form.ListView1->columnWidth(c) >= kColumnMinWidth);
-            QVERIFY(form.ListView1->columnWidth(c) <= kColumnMaxWidth);
+            QVERIFY(form.FileList->columnWidth(c) >= kColumnMinWidth);
+            QVERIFY(form.FileList->columnWidth(c) <= kColumnMaxWidth);
         }
-        QVERIFY(Available(form).contains(QRect(form.Form2->pos(), QSize(531, 415))));
+        QVERIFY(Available(form).contains(QRect(form.SettingsDialog->pos(), QSize(531, 415))));
     }
 
     void settingsWrittenAtCloseAndRestored() {
@@ -687,64 +687,64 @@ private slots:
         fs::create_directories(folder);
         fs::create_directories(output);
         {
-            TForm1& form = f.Start();
+            TMainWindow& form = f.Start();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
             // Values that fit the screen (800 by 600 offscreen) come back as they were.
             form.move(10, 20);
             form.resize(780, 480);
-            form.Splitter1->setSizes({160, 616});
-            form.ComboBox1->setCurrentIndex(3);
+            form.Splitter->setSizes({160, 616});
+            form.FileKindFilter->setCurrentIndex(3);
             for (int column = 0; column < 6; ++column)
-                form.ListView1->setColumnWidth(column, 50 + column);
+                form.FileList->setColumnWidth(column, 50 + column);
             f.prompts.onExec = [&](QDialog& d) {
                 static_cast<QFileDialog&>(d).selectFile(Q(output));
                 return int(QDialog::Accepted);
             };
-            QTest::mouseClick(form.Button1, Qt::LeftButton);
-            form.Form2->move(100, 120);
+            QTest::mouseClick(form.ChooseOutputFolder, Qt::LeftButton);
+            form.SettingsDialog->move(100, 120);
             form.Model.Colors.PrtColorMode = 2;
             form.Model.Colors.PrtColors[3] = 0x123456;
             UserSelects(form, folder);
             QTRY_COMPARE(form.preFolder(), Dir(folder));
-            QTest::mouseClick(form.ButtonX, Qt::LeftButton);
+            QTest::mouseClick(form.Quit, Qt::LeftButton);
             QVERIFY(!form.isVisible());
             QVERIFY(!form.Model.HasDocuments());
         }
         QVERIFY(!fs::exists(f.home.path() / "TEMP"));
         QVERIFY(fs::exists(f.home.path() / "tintora.dat"));
 
-        TForm1& again = f.Start();
+        TMainWindow& again = f.Start();
         QVERIFY(QTest::qWaitForWindowExposed(&again));
         QCOMPARE(again.pos(), QPoint(10, 20));
         QCOMPARE(again.size(), QSize(780, 480));
-        QCOMPARE(again.Panel1->width(), 160);
-        QCOMPARE(again.ComboBox1->currentIndex(), 3);
+        QCOMPARE(again.TreePanel->width(), 160);
+        QCOMPARE(again.FileKindFilter->currentIndex(), 3);
         for (int column = 0; column < 6; ++column)
-            QCOMPARE(again.ListView1->columnWidth(column), 50 + column);
-        QCOMPARE(again.Edit1->text(), Q(output));
-        QCOMPARE(again.Form2->pos(), QPoint(100, 120));
+            QCOMPARE(again.FileList->columnWidth(column), 50 + column);
+        QCOMPARE(again.OutputFolder->text(), Q(output));
+        QCOMPARE(again.SettingsDialog->pos(), QPoint(100, 120));
         QCOMPARE(again.Model.Colors.PrtColorMode, 2);
         QCOMPARE(again.Model.Colors.PrtColors[3], 0x123456);
         QCOMPARE(again.preFolder(), Dir(folder));
-        QCOMPARE(again.Label1->text(), QStringLiteral("参照フォルダ：") + Dir(folder));
-        QCOMPARE(again.BrowseForFolder1->directory().absolutePath(), QDir(Q(output)).absolutePath());
+        QCOMPARE(again.SourceFolderLabel->text(), QStringLiteral("参照フォルダ：") + Dir(folder));
+        QCOMPARE(again.OutputFolderChooser->directory().absolutePath(), QDir(Q(output)).absolutePath());
     }
 
     void settingsDialogStopsThePolling() {
         TWindowFixture f;
         const fs::path folder = f.home.path() / "after";
         fs::create_directories(folder);
-        TForm1& form = f.Start();
+        TMainWindow& form = f.Start();
         bool checked = false;
         f.prompts.onExec = [&](QDialog& dialog) {
-            checked = dialog.objectName() == QStringLiteral("Form2") && !form.Timer1->isActive() &&
-                      !form.plExplorerFolderTree1->IdlePumping();
+            checked = dialog.objectName() == QStringLiteral("settingsDialog") && !form.FolderChangeTimer->isActive() &&
+                      !form.FolderTree->IdlePumping();
             return int(QDialog::Rejected);
         };
-        QTest::mouseClick(form.Button2, Qt::LeftButton);
+        QTest::mouseClick(form.OpenSettings, Qt::LeftButton);
         QVERIFY(checked);
-        QVERIFY(form.Timer1->isActive());
-        QVERIFY(form.plExplorerFolderTree1->IdlePumping());
+        QVERIFY(form.FolderChangeTimer->isActive());
+        QVERIFY(form.FolderTree->IdlePumping());
         UserSelects(form, folder);
         QTRY_COMPARE(form.preFolder(), Dir(folder));
     }
@@ -753,18 +753,18 @@ private slots:
         TWindowFixture f;
         const fs::path chosen = f.home.path() / "chosen";
         fs::create_directories(chosen);
-        TForm1& form = f.Start();
+        TMainWindow& form = f.Start();
         f.prompts.onExec = [](QDialog&) { return int(QDialog::Rejected); };
-        QTest::mouseClick(form.Button1, Qt::LeftButton);
-        QCOMPARE(f.prompts.dialogs, std::vector<QString>{QStringLiteral("BrowseForFolder1")});
-        QCOMPARE(form.Edit1->text(), QString());
+        QTest::mouseClick(form.ChooseOutputFolder, Qt::LeftButton);
+        QCOMPARE(f.prompts.dialogs, std::vector<QString>{QStringLiteral("outputFolderChooser")});
+        QCOMPARE(form.OutputFolder->text(), QString());
 
         f.prompts.onExec = [&](QDialog& d) {
             static_cast<QFileDialog&>(d).selectFile(Q(chosen));
             return int(QDialog::Accepted);
         };
-        QTest::mouseClick(form.Button1, Qt::LeftButton);
-        QCOMPARE(form.Edit1->text(), QDir::toNativeSeparators(Q(chosen)));
+        QTest::mouseClick(form.ChooseOutputFolder, Qt::LeftButton);
+        QCOMPARE(form.OutputFolder->text(), QDir::toNativeSeparators(Q(chosen)));
     }
 };
 

@@ -7,11 +7,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "JwwUnit.h"
+#include "JwwDocument.h"
 #include "UiTestSupport.h"
-#include "Unit1Model.h"
-#include "Unit2.h"
-#include "Unit2Versions.h"
+#include "MainWindowModel.h"
+#include "SettingsDialog.h"
+#include "OutputVersions.h"
 
 using namespace tintora;
 using namespace tintora::test;
@@ -20,10 +20,10 @@ namespace fs = std::filesystem;
 class TestSettingsDialog : public QObject {
     Q_OBJECT
 
-    static QLineEdit* Edit(TForm2& form, int n) {
-        return form.findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(n));
+    static QLineEdit* ColourEdit(TSettingsDialog& form, int n) {
+        return form.findChild<QLineEdit*>(QStringLiteral("penRgbEdit%1").arg(n));
     }
-    static QString EditText(TForm2& form, int n) { return Edit(form, n)->text(); }
+    static QString EditText(TSettingsDialog& form, int n) { return ColourEdit(form, n)->text(); }
     static void Leave(QLineEdit* edit) {
         QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
         QApplication::sendEvent(edit, &out);
@@ -38,8 +38,8 @@ class TestSettingsDialog : public QObject {
 
 private slots:
     void controlsByName() {
-        TForm1Model model;
-        TForm2 form(model);
+        TMainWindowModel model;
+        TSettingsDialog form(model);
         QCOMPARE(form.windowTitle(), QStringLiteral("変換設定"));
         QCOMPARE(form.size(), QSize(531, 415));
         struct Expect {
@@ -47,56 +47,56 @@ private slots:
             const char* caption;
             QPoint pos;
         };
-        const Expect buttons[] = {{"Button11", "JWW初期値設定にする", {336, 136}},
-                                  {"Button12", "JWW図面ファイルから流用", {336, 176}},
-                                  {"Button1", "ＯＫ(&Y)", {264, 4}},
-                                  {"Button2", "キャンセル(&N)", {377, 4}},
-                                  {"Button3", "線色１", {32, 136}},
-                                  {"Button10", "線色８", {32, 304}}};
+        const Expect buttons[] = {{"jwwDefaults", "JWW初期値設定にする", {336, 136}},
+                                  {"coloursFromDrawing", "JWW図面ファイルから流用", {336, 176}},
+                                  {"ok", "ＯＫ(&Y)", {264, 4}},
+                                  {"cancel", "キャンセル(&N)", {377, 4}},
+                                  {"penColour1", "線色１", {32, 136}},
+                                  {"penColour8", "線色８", {32, 304}}};
         for (const Expect& e : buttons) {
             auto* b = form.findChild<QPushButton*>(QLatin1String(e.name));
             QVERIFY2(b, e.name);
             QCOMPARE(b->text(), QString::fromUtf8(e.caption));
             QCOMPARE(b->pos(), e.pos);
         }
-        QVERIFY(form.Button1->isDefault());
-        QCOMPARE(form.RadioButton3->text(), QStringLiteral("図面の「□カラー印刷」状態により上記を切替変更"));
-        QCOMPARE(form.Label2->text(),
+        QVERIFY(form.OkButton->isDefault());
+        QCOMPARE(form.DrawingSettingMode->text(), QStringLiteral("図面の「□カラー印刷」状態により上記を切替変更"));
+        QCOMPARE(form.MonochromeNote->text(),
                  QStringLiteral("線色１～線色８のプリンタ出力色を［R:0\u3000G:0\u3000B:0］にします。"));
         for (int k = 1; k <= 8; ++k) {
             const int y = 136 + 24 * (k - 1);
-            auto* button = form.findChild<QPushButton*>(QStringLiteral("Button%1").arg(k + 2));
+            auto* button = form.findChild<QPushButton*>(QStringLiteral("penColour%1").arg(k));
             QCOMPARE(button->property("Tag").toInt(), k);
-            auto* swatch = form.findChild<QLabel*>(QStringLiteral("LabelC%1").arg(k));
+            auto* swatch = form.findChild<QLabel*>(QStringLiteral("penSwatch%1").arg(k));
             QCOMPARE(swatch->geometry(), QRect(112, y, 25, 25));
             for (int c = 0; c < 3; ++c) {
-                QLineEdit* edit = Edit(form, 3 * k - 2 + c);
+                QLineEdit* edit = ColourEdit(form, 3 * k - 2 + c);
                 QCOMPARE(edit->property("Tag").toInt(), k);
                 QCOMPARE(edit->geometry(), QRect(144 + 64 * c, y, 49, 21));
             }
         }
-        QCOMPARE(form.OpenDialog1->windowTitle(), QStringLiteral("JWW図面ファイルから流用"));
-        QCOMPARE(form.OpenDialog1->nameFilters(),
+        QCOMPARE(form.DrawingChooser->windowTitle(), QStringLiteral("JWW図面ファイルから流用"));
+        QCOMPARE(form.DrawingChooser->nameFilters(),
                  QStringList{QStringLiteral("JWW図面データファイル(*.jww)")});
-        QCOMPARE(form.OpenDialog1->defaultSuffix(), QStringLiteral("jww"));
+        QCOMPARE(form.DrawingChooser->defaultSuffix(), QStringLiteral("jww"));
     }
 
     void openingShowsTheSettings_data() {
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("checked");
-        QTest::newRow("monochrome") << 0 << "RadioButton1";
-        QTest::newRow("chosen") << 1 << "RadioButton2";
-        QTest::newRow("by drawing") << 2 << "RadioButton3";
-        QTest::newRow("out of range") << 7 << "RadioButton1";
+        QTest::newRow("monochrome") << 0 << "monochromeMode";
+        QTest::newRow("chosen") << 1 << "chosenColoursMode";
+        QTest::newRow("by drawing") << 2 << "drawingSettingMode";
+        QTest::newRow("out of range") << 7 << "monochromeMode";
     }
     void openingShowsTheSettings() {
         QFETCH(int, mode);
         QFETCH(QString, checked);
-        TForm1Model model;
+        TMainWindowModel model;
         model.Colors.PrtColorMode = mode;
         model.Colors.PrtColors[8] = 0x123456;
-        TForm2 form(model);
-        form.RadioButton2->setChecked(true); // left over from an earlier opening
+        TSettingsDialog form(model);
+        form.ChosenColoursMode->setChecked(true); // left over from an earlier opening
         form.show();
         QVERIFY(form.findChild<QRadioButton*>(checked)->isChecked());
         QCOMPARE(EditText(form, 22), QStringLiteral("86")); // 0x56
@@ -104,7 +104,7 @@ private slots:
         QCOMPARE(EditText(form, 24), QStringLiteral("18")); // 0x12
         QCOMPARE(form.SwatchColor(8), 0x123456);
         QCOMPARE(form.SwatchColor(1), 0xFFFF00);
-        QCOMPARE(form.focusWidget(), form.Button1);
+        QCOMPARE(form.focusWidget(), form.OkButton);
     }
 
     void leavingAnEditClamps_data() {
@@ -126,10 +126,10 @@ private slots:
     void leavingAnEditClamps() {
         QFETCH(QString, typed);
         QFETCH(QString, shown);
-        TForm1Model model;
-        TForm2 form(model);
+        TMainWindowModel model;
+        TSettingsDialog form(model);
         form.show();
-        QLineEdit* green = Edit(form, 5); // pen 2, green
+        QLineEdit* green = ColourEdit(form, 5); // pen 2, green
         green->setText(typed);
         Leave(green);
         QCOMPARE(green->text(), shown);
@@ -137,13 +137,13 @@ private slots:
     }
 
     void okChecksEveryEditThenStores() {
-        TForm1Model model;
+        TMainWindowModel model;
         TColorSettings& colors = model.Colors;
         TRecordingPrompts prompts;
-        TForm2 form(model, &prompts);
+        TSettingsDialog form(model, &prompts);
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        QLineEdit* blue = Edit(form, 12); // pen 4, blue
+        QLineEdit* blue = ColourEdit(form, 12); // pen 4, blue
         blue->setFocus();
         blue->selectAll();
         QTest::keyClicks(blue, QStringLiteral("300"));
@@ -155,7 +155,7 @@ private slots:
         QCOMPARE(colors.PrtColors[4], 0x00FFFF);
 
         blue->setText(QStringLiteral("17"));
-        form.RadioButton3->setChecked(true);
+        form.DrawingSettingMode->setChecked(true);
         QTest::keyClick(blue, Qt::Key_Return);
         QCOMPARE(prompts.beeps, 1);
         QVERIFY(!form.isVisible());
@@ -166,13 +166,13 @@ private slots:
     }
 
     void outputVersionShownStoredAndCancelled() {
-        TForm1Model model;
+        TMainWindowModel model;
         model.Colors.OutputVersion = 420;
-        TForm2 form(model);
-        auto* label = form.findChild<QLabel*>(QStringLiteral("Label6"));
+        TSettingsDialog form(model);
+        auto* label = form.findChild<QLabel*>(QStringLiteral("outputVersionLabel"));
         QVERIFY(label);
         QCOMPARE(label->text(), QStringLiteral("出力バージョン"));
-        auto* combo = form.findChild<QComboBox*>(QStringLiteral("ComboBoxVersion"));
+        auto* combo = form.findChild<QComboBox*>(QStringLiteral("outputVersion"));
         QVERIFY(combo);
         QCOMPARE(combo->count(), static_cast<int>(OutputVersionChoices().size()));
         QCOMPARE(combo->itemText(0), QStringLiteral("元のまま"));
@@ -180,37 +180,37 @@ private slots:
         QCOMPARE(combo->currentText(), QStringLiteral("Jw_cad 4.20 (420)"));
         // OK stores the choice with the colours.
         combo->setCurrentIndex(OutputVersionIndex(351));
-        form.Button1->click();
+        form.OkButton->click();
         QVERIFY(!form.isVisible());
         QCOMPARE(model.Colors.OutputVersion, 351);
         // Cancel keeps it; the next opening shows the stored one again.
         form.show();
         QCOMPARE(combo->currentIndex(), OutputVersionIndex(351));
         combo->setCurrentIndex(0);
-        form.Button2->click();
+        form.CancelButton->click();
         QCOMPARE(model.Colors.OutputVersion, 351);
         form.show();
         combo->setCurrentIndex(0);
-        form.Button1->click();
+        form.OkButton->click();
         QCOMPARE(model.Colors.OutputVersion, kOutputVersionOwn);
     }
 
     void defaultsThenCancelStoresNothing() {
-        TForm1Model model;
+        TMainWindowModel model;
         model.Colors = Custom();
         TColorSettings& colors = model.Colors;
         const TColorSettings before = colors;
-        TForm2 form(model);
+        TSettingsDialog form(model);
         form.show();
         QCOMPARE(EditText(form, 1), QStringLiteral("3"));
-        form.Button11->click();
+        form.JwwDefaults->click();
         TColorSettings defaults;
         for (int k = 1; k <= 8; ++k)
             QCOMPARE(form.SwatchColor(k), defaults.PrtColors[static_cast<std::size_t>(k)]);
         QCOMPARE(EditText(form, 19), QStringLiteral("0")); // pen 7 is R 0, G 128, B 128
         QCOMPARE(EditText(form, 20), QStringLiteral("128"));
-        QVERIFY(form.RadioButton2->isChecked()); // the mode is left alone
-        form.Button2->click();
+        QVERIFY(form.ChosenColoursMode->isChecked()); // the mode is left alone
+        form.CancelButton->click();
         QVERIFY(!form.isVisible());
         QCOMPARE(colors.PrtColors, before.PrtColors);
         QCOMPARE(colors.PrtColorMode, before.PrtColorMode);
@@ -220,11 +220,11 @@ private slots:
     }
 
     void colourPicker() {
-        TForm1Model model;
+        TMainWindowModel model;
         model.Colors = Custom();
         TColorSettings& colors = model.Colors;
         TRecordingPrompts prompts;
-        TForm2 form(model, &prompts);
+        TSettingsDialog form(model, &prompts);
         form.show();
         QColor preset;
         prompts.onExec = [&](QDialog& d) {
@@ -233,9 +233,9 @@ private slots:
             picker.setCurrentColor(QColor(10, 20, 30));
             return int(QDialog::Rejected);
         };
-        auto* pen3 = form.findChild<QPushButton*>(QStringLiteral("Button5"));
+        auto* pen3 = form.findChild<QPushButton*>(QStringLiteral("penColour3"));
         pen3->click();
-        QCOMPARE(prompts.dialogs, std::vector<QString>{QStringLiteral("ColorDialog1")});
+        QCOMPARE(prompts.dialogs, std::vector<QString>{QStringLiteral("colourPicker")});
         QCOMPARE(preset, QColor(9, 6, 3)); // 0x030609 is R 9, G 6, B 3
         QCOMPARE(form.SwatchColor(3), 0x030609);
         QCOMPARE(EditText(form, 7), QStringLiteral("9"));
@@ -266,14 +266,14 @@ private slots:
         QVERIFY(source.FileOut(drawing, source.Enthd.jwVer));
         WriteBytes(temp.path() / "fake.jww", 300);
 
-        TForm1Model model;
+        TMainWindowModel model;
         model.WorkFolderSet(temp.path());
         model.DocumentsCreate();
         const fs::path work = model.WorkFolder();
         QCOMPARE(work, temp.path() / "TEMP");
         TColorSettings& colors = model.Colors;
         TRecordingPrompts prompts;
-        TForm2 form(model, &prompts);
+        TSettingsDialog form(model, &prompts);
         form.SourceFolder = Q(temp.path());
         form.show();
         QString startedIn;
@@ -286,13 +286,13 @@ private slots:
         };
 
         choose(temp.path() / "fake.jww");
-        form.Button12->click();
+        form.ColoursFromDrawing->click();
         QCOMPARE(form.SwatchColor(2), 0);
         QCOMPARE(EditText(form, 4), QStringLiteral("0"));
 
         choose(drawing);
-        form.Button12->click();
-        QCOMPARE(prompts.dialogs.back(), QStringLiteral("OpenDialog1"));
+        form.ColoursFromDrawing->click();
+        QCOMPARE(prompts.dialogs.back(), QStringLiteral("drawingChooser"));
         QCOMPARE(startedIn, QDir(Q(temp.path())).absolutePath()); // in the source folder
         QCOMPARE(EditText(form, 4), QStringLiteral("255"));
         QCOMPARE(EditText(form, 5), QStringLiteral("0"));
@@ -302,8 +302,8 @@ private slots:
         QCOMPARE(colors.PrtColors[2], 0); // stored only by OK
 
         prompts.onExec = nullptr; // cancelled
-        form.Button11->click();
-        form.Button12->click();
+        form.JwwDefaults->click();
+        form.ColoursFromDrawing->click();
         QCOMPARE(form.SwatchColor(2), 0);
     }
 };

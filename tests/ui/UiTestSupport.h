@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "Func_2.h"
+#include "FileHelpers.h"
 #include "TempFolder.h"
 #include "UiPrompts.h"
 

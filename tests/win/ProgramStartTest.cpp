@@ -3,7 +3,7 @@
 #include <commctrl.h>
 
 #include "TempFolder.h"
-#include "Unit1Settings.h"
+#include "SettingsFile.h"
 
 namespace tintora::test {
 namespace {
@@ -22,7 +22,7 @@ BOOL CALLBACK WindowOfProcess(HWND window, LPARAM found) {
     GetWindowThreadProcessId(window, &process);
     wchar_t cls[64] = {};
     GetClassNameW(window, cls, 64);
-    if (process == f.process && IsWindowVisible(window) && std::wstring(cls) == L"TForm1") {
+    if (process == f.process && IsWindowVisible(window) && std::wstring(cls) == L"TMainWindow") {
         f.window = window;
         return FALSE;
     }

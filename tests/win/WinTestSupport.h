@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "Unit1BatchReport.h"
+#include "BatchReport.h"
 
 namespace tintora::test {
 

@@ -1,0 +1,111 @@
+#include "BatchReport.h"
+
+#include "FileHelpers.h"
+#include "TextCodec.h"
+
+namespace tintora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::u16string Decimal(std::uint64_t value) {
+    return Utf8ToUtf16(std::to_string(value));
+}
+
+} // namespace
+
+TBatchCheck BatchCheck(const std::u16string& sourceFolder, const std::u16string& outputFolder) {
+    if (outputFolder.empty()) return TBatchCheck::OutputEmpty;
+    if (!DirectoryExists(PathFromText(outputFolder))) return TBatchCheck::OutputMissing;
+    if (UpperCaseText(outputFolder) == UpperCaseText(sourceFolder)) return TBatchCheck::OutputIsSource;
+    return TBatchCheck::Ok;
+}
+
+std::u16string BatchCheckMessage(TBatchCheck check) {
+    switch (check) {
+    case TBatchCheck::OutputEmpty:
+        return u"保存先フォルダを指示して下さい。";
+    case TBatchCheck::OutputMissing:
+        return u"保存先フォルダが存在しません。";
+    case TBatchCheck::OutputIsSource:
+        return u"保存先フォルダは参照フォルダと同じにしないで下さい。";
+    case TBatchCheck::Ok:
+        break;
+    }
+    return {};
+}
+
+std::u16string ConvertReason(const TConvertResult& r) {
+    switch (r.Outcome) {
+    case TConvertOutcome::Converted:
+        break;
+    case TConvertOutcome::Refused:
+        return u"この拡張子（" + LowerCaseText(ExtractFileExt(r.FileName)) + u"）の変換には対応していません";
+    case TConvertOutcome::SourceMissing:
+        return u"ファイルが見つかりません";
+    case TConvertOutcome::SameFile:
+        return u"保存先のファイルが元の図面そのものになるため、変換しません";
+    case TConvertOutcome::BackupFailed:
+        return u"既存の保存先ファイルのバックアップ（" + TextFromPath(BackupPath(r.Output).filename()) +
+               u"）を作れないため、変換しません";
+    case TConvertOutcome::NotDrawing:
+        return u"JWW図面ファイルではありません";
+    case TConvertOutcome::ReadFailed:
+        return u"図面を読み込めません（先頭から" + Decimal(r.Error.Offset) + u"バイト目で失敗）";
+    case TConvertOutcome::ImageLost:
+        return u"埋め込み画像を保持できないため、書き込みません";
+    case TConvertOutcome::WriteFailed:
+        return u"保存先に書き込めません";
+    case TConvertOutcome::Stopped:
+        return u"中止したため変換していません";
+    }
+    return {};
+}
+
+std::u16string ConvertNote(const TConvertResult& r) {
+    if (r.Outcome != TConvertOutcome::Converted || r.Losses == 0) return {};
+    std::u16string lost;
+    auto add = [&](std::u16string what) { lost += (lost.empty() ? u"" : u"、") + what; };
+    if (r.Losses & LossImages) add(u"埋め込み画像は保存されません");
+    if (r.Losses & LossSxf) add(u"SXF対応拡張線色・線種は通常の線色・線種に置き換わります");
+    if (r.Losses & LossCharacters) add(u"シフトJISで表せない文字は「?」になります");
+    return u"バージョン" + Decimal(static_cast<std::uint64_t>(r.Version)) + u"で保存しました（" + lost +
+           u"）";
+}
+
+std::u16string BatchStatusText(int converted, int notConverted) {
+    std::u16string text = Decimal(static_cast<std::uint64_t>(converted)) + u"個のファイルを変換しました。";
+    if (notConverted > 0)
+        text += Decimal(static_cast<std::uint64_t>(notConverted)) + u"個のファイルは変換できませんでした。";
+    return text;
+}
+
+std::u16string BatchStatusText(const TBatchSummary& summary) {
+    const std::u16string counts =
+        BatchStatusText(summary.Converted, summary.NotConverted + summary.Refused + summary.Stopped);
+    return summary.Stopped > 0 ? u"中止しました。" + counts : counts;
+}
+
+std::vector<TBatchReportRow> BatchReportRows(const TBatchSummary& summary) {
+    std::vector<TBatchReportRow> rows;
+    rows.reserve(summary.Failed.size() + summary.Noted.size());
+    for (const TConvertResult& r : summary.Failed)
+        rows.push_back({r.FileName, ConvertReason(r)});
+    for (const TConvertResult& r : summary.Noted)
+        rows.push_back({r.FileName, ConvertNote(r)});
+    return rows;
+}
+
+std::u16string BatchReportText(const TBatchSummary& summary) {
+    std::u16string text = BatchStatusText(summary) + u"\r\n";
+    for (const TBatchReportRow& row : BatchReportRows(summary))
+        text += row.FileName + u"\t" + row.Reason + u"\r\n";
+    return text;
+}
+
+fs::path BackupPath(const fs::path& output) {
+    return PathFromText(ChangeFileExt(TextFromPath(output), u".BAK"));
+}
+
+} // namespace tintora

@@ -1,0 +1,159 @@
+#pragma once
+
+// The main window's state without widgets, the one model every front-end shows: the work
+// folder and the documents, the source folder and its rows with their probe results, the
+// file-kind filter, the sort, the selection by file name, the checks before opening a file,
+// the colours of a drawing for the settings dialog, and the batch running beside the window.
+// A window reads its controls, calls this, and shows the result.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppSinks.h"
+#include "BatchReport.h"
+#include "FileRows.h"
+#include "SettingsFile.h"
+#include "ColourSettings.h"
+
+namespace tintora {
+
+struct TDocuments;
+
+// The checks before opening the selected file, in their order.
+enum class TOpenCheck { Ok, NoFolder, FolderMissing, NoSelection, NoName };
+
+// What the window does for a double-click: a beep with an error-style box, a plain box, or
+// none; the status text; and for Ok the file to open.
+struct TOpenRequest {
+    TOpenCheck Check = TOpenCheck::Ok;
+    std::u16string Path;    // Ok: the file to open
+    std::u16string Message; // the text of the message box; empty: no box
+    bool Beep = false;      // a beep and the error icon with the box
+    std::u16string Status;  // the status bar's text afterwards
+};
+
+// The eight printer colours of a drawing, or why it has none to give.
+struct TDrawingColors {
+    std::array<std::int32_t, 9> PrtColors{}; // pens 1 to 8, as EntCol; entry 0 unused
+    std::u16string Reason;                   // empty when the colours were read
+    bool Ok() const { return Reason.empty(); }
+};
+
+// What a batch reports as it runs. The calls come from the batch's own thread; a window
+// hands them to its own thread before it touches a widget.
+class TBatchEvents : public TStatusSink, public TProgressSink {
+public:
+    // The last call of a batch, after its status text.
+    virtual void BatchDone(const TBatchSummary& summary) = 0;
+};
+
+// A batch's reports as calls on a main window (Window), made on the window's own thread: each front-end
+// says in Post how a call crosses to it. Window declares this class a friend.
+template <class Window> class TBatchRelayTo : public TBatchEvents {
+public:
+    void StatusText(const std::u16string& text) override {
+        Post([text](Window& f) { f.StatusText(text); });
+    }
+    void FileStart(std::size_t index, std::size_t count, const std::u16string&) override {
+        Post([index, count](Window& f) { f.BatchFileStart(index, count); });
+    }
+    void FileDone(const TConvertResult&) override {
+        Post([](Window& f) { f.BatchFileDone(); });
+    }
+    void BatchDone(const TBatchSummary& summary) override {
+        Post([summary](Window& f) { f.BatchDone(summary); });
+    }
+
+protected:
+    virtual void Post(std::function<void(Window&)> call) = 0;
+};
+
+class TMainWindowModel {
+public:
+    TMainWindowModel();
+    ~TMainWindowModel(); // stops a running batch and waits for it
+    TMainWindowModel(const TMainWindowModel&) = delete;
+    TMainWindowModel& operator=(const TMainWindowModel&) = delete;
+
+    // The work folder for embedded images beside the program (see WorkFolderMake).
+    void WorkFolderSet(const std::filesystem::path& appFolder);
+    const std::filesystem::path& WorkFolder() const { return workFolder_; }
+    // One document of each kind, for the listing and the dialog.
+    void DocumentsCreate();
+    bool HasDocuments() const;
+    // Stops a running batch, frees the documents (with the last drawing's work files) and
+    // removes the work folder if it is empty.
+    void Close();
+
+    // The listing: rows of the folder in the order of the directory search, with the status
+    // texts. The folder becomes preFolder; the selection keeps the names still listed when the
+    // same folder is listed again, and is cleared for another folder. A folder that does not
+    // exist gives no rows and "参照フォルダが存在しません。". False when nothing was listed.
+    bool FileListMake(const std::u16string& folder, TStatusSink& status);
+    const std::u16string& preFolder() const { return preFolder_; }
+    // The stored source folder at start-up, before it is listed.
+    void preFolderSet(const std::u16string& folder) { preFolder_ = folder; }
+    int FileKindIndex = 0; // the filter, an index into kFileKindEntries
+
+    const std::vector<TFileRow>& Rows() const { return rows_; }
+
+    // A header click: the column and the turned direction; the rows (with their selection)
+    // are sorted by the listing's comparison, equal rows keeping their order.
+    void ColumnClick(int column);
+    const TSortState& Sort() const { return sort_; }
+    void SortReset() { sort_ = TSortState{}; }
+
+    bool Selected(std::size_t row) const { return row < selected_.size() && selected_[row]; }
+    // The selected rows, replacing the previous selection; rows beyond the list are ignored.
+    void SelectRows(const std::vector<std::size_t>& rows);
+    // The names of the selected rows in list order: what "変換" converts.
+    std::vector<std::u16string> SelectedNames() const;
+    // The file of a listed row (preFolder and its name); empty for a row beyond the list.
+    std::filesystem::path RowPath(std::size_t row) const;
+
+    // The checks before opening the first selected file.
+    TOpenRequest OpenCheck() const;
+
+    // The printer colours of pens 1 to 8 of a drawing, read with the JWW document, which is
+    // empty again afterwards.
+    TDrawingColors ColorsFromDrawing(const std::filesystem::path& file);
+
+    // The output folder the window shows, and the colour settings of the whole program
+    // (PrtColorMode and PrtColors), which only the settings dialog changes.
+    std::u16string OutputFolder;
+    TColorSettings Colors;
+
+    // The model's part of the settings file: the two folders, the filter and the colours. The
+    // source folder is listed afterwards, by the window, once its documents exist.
+    void SettingsApply(const TSettingsData& settings);
+    void SettingsCollect(TSettingsData& settings) const;
+
+    // The batch of the selected files into OutputFolder with Colors, on a thread of its own.
+    // The folder checks run first, here: when one fails, nothing starts and its check is
+    // returned (the window shows BatchCheckMessage). A batch still running is waited for first.
+    TBatchCheck BatchStart(TBatchEvents& events);
+    // Asks the batch to stop after the file it is converting.
+    void BatchStop();
+    // Waits until the batch's thread has ended; call it when BatchDone has arrived.
+    void BatchWait();
+    bool BatchRunning() const;
+
+private:
+    struct TBatchThread;
+
+    std::filesystem::path workFolder_;
+    std::unique_ptr<TDocuments> docs_;
+    std::unique_ptr<TBatchThread> batch_;
+    std::u16string preFolder_;
+    std::vector<TFileRow> rows_;
+    std::vector<char> selected_;
+    TSortState sort_;
+};
+
+} // namespace tintora

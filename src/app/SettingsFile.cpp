@@ -1,0 +1,123 @@
+#include "SettingsFile.h"
+
+#include <fstream>
+#include <vector>
+
+#include "FileHelpers.h"
+#include "OutputVersions.h"
+
+namespace tintora {
+
+namespace fs = std::filesystem;
+
+fs::path SettingsFileName(const fs::path& exePath) {
+    fs::path dat = exePath;
+    dat.replace_extension(".dat");
+    return dat;
+}
+
+fs::path DesktopSettingsFileName(const fs::path& exeFolder) {
+#ifdef _WIN32
+    const fs::path app = "tintora.exe";
+#else
+    const fs::path app = "tintora";
+#endif
+    for (const fs::path& candidate : {exeFolder / app, exeFolder / ".." / "ui" / app}) {
+        if (FileExists(candidate)) return SettingsFileName(candidate.lexically_normal());
+    }
+    return SettingsFileName(exeFolder / app);
+}
+
+namespace {
+
+// The 25 lines every build reads, and after them the output version: a build that stops at
+// line 25 reads a newer file, and a file without line 26 keeps each drawing's own version.
+constexpr int kLineCount = 25;
+constexpr int kLineCountWithVersion = 26;
+
+// The lines of the file, without their CR LF; a lone LF also ends a line.
+std::vector<std::string> ReadLines(const fs::path& FName) {
+    std::vector<std::string> lines;
+    std::ifstream in(FName, std::ios::binary);
+    std::string line;
+    while (lines.size() < kLineCountWithVersion && std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+} // namespace
+
+bool SettingsFileIn(const fs::path& FName, TSettingsData& settings) {
+    TSettingsData defaults;
+    defaults.OutputFolder = settings.OutputFolder;
+    settings = defaults;
+    // Only a plain file: a pipe or a device in its place would never end the reading.
+    std::error_code ec;
+    if (!fs::is_regular_file(FName, ec)) return false;
+
+    const std::vector<std::string> lines = ReadLines(FName);
+    std::size_t next = 0;
+    // Each value is applied as it is read; the first missing line stops the reading.
+    auto number = [&](std::int32_t& value) {
+        if (next >= lines.size()) return false;
+        value = StrToIntDef(lines[next++], 0);
+        return true;
+    };
+    auto folder = [&](std::u16string& value) {
+        if (next >= lines.size()) return false;
+        value = HexUtf8Decode(lines[next++]);
+        return true;
+    };
+    auto& s = settings;
+    bool ok = number(s.FormLeft) && number(s.FormTop) && number(s.FormWidth) && number(s.FormHeight) &&
+              number(s.PanelWidth) && folder(s.preFolder) && folder(s.OutputFolder) &&
+              number(s.FileKindIndex);
+    for (auto& width : s.ColumnWidths)
+        ok = ok && number(width);
+    ok = ok && number(s.SettingsDialogLeft) && number(s.SettingsDialogTop);
+    if (ok && number(s.Colors.PrtColorMode))
+        s.Colors.PrtColorMode = ClampPrtColorMode(s.Colors.PrtColorMode);
+    else
+        ok = false;
+    for (int pen = 1; pen <= 8; ++pen) {
+        auto& colour = s.Colors.PrtColors[static_cast<std::size_t>(pen)];
+        if (ok && number(colour))
+            colour = ClampPrtColor(colour);
+        else
+            ok = false;
+    }
+    if (ok && number(s.Colors.OutputVersion))
+        s.Colors.OutputVersion = ClampOutputVersion(s.Colors.OutputVersion);
+    return ok;
+}
+
+std::string SettingsFileText(const TSettingsData& s) {
+    std::string text;
+    auto line = [&](const std::string& value) { text += value + "\r\n"; };
+    auto number = [&](std::int32_t value) { line(std::to_string(value)); };
+    number(s.FormLeft);
+    number(s.FormTop);
+    number(s.FormWidth);
+    number(s.FormHeight);
+    number(s.PanelWidth);
+    line(HexUtf8Encode(s.preFolder));
+    line(HexUtf8Encode(s.OutputFolder));
+    number(s.FileKindIndex);
+    for (const auto width : s.ColumnWidths)
+        number(width);
+    number(s.SettingsDialogLeft);
+    number(s.SettingsDialogTop);
+    number(s.Colors.PrtColorMode);
+    for (int pen = 1; pen <= 8; ++pen)
+        number(s.Colors.PrtColors[static_cast<std::size_t>(pen)]);
+    number(s.Colors.OutputVersion);
+    return text;
+}
+
+bool SettingsFileOut(const fs::path& FName, const TSettingsData& settings) {
+    return WriteFileReplacing(FName, SettingsFileText(settings));
+}
+
+} // namespace tintora

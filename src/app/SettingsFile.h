@@ -1,0 +1,46 @@
+#pragma once
+
+// The settings file beside the executable: window layout, the two folders and the colour
+// settings with the output version, 26 lines of ASCII. The window applies these values and collects them again.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "ColourSettings.h"
+
+namespace tintora {
+
+struct TSettingsData {
+    std::int32_t FormLeft = 64, FormTop = 64, FormWidth = 820, FormHeight = 520; // main window: every control shows
+    std::int32_t PanelWidth = 200;                                               // folder-tree panel
+    std::u16string preFolder;                                                    // source folder
+    std::u16string OutputFolder;                                                 // output-folder edit box
+    std::int32_t FileKindIndex = 0;                                              // file-kind filter
+    std::array<std::int32_t, 6> ColumnWidths{80, 80, 80, 80, 80, 80};            // list columns in order
+    std::int32_t SettingsDialogLeft = 64, SettingsDialogTop = 64;                                  // settings dialog
+    TColorSettings Colors;
+};
+
+// The executable's path with the extension ".dat".
+std::filesystem::path SettingsFileName(const std::filesystem::path& exePath);
+
+// The settings file of the desktop application that goes with the executables in exeFolder:
+// the application beside it, else the one of a build tree (../ui), else exeFolder/tintora.dat.
+std::filesystem::path DesktopSettingsFileName(const std::filesystem::path& exeFolder);
+
+// Sets every default except OutputFolder, which keeps its value, then reads the file if it
+// exists. A line that is missing or cannot be read leaves its value and those after it at
+// their defaults. True when all 25 lines were read; the 26th, the output version, may be
+// missing (a file of an earlier build) and then keeps each drawing's own version.
+bool SettingsFileIn(const std::filesystem::path& FName, TSettingsData& settings);
+
+// The 25 lines and the output version, each ended by CR LF.
+std::string SettingsFileText(const TSettingsData& settings);
+
+// Writes through a temporary file and a rename; false when the file could not be written,
+// in which case nothing is left behind and an old file stays as it was.
+bool SettingsFileOut(const std::filesystem::path& FName, const TSettingsData& settings);
+
+} // namespace tintora

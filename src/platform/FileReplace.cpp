@@ -1,0 +1,363 @@
+// Replacing a file whole and durably: drawings, backup copies and the settings file.
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <vector>
+
+#include "FileHelpers.h"
+#include "TextCodec.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+#include <share.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace tintora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kCopyBlock = 64 * 1024;
+
+// A name beside the target that no other writer in this or another process picks.
+fs::path TempPathBeside(const fs::path& target) {
+    static std::atomic<unsigned> counter{0};
+#ifdef _WIN32
+    const auto pid = _getpid();
+#else
+    const auto pid = ::getpid();
+#endif
+    fs::path tmp = target.parent_path();
+    tmp /= PathFromText(u"." + TextFromPath(target.filename()) + u"." + Utf8ToUtf16(std::to_string(pid)) +
+                        u"." + Utf8ToUtf16(std::to_string(counter.fetch_add(1))) + u".tmp");
+    return tmp;
+}
+
+std::error_code LastSystemError() {
+#ifdef _WIN32
+    return {static_cast<int>(GetLastError()), std::system_category()};
+#else
+    return {errno, std::generic_category()};
+#endif
+}
+
+fs::path FolderOf(const fs::path& target) {
+    return target.has_parent_path() ? target.parent_path() : fs::path(".");
+}
+
+#ifdef _WIN32
+int CreateExclusive(const fs::path& path) {
+    int fd = -1;
+    _wsopen_s(&fd, path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _SH_DENYRW, _S_IREAD | _S_IWRITE);
+    return fd;
+}
+
+int CloseFile(int fd) {
+    return _close(fd);
+}
+
+// The data written through the closed descriptor waits in the file's cache, which any handle flushes.
+std::error_code FlushFile(const fs::path& path) {
+    const HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return LastSystemError();
+    std::error_code failure;
+    if (!FlushFileBuffers(file)) failure = LastSystemError();
+    CloseHandle(file);
+    return failure;
+}
+
+bool SyncFileSystems(const std::vector<fs::path>&) {
+    return false;
+}
+
+std::error_code RenameOver(const fs::path& from, const fs::path& to) {
+    // Windows refuses to replace a read-only file; Wine does not, so the check is ours.
+    const DWORD attributes = GetFileAttributesW(to.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        return {ERROR_ACCESS_DENIED, std::system_category()};
+    // Write-through: the rename itself is on the disk when the call returns.
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
+    return LastSystemError();
+}
+
+void FlushFolder(const fs::path&) {}
+#else
+int CreateExclusive(const fs::path& path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+int CloseFile(int fd) {
+    return ::close(fd);
+}
+
+std::error_code FlushFile(const fs::path& path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return LastSystemError();
+    int r;
+    do {
+        r = ::fdatasync(fd);
+    } while (r != 0 && errno == EINTR);
+    const std::error_code failure = r == 0 ? std::error_code() : LastSystemError();
+    ::close(fd);
+    return failure;
+}
+
+// One journal commit for many files instead of one each; false when a file system could not be
+// flushed this way, so that each file is flushed (and a failure found) on its own.
+bool SyncFileSystems(const std::vector<fs::path>& folders) {
+#ifdef __linux__
+    std::vector<dev_t> synced;
+    for (const fs::path& folder : folders) {
+        struct stat st;
+        if (::stat(folder.c_str(), &st) != 0) return false;
+        if (std::find(synced.begin(), synced.end(), st.st_dev) != synced.end()) continue;
+        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0) return false;
+        const int r = ::syncfs(dir);
+        ::close(dir);
+        if (r != 0) return false;
+        synced.push_back(st.st_dev);
+    }
+    return true;
+#else
+    (void)folders;
+    return false;
+#endif
+}
+
+std::error_code RenameOver(const fs::path& from, const fs::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) return LastSystemError();
+    return {};
+}
+
+// A new name is an entry of the folder: flushed with it, it survives a power cut.
+void FlushFolder(const fs::path& folder) {
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+#endif
+
+void AddOnce(std::vector<fs::path>& list, const fs::path& item) {
+    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+}
+
+} // namespace
+
+TFileReplacements::~TFileReplacements() {
+    std::error_code ec;
+    for (const Entry& e : entries_)
+        fs::remove(e.temporary, ec);
+}
+
+std::error_code TFileReplacements::Add(const fs::path& target, const std::function<bool(int fd)>& write) {
+    std::error_code ec;
+    if (fs::is_directory(target, ec)) return std::make_error_code(std::errc::is_a_directory);
+    const fs::path tmp = TempPathBeside(target);
+    const int fd = CreateExclusive(tmp);
+    if (fd < 0) return LastSystemError();
+    bool ok = false;
+    try {
+        ok = write(fd);
+        entries_.push_back({target, tmp, false, {}});
+    } catch (...) {
+        CloseFile(fd);
+        fs::remove(tmp, ec);
+        throw;
+    }
+    if (CloseFile(fd) != 0) ok = false;
+    if (ok) return {};
+    entries_.pop_back();
+    fs::remove(tmp, ec);
+    return std::make_error_code(std::errc::io_error);
+}
+
+void TFileReplacements::FlushAll() {
+    if (entries_.size() > 1) {
+        std::vector<fs::path> folders;
+        for (const Entry& e : entries_)
+            AddOnce(folders, FolderOf(e.target));
+        if (SyncFileSystems(folders)) return;
+    }
+    // One file alone is flushed by itself, without the rest of its file system.
+    for (Entry& e : entries_)
+        e.error = FlushFile(e.temporary);
+}
+
+std::vector<std::error_code> TFileReplacements::Commit() {
+    FlushAll();
+    std::vector<std::error_code> errors;
+    std::vector<fs::path> renamedIn;
+    std::error_code previous;
+    for (Entry& e : entries_) {
+        if (!e.error && e.afterPrevious && previous) e.error = previous;
+        if (!e.error) e.error = RenameOver(e.temporary, e.target);
+        std::error_code ec;
+        if (e.error)
+            fs::remove(e.temporary, ec);
+        else
+            AddOnce(renamedIn, FolderOf(e.target));
+        previous = e.error;
+        errors.push_back(e.error);
+    }
+    entries_.clear();
+    for (const fs::path& folder : renamedIn)
+        FlushFolder(folder);
+    return errors;
+}
+
+std::error_code ReplaceFileDurably(const fs::path& target, const std::function<bool(int fd)>& write) {
+    TFileReplacements one;
+    if (const std::error_code failure = one.Add(target, write)) return failure;
+    return one.Commit().front();
+}
+
+std::string FileErrorText(const std::error_code& error) {
+#ifdef _WIN32
+    if (error.category() == std::system_category()) {
+        switch (error.value()) {
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return "the file is open in another program";
+        case ERROR_ACCESS_DENIED:
+            return "access denied (a read-only file, or open in another program)";
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+        case ERROR_DIRECTORY:
+            return "a file name that Windows does not allow";
+        case ERROR_FILENAME_EXCED_RANGE:
+            return "the path is too long";
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_FILE_NOT_FOUND:
+            return "no such folder";
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return "the disk is full";
+        default:
+            return "Windows error " + std::to_string(error.value());
+        }
+    }
+#endif
+    return error.message();
+}
+
+#ifdef _WIN32
+namespace {
+
+bool CopyBytesAndTimes(const fs::path& from, int out) {
+    const HANDLE in = CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (in == INVALID_HANDLE_VALUE) return false;
+    FILETIME created, accessed, written;
+    bool ok = GetFileTime(in, &created, &accessed, &written);
+    std::vector<char> buf(kCopyBlock);
+    while (ok) {
+        DWORD got = 0;
+        if (!ReadFile(in, buf.data(), static_cast<DWORD>(buf.size()), &got, nullptr)) {
+            ok = false;
+            break;
+        }
+        if (got == 0) break;
+        if (_write(out, buf.data(), got) != static_cast<int>(got)) ok = false;
+    }
+    CloseHandle(in);
+    return ok && SetFileTime(reinterpret_cast<HANDLE>(_get_osfhandle(out)), &created, &accessed, &written);
+}
+
+} // namespace
+#else
+namespace {
+
+// Copies inside the system where it can, else through a buffer.
+bool CopyBytes(int in, int out) {
+    bool kernel = true;
+    std::vector<char> buf;
+    for (;;) {
+        if (kernel) {
+            const ssize_t got = ::copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0);
+            if (got > 0) continue;
+            if (got == 0) return true;
+            if (errno == EINTR) continue;
+            // Not between these two files (another file system, an old kernel): the buffer does it;
+            // a real failure shows itself there too.
+            kernel = false;
+            buf.resize(kCopyBlock);
+        }
+        const ssize_t got = ::read(in, buf.data(), buf.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) return true;
+        ssize_t done = 0;
+        while (done < got) {
+            const ssize_t put = ::write(out, buf.data() + done, static_cast<std::size_t>(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) return false;
+            done += put;
+        }
+    }
+}
+
+bool CopyBytesAndTimes(const fs::path& from, int out) {
+    struct stat st;
+    if (::stat(from.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    int in;
+    do {
+        in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (in < 0 && errno == EINTR);
+    if (in < 0) return false;
+    bool ok = CopyBytes(in, out);
+    // POSIX keeps no creation time; the access and write times go over.
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ok = ok && ::futimens(out, times) == 0;
+    ::close(in);
+    return ok;
+}
+
+} // namespace
+#endif
+
+bool FileCopy(const fs::path& from, const fs::path& to, TFileReplacements* batch) {
+    // A copy that fails halfway leaves an older file of that name (a previous backup) as it was.
+    const auto write = [&](int out) { return CopyBytesAndTimes(from, out); };
+    return !(batch ? batch->Add(to, write) : ReplaceFileDurably(to, write));
+}
+
+bool WriteFileReplacing(const fs::path& target, std::string_view bytes) {
+    return !ReplaceFileDurably(target, [&](int fd) {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+#ifdef _WIN32
+            const int put = _write(fd, bytes.data() + done, static_cast<unsigned>(bytes.size() - done));
+#else
+            const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (put < 0 && errno == EINTR) continue;
+#endif
+            if (put <= 0) return false;
+            done += static_cast<std::size_t>(put);
+        }
+        return true;
+    });
+}
+
+} // namespace tintora

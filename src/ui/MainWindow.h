@@ -1,0 +1,132 @@
+#pragma once
+
+// The main window: the folder tree, the file list, the output folder and the buttons that
+// start and stop the conversion and open the settings dialog. Its state is the window
+// model's; the widgets show it and pass the user's actions on.
+
+#include <QMainWindow>
+#include <QString>
+
+#include <filesystem>
+#include <memory>
+
+#include "AppSinks.h"
+#include "MainWindowModel.h"
+
+class QComboBox;
+class QFileDialog;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QStatusBar;
+class QTableView;
+class QTimer;
+
+namespace tintora {
+
+class TFileListItemModel;
+class TSettingsDialog;
+class TPreviewPane;
+class TFolderTree;
+class TUiPrompts;
+
+class TMainWindow : public QMainWindow, private TStatusSink {
+    Q_OBJECT
+public:
+    // exeFileName stands for the executable's path (settings file and work folder beside it);
+    // empty: the running executable.
+    explicit TMainWindow(TUiPrompts* prompts = nullptr, const QString& exeFileName = QString(),
+                    QWidget* parent = nullptr);
+    ~TMainWindow() override;
+
+    QLabel* SourceFolderLabel = nullptr;
+    QWidget* TreePanel = nullptr;
+    QSplitter* Splitter = nullptr;
+    QStatusBar* StatusBar = nullptr;
+    QProgressBar* Progress = nullptr;
+    QWidget* ListPanel = nullptr;
+    QWidget* ControlStrip = nullptr;
+    QLabel* FileKindLabel = nullptr;
+    QComboBox* FileKindFilter = nullptr;
+    QPushButton* ChooseOutputFolder = nullptr;
+    QLineEdit* OutputFolder = nullptr;
+    QPushButton* OpenSettings = nullptr;
+    QLabel* TargetNoteLabel = nullptr;
+    QLabel* TargetKindLabel = nullptr;
+    QPushButton* StartBatch = nullptr;
+    QPushButton* Quit = nullptr;
+    QPushButton* StopBatch = nullptr;
+    QTableView* FileList = nullptr;
+    QTimer* FolderChangeTimer = nullptr;
+    QFileDialog* OutputFolderChooser = nullptr;
+    TFolderTree* FolderTree = nullptr;
+    TSettingsDialog* SettingsDialog = nullptr;
+    TPreviewPane* Preview = nullptr;
+
+    // Everything the window shows: listing, sort, selection, folders, colours, the batch.
+    TMainWindowModel Model;
+    TFileListItemModel* ListModel = nullptr;
+
+    std::filesystem::path AppFolder;
+    std::filesystem::path SettingsFileName;
+
+    QString preFolder() const { return QString::fromStdU16String(Model.preFolder()); }
+
+    void OnCreate();
+    void OnShow();
+    void OnClose();
+    void OnDestroy();
+    void SettingsFileIn(const std::filesystem::path& FName);
+    void SettingsFileOut(const std::filesystem::path& FName);
+
+    void OnFolderChangeSettled();
+    void OnChooseOutputFolder();
+    void OnOutputFolderChosen();
+    void OnOpenSettings();
+    void OnStartBatch();
+    void OnStopBatch();
+    void OnQuit();
+
+    void FileListMake(const QString& folder);
+    void OnFileKindSelected();
+    void OnColumnClicked(int column);
+    void OnOpenSelectedDrawing();
+    // Shows the current row's drawing in the preview, as it prints now and after the conversion.
+    void PreviewShow();
+
+    // The status bar's text.
+    QString StatusBarText() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class TBatchRelay;
+    friend class TBatchRelayTo<TMainWindow>;
+
+    void StatusText(const std::u16string& text) override;
+
+    void BuildLayout();
+    void SetStatus(const QString& text);
+    void TimerStart();
+    // The list view shows the model's rows and its selection again.
+    void ListShow();
+    void ListSelectionChanged();
+    void BatchControls(bool running);
+    void BatchFileStart(std::size_t index, std::size_t count);
+    void BatchFileDone();
+    void BatchDone(const TBatchSummary& summary);
+
+    TUiPrompts& prompts_;
+    QString exeFileName_;
+    std::unique_ptr<TBatchRelay> relay_;
+    bool shown_ = false;
+    bool closed_ = false;
+    bool listShowing_ = false;
+};
+
+} // namespace tintora

@@ -1,0 +1,48 @@
+#pragma once
+
+// The result list after a batch in which some files were not converted: the counts, every
+// such file with its reason, and a button that copies it all as text.
+
+#include "WinControls.h"
+
+#include <string>
+
+#include "BatchReport.h"
+
+namespace tintora {
+
+class TBatchResultWindow {
+public:
+    explicit TBatchResultWindow(const TBatchSummary& summary);
+    ~TBatchResultWindow();
+    TBatchResultWindow(const TBatchResultWindow&) = delete;
+    TBatchResultWindow& operator=(const TBatchResultWindow&) = delete;
+
+    // Creates the window over owner, shown; ShowModal also waits until it is closed.
+    HWND Create(HWND owner);
+    void ShowModal(HWND owner);
+
+    HWND Handle = nullptr;
+    HWND LabelCount = nullptr;
+    HWND ListResult = nullptr;
+    HWND ButtonCopy = nullptr;
+    HWND ButtonClose = nullptr;
+
+    // What "コピー" puts on the clipboard.
+    const std::u16string& ReportText() const { return text_; }
+
+    void ButtonCopyClick();
+    void ButtonCloseClick();
+
+private:
+    friend LRESULT CALLBACK WindowProcOf<TBatchResultWindow>(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    LRESULT Message(UINT msg, WPARAM wParam, LPARAM lParam);
+    void ControlsCreate();
+    void Layout();
+
+    TBatchSummary summary_;
+    std::u16string text_;
+    bool closed_ = false;
+};
+
+} // namespace tintora

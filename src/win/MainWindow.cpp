@@ -1,0 +1,440 @@
+#include "MainWindow.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "MainWindowBatchRelay.h"
+#include "FileRows.h"
+#include "WindowLayout.h"
+#include "SettingsFile.h"
+#include "SettingsDialog.h"
+#include "WinPrompts.h"
+#include "FolderTree.h"
+
+namespace tintora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr UINT_PTR kFolderChangeTimer = 1;
+constexpr UINT kTimerInterval = 200;
+constexpr int kSourceFolderLabelHeight = 16;
+constexpr int kControlStripHeight = 80;
+constexpr int kStatusBarHeight = 19;
+constexpr int kProgressWidth = 160;
+constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr std::array<int, 6> kDesignedColumnWidths = {100, 44, 100, 80, 80, 44};
+
+const std::u16string kSourceFolderCaption = u"参照フォルダ：";
+
+BOOL CALLBACK MonitorFound(HMONITOR monitor, HDC, LPRECT, LPARAM screens) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoW(monitor, &info)) return TRUE;
+    auto& list = *reinterpret_cast<std::vector<TScreenRect>*>(screens);
+    const RECT& r = info.rcWork;
+    const TScreenRect rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+    // The primary screen first: a window on no screen goes there.
+    if (info.dwFlags & MONITORINFOF_PRIMARY)
+        list.insert(list.begin(), rect);
+    else
+        list.push_back(rect);
+    return TRUE;
+}
+
+std::vector<TScreenRect> AvailableScreens() {
+    std::vector<TScreenRect> screens;
+    EnumDisplayMonitors(nullptr, nullptr, MonitorFound, reinterpret_cast<LPARAM>(&screens));
+    return screens;
+}
+
+TFrameExtents FrameOf(HWND window) {
+    RECT r{0, 0, 0, 0};
+    AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
+    return {-r.left, -r.top, r.right, r.bottom};
+}
+
+fs::path RunningExecutable() {
+    std::vector<wchar_t> path(32768);
+    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    return fs::path(std::wstring(path.data(), n));
+}
+
+} // namespace
+
+TMainWindow::TMainWindow(TWinPrompts* prompts, fs::path exeFileName)
+    : prompts_(prompts ? *prompts : DefaultWinPrompts()), exeFileName_(std::move(exeFileName)) {
+    SettingsDialog = std::make_unique<TSettingsDialog>(Model, prompts_);
+}
+
+TMainWindow::~TMainWindow() {
+    if (IsWindow(Handle)) DestroyWindow(Handle);
+    OnDestroy();
+}
+
+HWND TMainWindow::Create() {
+    const wchar_t* cls =
+        WindowClassRegister(L"TMainWindow", WindowProcOf<TMainWindow>, GetSysColorBrush(COLOR_BTNFACE), AppIcon(GetSystemMetrics(SM_CXICON)));
+    RECT r{0, 0, 773, 375};
+    AdjustWindowRectEx(&r, kStyle, FALSE, 0);
+    CreateWindowExW(WS_EX_CONTROLPARENT, cls, L"Tintora Ver.1.10", kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                    r.right - r.left, r.bottom - r.top, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+    if (Handle) {
+        SendMessageW(Handle, WM_SETICON, ICON_SMALL,
+                     reinterpret_cast<LPARAM>(AppIcon(GetSystemMetrics(SM_CXSMICON))));
+    }
+    return Handle;
+}
+
+void TMainWindow::Show(int nCmdShow) {
+    // The settings move and size the window, so they are applied before it appears, once.
+    if (!shown_) {
+        shown_ = true;
+        OnShow();
+    }
+    ShowWindow(Handle, nCmdShow);
+    UpdateWindow(Handle);
+}
+
+void TMainWindow::ControlsCreate() {
+    HWND h = Handle;
+    SourceFolderLabel = ControlCreate(h, L"STATIC", kSourceFolderCaption, SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, 0, 0, 773,
+                           kSourceFolderLabelHeight, kSourceFolderLabel);
+    FolderTree = std::make_unique<TFolderTree>(h, kTreePanel, 0, kSourceFolderLabelHeight, panelWidth_, 200);
+
+    // The strip of controls above the list (ControlStrip); Layout moves it with the tree's width.
+    FileKindLabel = LabelCreate(h, u"ファイルの種類：", 0, 0, kFileKindLabel);
+    FileKindFilter = ControlCreate(h, WC_COMBOBOXW, u"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0, 0, 198, 240,
+                              kFileKindFilter);
+    for (std::u16string_view entry : kFileKindEntries)
+        SendMessageW(FileKindFilter, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(W(std::u16string(entry))));
+    SendMessageW(FileKindFilter, CB_SETCURSEL, 0, 0);
+    ChooseOutputFolder = ControlCreate(h, WC_BUTTONW, u"保存先フォルダ", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 105, 25, kChooseOutputFolder);
+    OutputFolder = ControlCreate(h, WC_EDITW, u"", ES_READONLY | ES_AUTOHSCROLL, 0, 0, 303, 24, kOutputFolder, WS_EX_CLIENTEDGE);
+    OpenSettings = ControlCreate(h, WC_BUTTONW, u"変換設定(&S)", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 106, 36, kOpenSettings);
+    TargetNoteLabel = LabelCreate(h, u"※変換対象は", 0, 0, kTargetNoteLabel);
+    TargetKindLabel = LabelCreate(h, u"JWWのみ", 0, 0, kTargetKindLabel);
+    StartBatch = ControlCreate(h, WC_BUTTONW, u"変換 (&T)", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 106, 46, kStartBatch);
+    Quit = ControlCreate(h, WC_BUTTONW, u"終了 (&X)", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 106, 25, kQuit);
+    StopBatch = ControlCreate(h, WC_BUTTONW, u"中止", BS_PUSHBUTTON | WS_TABSTOP | WS_DISABLED, 0, 0, 75, 46,
+                               kStopBatch);
+
+    FileList = ControlCreate(h, WC_LISTVIEWW, u"",
+                              LVS_REPORT | LVS_SHOWSELALWAYS | LVS_OWNERDATA | WS_TABSTOP, 0, 0, 100, 100,
+                              kFileList, WS_EX_CLIENTEDGE);
+    ListView_SetExtendedListViewStyle(FileList, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    for (int i = 0; i < 6; ++i) {
+        const std::u16string caption(kFileColumnCaptions[static_cast<std::size_t>(i)]);
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
+        column.fmt = i == 4 ? LVCFMT_RIGHT : LVCFMT_LEFT;
+        column.cx = kDesignedColumnWidths[static_cast<std::size_t>(i)];
+        column.pszText = const_cast<wchar_t*>(W(caption));
+        column.iSubItem = i;
+        ListView_InsertColumn(FileList, i, &column);
+    }
+
+    StatusBar = ControlCreate(h, STATUSCLASSNAMEW, u"", 0, 0, 0, 0, 0, kStatusBar);
+    SendMessageW(StatusBar, SB_SETMINHEIGHT, kStatusBarHeight, 0);
+    Progress = ControlCreate(StatusBar, PROGRESS_CLASSW, u"", 0, 0, 0, kProgressWidth, 15, kProgress);
+    ShowWindow(Progress, SW_HIDE);
+}
+
+void TMainWindow::Layout() {
+    RECT client{};
+    GetClientRect(Handle, &client);
+    const int width = client.right, height = client.bottom;
+    // A narrower window narrows the tree first, so that the strip of buttons still shows; a
+    // minimised one has no width to go by.
+    if (width > 0)
+        panelWidth_ = std::clamp(panelWidth_, kPanelMinWidth,
+                                 std::max(kPanelMinWidth, width - kSplitterWidth - kControlStripWidth));
+    MoveWindow(SourceFolderLabel, 0, 0, width, kSourceFolderLabelHeight, TRUE);
+
+    SendMessageW(StatusBar, WM_SIZE, 0, 0);
+    RECT bar{};
+    GetWindowRect(StatusBar, &bar);
+    const int barHeight = bar.bottom - bar.top;
+    const bool progress = IsWindowVisible(Progress) != FALSE;
+    const std::array<int, 2> parts = {progress ? std::max(0, width - kProgressWidth - 4) : -1, -1};
+    SendMessageW(StatusBar, SB_SETPARTS, progress ? 2 : 1, reinterpret_cast<LPARAM>(parts.data()));
+    if (progress) {
+        RECT part{};
+        SendMessageW(StatusBar, SB_GETRECT, 1, reinterpret_cast<LPARAM>(&part));
+        MoveWindow(Progress, part.left + 1, part.top + 1, part.right - part.left - 2, part.bottom - part.top - 2,
+                   TRUE);
+    }
+
+    const int top = kSourceFolderLabelHeight, middle = std::max(0, height - kSourceFolderLabelHeight - barHeight);
+    MoveWindow(FolderTree->Handle(), 0, top, panelWidth_, middle, TRUE);
+    const int x = panelWidth_ + kSplitterWidth;
+    struct TPlace {
+        HWND control;
+        int left, top, width, height; // within ControlStrip; a width of 0 keeps the control's own
+    };
+    const std::array<TPlace, 10> places = {{{FileKindLabel, 5, 5, 0, 0},
+                                            {FileKindFilter, 107, 2, 198, 240},
+                                            {ChooseOutputFolder, 2, 27, 105, 25},
+                                            {OutputFolder, 2, 52, 303, 24},
+                                            {OpenSettings, 311, 2, 106, 36},
+                                            {TargetNoteLabel, 312, 40, 0, 0},
+                                            {TargetKindLabel, 328, 60, 0, 0},
+                                            {StartBatch, 423, 2, 106, 46},
+                                            {Quit, 423, 51, 106, 25},
+                                            {StopBatch, 535, 2, 75, 46}}};
+    for (const TPlace& p : places) {
+        UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+        if (p.width == 0) flags |= SWP_NOSIZE;
+        SetWindowPos(p.control, nullptr, x + p.left, top + p.top, p.width, p.height, flags);
+    }
+    MoveWindow(FileList, x, top + kControlStripHeight, std::max(0, width - x), std::max(0, middle - kControlStripHeight), TRUE);
+    // The splitter and the strip are the window's own background: repaint them with the move.
+    InvalidateRect(Handle, nullptr, TRUE);
+}
+
+void TMainWindow::SplitterDrag(int x) {
+    panelWidth_ = x; // Layout keeps it within bounds
+    Layout();
+}
+
+void TMainWindow::OnCreate() {
+    ControlsCreate();
+    FolderTree->RootFolderSet(u"");
+    FolderTree->SelectFolderSet(u"");
+    Layout();
+}
+
+void TMainWindow::OnShow() {
+    const fs::path exe = exeFileName_.empty() ? RunningExecutable() : exeFileName_;
+    AppFolder = exe.parent_path();
+    Model.WorkFolderSet(AppFolder);
+    SettingsFileName = tintora::SettingsFileName(exe);
+    SettingsFileIn(SettingsFileName);
+    Model.DocumentsCreate();
+    FolderTree->SelectFolderSet(Model.preFolder());
+    Model.SortReset();
+    TextSet(SourceFolderLabel, kSourceFolderCaption + Model.preFolder());
+    FileListMake(Model.preFolder());
+    TimerStart();
+}
+
+void TMainWindow::OnClose() {
+    TimerStop();
+    // A running batch stops after the file it is writing; the rest of the closing follows.
+    Model.Close();
+    SettingsFileOut(SettingsFileName);
+}
+
+void TMainWindow::OnDestroy() {
+    // The batch's thread reports to this window until it has ended.
+    Model.BatchStop();
+    Model.BatchWait();
+    std::lock_guard lock(reportsMutex_);
+    reports_.clear();
+}
+
+void TMainWindow::SettingsFileIn(const fs::path& FName) {
+    TSettingsData s;
+    s.OutputFolder = TextGet(OutputFolder);
+    tintora::SettingsFileIn(FName, s);
+    // A damaged or foreign file must not put the window off the screen or hide a control.
+    const TFrameExtents frame = FrameOf(Handle);
+    LayoutClamp(s, AvailableScreens(), frame);
+    panelWidth_ = s.PanelWidth;
+    SetWindowPos(Handle, nullptr, s.FormLeft, s.FormTop, s.FormWidth + frame.Left + frame.Right,
+                 s.FormHeight + frame.Top + frame.Bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+    Model.SettingsApply(s);
+    TextSet(OutputFolder, s.OutputFolder);
+    SendMessageW(FileKindFilter, CB_SETCURSEL, static_cast<WPARAM>(s.FileKindIndex), 0);
+    for (int i = 0; i < 6; ++i)
+        ListView_SetColumnWidth(FileList, i, s.ColumnWidths[static_cast<std::size_t>(i)]);
+    SettingsDialog->Left = s.SettingsDialogLeft;
+    SettingsDialog->Top = s.SettingsDialogTop;
+    Layout();
+}
+
+void TMainWindow::SettingsFileOut(const fs::path& FName) {
+    TSettingsData s;
+    // A minimised or maximised window keeps the place it comes back to.
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    GetWindowPlacement(Handle, &placement);
+    RECT outer = placement.rcNormalPosition;
+    if (!IsIconic(Handle) && !IsZoomed(Handle)) GetWindowRect(Handle, &outer);
+    const TFrameExtents frame = FrameOf(Handle);
+    s.FormLeft = outer.left;
+    s.FormTop = outer.top;
+    s.FormWidth = outer.right - outer.left - frame.Left - frame.Right;
+    s.FormHeight = outer.bottom - outer.top - frame.Top - frame.Bottom;
+    s.PanelWidth = panelWidth_;
+    Model.SettingsCollect(s);
+    for (int i = 0; i < 6; ++i)
+        s.ColumnWidths[static_cast<std::size_t>(i)] = ListView_GetColumnWidth(FileList, i);
+    s.SettingsDialogLeft = SettingsDialog->Left;
+    s.SettingsDialogTop = SettingsDialog->Top;
+    tintora::SettingsFileOut(FName, s);
+}
+
+void TMainWindow::TimerStart() {
+    SetTimer(Handle, kFolderChangeTimer, kTimerInterval, nullptr);
+}
+
+void TMainWindow::TimerStop() {
+    KillTimer(Handle, kFolderChangeTimer);
+}
+
+void TMainWindow::OnFolderChangeSettled() {
+    TimerStop();
+    const std::u16string folder = FolderTree->SelectFolder();
+    if (!folder.empty() && folder != Model.preFolder()) {
+        TextSet(SourceFolderLabel, kSourceFolderCaption + folder);
+        FileListMake(folder);
+    }
+    TimerStart();
+}
+
+void TMainWindow::OnChooseOutputFolder() {
+    const std::optional<std::u16string> folder =
+        prompts_.FolderChoose(Handle, u"変換後のファイルを保存するフォルダを指定して下さい", TextGet(OutputFolder));
+    if (folder) OnOutputFolderChosen(*folder);
+}
+
+void TMainWindow::OnOutputFolderChosen(const std::u16string& folder) {
+    TextSet(OutputFolder, folder);
+    Model.OutputFolder = folder;
+}
+
+void TMainWindow::OnOpenSettings() {
+    TimerStop();
+    SettingsDialog->ShowModal(Handle, fs::path(std::u16string(Model.preFolder())));
+    TimerStart();
+}
+
+void TMainWindow::OnQuit() {
+    SendMessageW(Handle, WM_CLOSE, 0, 0);
+}
+
+std::u16string TMainWindow::StatusBarText() const {
+    const auto length = LOWORD(SendMessageW(StatusBar, SB_GETTEXTLENGTHW, 0, 0));
+    std::vector<wchar_t> text(static_cast<std::size_t>(length) + 1);
+    SendMessageW(StatusBar, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text.data()));
+    return U(text.data());
+}
+
+void TMainWindow::SetStatus(const std::u16string& text) {
+    SendMessageW(StatusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(W(text)));
+    // The text must be visible before the work that follows it, which holds the message loop.
+    UpdateWindow(StatusBar);
+}
+
+void TMainWindow::StatusText(const std::u16string& text) {
+    SetStatus(text);
+}
+
+void TMainWindow::Command(int id, int code) {
+    switch (id) {
+    case kChooseOutputFolder:
+        if (code == BN_CLICKED) OnChooseOutputFolder();
+        break;
+    case kOpenSettings:
+        if (code == BN_CLICKED) OnOpenSettings();
+        break;
+    case kStartBatch:
+        if (code == BN_CLICKED) OnStartBatch();
+        break;
+    case kQuit:
+        if (code == BN_CLICKED) OnQuit();
+        break;
+    case kStopBatch:
+        if (code == BN_CLICKED) OnStopBatch();
+        break;
+    case kFileKindFilter:
+        if (code == CBN_SELCHANGE) OnFileKindSelected();
+        break;
+    default:
+        break;
+    }
+}
+
+LRESULT TMainWindow::Message(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_CREATE:
+        OnCreate();
+        return 0;
+    case WM_SIZE:
+        Layout();
+        return 0;
+    case WM_GETMINMAXINFO: {
+        const TFrameExtents frame = FrameOf(Handle);
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        info->ptMinTrackSize.x = kMainWindowMinWidth + frame.Left + frame.Right;
+        info->ptMinTrackSize.y = kMainWindowMinHeight + frame.Top + frame.Bottom;
+        return 0;
+    }
+    case WM_TIMER:
+        if (wParam == kFolderChangeTimer) OnFolderChangeSettled();
+        return 0;
+    case WM_COMMAND:
+        Command(LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    case WM_NOTIFY:
+        return Notify(reinterpret_cast<NMHDR*>(lParam));
+    case WM_CTLCOLORSTATIC:
+        if (reinterpret_cast<HWND>(lParam) == SourceFolderLabel) {
+            SetBkColor(reinterpret_cast<HDC>(wParam), RGB(255, 255, 255));
+            return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
+        }
+        break;
+    case WM_SETCURSOR:
+        if (reinterpret_cast<HWND>(wParam) == Handle && LOWORD(lParam) == HTCLIENT) {
+            POINT p{};
+            GetCursorPos(&p);
+            ScreenToClient(Handle, &p);
+            if (p.x >= panelWidth_ && p.x < panelWidth_ + kSplitterWidth) {
+                SetCursor(LoadCursorW(nullptr, IDC_SIZEWE));
+                return TRUE;
+            }
+        }
+        break;
+    case WM_LBUTTONDOWN:
+        if (GET_X_LPARAM(lParam) >= panelWidth_ && GET_X_LPARAM(lParam) < panelWidth_ + kSplitterWidth) {
+            splitterDragging_ = true;
+            SetCapture(Handle);
+        }
+        return 0;
+    case WM_MOUSEMOVE:
+        if (splitterDragging_) SplitterDrag(GET_X_LPARAM(lParam));
+        return 0;
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+        if (splitterDragging_) {
+            splitterDragging_ = false;
+            if (msg == WM_LBUTTONUP) ReleaseCapture();
+        }
+        return 0;
+    case kBatchReportMessage:
+        BatchReports();
+        return 0;
+    case WM_CLOSE:
+        if (!closed_ && shown_) {
+            closed_ = true;
+            OnClose();
+        }
+        DestroyWindow(Handle);
+        return 0;
+    case WM_DESTROY:
+        TimerStop();
+        if (QuitOnDestroy) PostQuitMessage(0);
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(Handle, msg, wParam, lParam);
+}
+
+} // namespace tintora

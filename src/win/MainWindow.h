@@ -1,0 +1,152 @@
+#pragma once
+
+// The main window: the folder tree, the file list, the output folder and the buttons that
+// start and stop the conversion and open the settings dialog. Its state is the window
+// model's; the controls show it and pass the user's actions on.
+
+#include "WinControls.h"
+
+#include <commctrl.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "AppSinks.h"
+#include "MainWindowModel.h"
+
+namespace tintora {
+
+class TSettingsDialog;
+class TWinPrompts;
+class TFolderTree;
+
+// The control IDs of the main window, which its notifications carry and tests find them by.
+enum TMainWindowControl : int {
+    kSourceFolderLabel = 101,
+    kTreePanel,
+    kStatusBar,
+    kProgress,
+    kFileKindLabel,
+    kFileKindFilter,
+    kChooseOutputFolder,
+    kOutputFolder,
+    kOpenSettings,
+    kTargetNoteLabel,
+    kTargetKindLabel,
+    kStartBatch,
+    kQuit,
+    kStopBatch,
+    kFileList,
+};
+
+class TMainWindow : private TStatusSink {
+public:
+    // exeFileName stands for the executable's path (settings file and work folder beside it);
+    // empty: the running executable.
+    explicit TMainWindow(TWinPrompts* prompts = nullptr, std::filesystem::path exeFileName = {});
+    ~TMainWindow() override;
+    TMainWindow(const TMainWindow&) = delete;
+    TMainWindow& operator=(const TMainWindow&) = delete;
+
+    // Creates the window and its controls, hidden.
+    HWND Create();
+    // Applies the settings and lists the stored folder at the first showing, then shows it.
+    void Show(int nCmdShow);
+    // The program ends when its window has gone; a test's window does not end the test.
+    bool QuitOnDestroy = false;
+
+    HWND Handle = nullptr;
+    HWND SourceFolderLabel = nullptr;
+    HWND StatusBar = nullptr;
+    HWND Progress = nullptr;
+    HWND FileKindLabel = nullptr;
+    HWND FileKindFilter = nullptr;
+    HWND ChooseOutputFolder = nullptr;
+    HWND OutputFolder = nullptr;
+    HWND OpenSettings = nullptr;
+    HWND TargetNoteLabel = nullptr;
+    HWND TargetKindLabel = nullptr;
+    HWND StartBatch = nullptr;
+    HWND Quit = nullptr;
+    HWND StopBatch = nullptr;
+    HWND FileList = nullptr;
+    std::unique_ptr<TFolderTree> FolderTree; // TreePanel
+    std::unique_ptr<TSettingsDialog> SettingsDialog;
+
+    // Everything the window shows: listing, sort, selection, folders, colours, the batch.
+    TMainWindowModel Model;
+
+    std::filesystem::path AppFolder;
+    std::filesystem::path SettingsFileName;
+
+    // The width of the tree panel, which the splitter changes.
+    int PanelWidth() const { return panelWidth_; }
+
+    void OnCreate();
+    void OnShow();
+    void OnClose();
+    void OnDestroy();
+    void SettingsFileIn(const std::filesystem::path& FName);
+    void SettingsFileOut(const std::filesystem::path& FName);
+
+    void OnFolderChangeSettled();
+    void OnChooseOutputFolder();
+    void OnOutputFolderChosen(const std::u16string& folder);
+    void OnOpenSettings();
+    void OnStartBatch();
+    void OnStopBatch();
+    void OnQuit();
+
+    void FileListMake(const std::u16string& folder);
+    void OnFileKindSelected();
+    void OnColumnClicked(int column);
+    void OnOpenSelectedDrawing();
+
+    // The status bar's text.
+    std::u16string StatusBarText() const;
+
+private:
+    class TBatchRelay;
+    friend class TBatchRelayTo<TMainWindow>;
+    // Posted by the batch's thread when reports wait in reports_.
+    static constexpr UINT kBatchReportMessage = WM_APP + 1;
+
+    friend LRESULT CALLBACK WindowProcOf<TMainWindow>(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    LRESULT Message(UINT msg, WPARAM wParam, LPARAM lParam);
+    void Command(int id, int code);
+    LRESULT Notify(NMHDR* header);
+    void ControlsCreate();
+    void Layout();
+    void StatusText(const std::u16string& text) override;
+    void SetStatus(const std::u16string& text);
+    void TimerStart();
+    void TimerStop();
+    // The list view shows the model's rows and its selection again.
+    void ListShow();
+    void ListSelectionChanged();
+    void ListItemText(NMLVDISPINFOW* info);
+    void SplitterDrag(int x);
+    void BatchControls(bool running);
+    void BatchFileStart(std::size_t index, std::size_t count);
+    void BatchFileDone();
+    void BatchDone(const TBatchSummary& summary);
+    void BatchReports();
+
+    TWinPrompts& prompts_;
+    std::filesystem::path exeFileName_;
+    std::unique_ptr<TBatchRelay> relay_;
+    std::mutex reportsMutex_;
+    std::deque<std::function<void(TMainWindow&)>> reports_; // from the batch's thread
+    int panelWidth_ = 200;
+    int progress_ = 0;
+    bool shown_ = false;
+    bool closed_ = false;
+    bool listShowing_ = false;
+    bool splitterDragging_ = false;
+};
+
+} // namespace tintora

@@ -1,0 +1,93 @@
+#include "MainWindow.h"
+
+#include <vector>
+
+#include "WinPrompts.h"
+
+namespace tintora {
+
+void TMainWindow::FileListMake(const std::u16string& folder) {
+    TimerStop();
+    Model.FileKindIndex = static_cast<int>(SendMessageW(FileKindFilter, CB_GETCURSEL, 0, 0));
+    Model.FileListMake(folder, *this);
+    ListShow();
+    TimerStart();
+}
+
+void TMainWindow::ListShow() {
+    // The list view reports the selection being put back; that is not the user's.
+    listShowing_ = true;
+    ListView_SetItemCountEx(FileList, static_cast<int>(Model.Rows().size()), LVSICF_NOSCROLL);
+    ListView_SetItemState(FileList, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    for (std::size_t row = 0; row < Model.Rows().size(); ++row)
+        if (Model.Selected(row)) ListView_SetItemState(FileList, static_cast<int>(row), LVIS_SELECTED, LVIS_SELECTED);
+    InvalidateRect(FileList, nullptr, TRUE);
+    listShowing_ = false;
+}
+
+void TMainWindow::ListSelectionChanged() {
+    if (listShowing_) return;
+    std::vector<std::size_t> rows;
+    for (int i = ListView_GetNextItem(FileList, -1, LVNI_SELECTED); i >= 0;
+         i = ListView_GetNextItem(FileList, i, LVNI_SELECTED))
+        rows.push_back(static_cast<std::size_t>(i));
+    Model.SelectRows(rows);
+}
+
+void TMainWindow::ListItemText(NMLVDISPINFOW* info) {
+    LVITEMW& item = info->item;
+    if (!(item.mask & LVIF_TEXT) || item.cchTextMax <= 0) return;
+    const auto row = static_cast<std::size_t>(item.iItem);
+    const std::u16string* text = nullptr;
+    if (row < Model.Rows().size() && item.iSubItem >= 0 && item.iSubItem < 6)
+        text = &Model.Rows()[row].Column(item.iSubItem);
+    const std::size_t n = text ? std::min(text->size(), static_cast<std::size_t>(item.cchTextMax - 1)) : 0;
+    if (text) text->copy(reinterpret_cast<char16_t*>(item.pszText), n);
+    item.pszText[n] = L'\0';
+}
+
+void TMainWindow::OnFileKindSelected() {
+    FileListMake(Model.preFolder());
+}
+
+void TMainWindow::OnColumnClicked(int column) {
+    Model.ColumnClick(column);
+    ListShow();
+}
+
+void TMainWindow::OnOpenSelectedDrawing() {
+    const TOpenRequest open = Model.OpenCheck();
+    if (open.Beep) prompts_.Beep();
+    if (!open.Message.empty()) prompts_.MessageShow(Handle, open.Message, open.Beep ? MB_ICONERROR : 0);
+    if (open.Check == TOpenCheck::Ok) prompts_.FileOpen(open.Path);
+    SetStatus(open.Status);
+}
+
+LRESULT TMainWindow::Notify(NMHDR* header) {
+    if (header->hwndFrom != FileList) return 0;
+    switch (header->code) {
+    case LVN_GETDISPINFOW:
+        ListItemText(reinterpret_cast<NMLVDISPINFOW*>(header));
+        return 0;
+    case LVN_ITEMCHANGED: {
+        const auto* change = reinterpret_cast<NMLISTVIEW*>(header);
+        if ((change->uChanged & LVIF_STATE) && ((change->uNewState ^ change->uOldState) & LVIS_SELECTED))
+            ListSelectionChanged();
+        return 0;
+    }
+    case LVN_ODSTATECHANGED:
+        ListSelectionChanged();
+        return 0;
+    case LVN_COLUMNCLICK:
+        OnColumnClicked(reinterpret_cast<NMLISTVIEW*>(header)->iSubItem);
+        return 0;
+    case NM_DBLCLK:
+        // A double-click anywhere in the list, on an item or not, asks to open the selected file.
+        OnOpenSelectedDrawing();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+} // namespace tintora

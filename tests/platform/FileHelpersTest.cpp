@@ -1,0 +1,240 @@
+#include <algorithm>
+#include <ctime>
+#include <functional>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "FileHelpers.h"
+#include "PlatformTestSupport.h"
+
+using namespace tintora;
+using namespace tintora::test;
+namespace fs = std::filesystem;
+
+TEST(FileHelpers, WildcardsMatchAsWindowsDoes) {
+    const struct {
+        const char16_t* name;
+        const char16_t* pattern;
+        bool match;
+    } cases[] = {
+        {u"plan.jww", u"*", true},
+        {u".hidden", u"*", true},
+        {u"readme", u"*.*", true},
+        {u"PLAN.JWW", u"*.jww", true},
+        {u"plan.Jww", u"*.JWW", true},
+        {u"plan.jwwx", u"*.jww", false},
+        {u"plan.jww.txt", u"*.jww", false},
+        {u"a.b.jww", u"*.jww", true},
+        {u"plan.jws", u"*.jw?", true},
+        {u"plan.jw", u"*.jw?", true}, // a trailing ? may match nothing
+        {u"plan.jwww", u"*.jw?", false},
+        {u"readme", u"*.jw?", false},
+        {u"図面.JWC", u"*.jwc", true},
+        {u"ｐｌａｎ.jww", u"ＰＬＡＮ.jww", true}, // fullwidth letters fold too
+        {u"ab", u"a?b", false},
+        {u"axb", u"a?b", true},
+        {u"", u"*", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WildcardMatch(c.name, c.pattern), c.match) << U8(c.name) << " against " << U8(c.pattern);
+}
+
+TEST(FileHelpers, ExtensionsComeFromTheLastDotOfTheName) {
+    EXPECT_EQ(ExtractFileExt(u"/data/plan.JWW"), u".JWW");
+    EXPECT_EQ(ExtractFileExt(u"/data/plan"), u"");
+    EXPECT_EQ(ExtractFileExt(u"/da.ta/plan"), u""); // a dot of the folder is not the name's
+    EXPECT_EQ(ExtractFileExt(u"a.tar.gz"), u".gz");
+    EXPECT_EQ(ChangeFileExt(u"/out/plan.jww", u".BAK"), u"/out/plan.BAK");
+    EXPECT_EQ(ChangeFileExt(u"/out/a.b.jww", u".BAK"), u"/out/a.b.BAK");
+    EXPECT_EQ(ChangeFileExt(u"/o.ut/plan", u".BAK"), u"/o.ut/plan.BAK");
+}
+
+TEST(FileHelpers, DecimalsAreSigned32BitOrTheDefault) {
+    const std::pair<const char*, std::int32_t> cases[] = {
+        {"0", 0},
+        {"-64", -64},
+        {"+7", 7},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483648", -9},
+        {"12a", -9},
+        {"", -9},
+        {"-", -9},
+        {" 5", -9},
+        {"abc", -9},
+    };
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(StrToIntDef(text, -9), value) << text;
+}
+
+TEST(FileHelpers, FileSearchListsFilesHiddenOnesTooButNoFolders) {
+    TempDir dir;
+    WriteText(dir.path() / "PLAN.JWW", "12345");
+    WriteText(dir.path() / ".hidden.jww", "");
+    WriteText(dir.path() / "part.jws", "x");
+    WriteText(dir.path() / "note.txt", "x");
+    fs::create_directory(dir.path() / "folder.jww");
+
+    auto names = [&](const char16_t* pattern) {
+        std::vector<std::u16string> out;
+        for (const auto& f : FileSearch(dir.path(), pattern)) {
+            EXPECT_FALSE(f.dirf);
+            out.push_back(f.name);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(names(u"*"),
+              (std::vector<std::u16string>{u".hidden.jww", u"PLAN.JWW", u"note.txt", u"part.jws"}));
+    EXPECT_EQ(names(u"*.jww"), (std::vector<std::u16string>{u".hidden.jww", u"PLAN.JWW"}));
+    EXPECT_EQ(names(u"*.jw?"), (std::vector<std::u16string>{u".hidden.jww", u"PLAN.JWW", u"part.jws"}));
+    EXPECT_TRUE(FileSearch(dir.path() / "missing", u"*").empty());
+}
+
+TEST(FileHelpers, FileSearchGivesSizeAndLocalWriteTime) {
+    TempDir dir;
+    const fs::path file = dir.path() / "a.jww";
+    WriteText(file, std::string(1234, 'x'));
+    const auto when = OldTime();
+    fs::last_write_time(file, when);
+    const std::time_t t = std::chrono::system_clock::to_time_t(
+        std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+            std::chrono::file_clock::to_sys(when)));
+    std::tm tm{};
+#ifdef _WIN32
+    localtime_s(&tm, &t);
+#else
+    localtime_r(&t, &tm);
+#endif
+    char date[16], time[16];
+    std::strftime(date, sizeof date, "%Y/%m/%d", &tm);
+    std::strftime(time, sizeof time, "%H:%M:%S", &tm);
+
+    const auto fields = FileSearch(dir.path(), u"*");
+    ASSERT_EQ(fields.size(), 1u);
+    EXPECT_EQ(fields[0].size, 1234);
+    EXPECT_EQ(U8(fields[0].date), date);
+    EXPECT_EQ(U8(fields[0].time), time);
+}
+
+TEST(FileHelpers, FileCopyKeepsTheBytesAndTimesAndReplacesAnOldCopy) {
+    TempDir dir;
+    const fs::path from = dir.path() / "plan.jww", to = dir.path() / "plan.BAK";
+    std::vector<unsigned char> bytes(4096 * 2 + 17);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<unsigned char>(i * 7);
+    WriteAll(from, bytes);
+    WriteText(to, std::string(20000, 'o')); // longer than the copy: must be truncated
+    const auto when = OldTime();
+    fs::last_write_time(from, when);
+
+    ASSERT_TRUE(FileCopy(from, to));
+    EXPECT_EQ(ReadAll(to), bytes);
+    EXPECT_EQ(fs::last_write_time(to), when);
+    EXPECT_EQ(ReadAll(from), bytes);
+}
+
+TEST(FileHelpers, FileCopyFailuresLeaveNoCopy) {
+    TempDir dir;
+    WriteText(dir.path() / "plan.jww", "abc");
+    EXPECT_FALSE(FileCopy(dir.path() / "missing.jww", dir.path() / "a.BAK"));
+    EXPECT_FALSE(fs::exists(dir.path() / "a.BAK"));
+    EXPECT_FALSE(FileCopy(dir.path() / "plan.jww", dir.path() / "nofolder" / "plan.BAK"));
+    // A folder in the way of the copy is neither written nor removed.
+    fs::create_directory(dir.path() / "plan.BAK");
+    EXPECT_FALSE(FileCopy(dir.path() / "plan.jww", dir.path() / "plan.BAK"));
+    EXPECT_TRUE(fs::is_directory(dir.path() / "plan.BAK"));
+}
+
+TEST(FileHelpers, WriteFileReplacingLeavesTheOldFileWhenItCannotWrite) {
+    TempDir dir;
+    const fs::path target = dir.path() / "a.dat";
+    ASSERT_TRUE(WriteFileReplacing(target, "one"));
+    ASSERT_TRUE(WriteFileReplacing(target, "two"));
+    EXPECT_EQ(ReadAll(target), (std::vector<unsigned char>{'t', 'w', 'o'}));
+    EXPECT_FALSE(WriteFileReplacing(dir.path() / "missing" / "a.dat", "x"));
+    // A folder under the target's name cannot be replaced; nothing is left beside it.
+    fs::create_directory(dir.path() / "b.dat");
+    EXPECT_FALSE(WriteFileReplacing(dir.path() / "b.dat", "x"));
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path()))
+        ++entries;
+    EXPECT_EQ(entries, 2u);
+}
+
+namespace {
+
+std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::function<bool(int)> Writes(std::string text) {
+    return [text](int fd) {
+        return
+#ifdef _WIN32
+            _write(fd, text.data(), static_cast<unsigned>(text.size())) == static_cast<int>(text.size());
+#else
+            ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+#endif
+    };
+}
+
+} // namespace
+
+TEST(FileReplacements, TargetsChangeOnlyAtCommitInOrderAndAFailedFileTakesItsTiedOneAlong) {
+    TempDir dir;
+    const fs::path gone = dir.path() / "gone";
+    fs::create_directory(gone);
+    WriteText(dir.path() / "a.jww", "old a");
+    {
+        TFileReplacements batch;
+        ASSERT_FALSE(batch.Add(dir.path() / "a.BAK", Writes("old a")));
+        ASSERT_FALSE(batch.Add(dir.path() / "a.jww", Writes("new a")));
+        batch.TieLastToPrevious();
+        ASSERT_FALSE(batch.Add(gone / "b.BAK", Writes("old b")));
+        ASSERT_FALSE(batch.Add(dir.path() / "b.jww", Writes("new b")));
+        batch.TieLastToPrevious();
+        ASSERT_FALSE(batch.Add(dir.path() / "c.jww", Writes("new c")));
+        // A write that fails leaves nothing and is no part of the batch.
+        EXPECT_TRUE(batch.Add(dir.path() / "d.jww", [](int) { return false; }));
+        EXPECT_EQ(batch.Count(), 5u);
+        // Until the commit, the targets are as they were; the new files wait beside them.
+        EXPECT_EQ(ReadAll(dir.path() / "a.jww"), (std::vector<unsigned char>{'o', 'l', 'd', ' ', 'a'}));
+        EXPECT_FALSE(fs::exists(dir.path() / "c.jww"));
+        EXPECT_EQ(Names(dir.path()).size(), 2u + 4u); // a.jww, gone and four temporaries ...
+        EXPECT_EQ(Names(gone).size(), 1u);            // ... and one in gone
+
+        fs::remove_all(gone); // the folder of b's backup vanishes before the commit
+        const std::vector<std::error_code> errors = batch.Commit();
+        ASSERT_EQ(errors.size(), 5u);
+        EXPECT_FALSE(errors[0]);
+        EXPECT_FALSE(errors[1]);
+        EXPECT_TRUE(errors[2]);
+        EXPECT_TRUE(errors[3]) << "an output is not put in place when its backup could not be";
+        EXPECT_FALSE(errors[4]);
+        EXPECT_EQ(batch.Count(), 0u);
+    }
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"a.BAK", "a.jww", "c.jww"}));
+    EXPECT_EQ(ReadAll(dir.path() / "a.BAK"), (std::vector<unsigned char>{'o', 'l', 'd', ' ', 'a'}));
+    EXPECT_EQ(ReadAll(dir.path() / "a.jww"), (std::vector<unsigned char>{'n', 'e', 'w', ' ', 'a'}));
+}
+
+TEST(FileReplacements, FilesNeverCommittedLeaveNothing) {
+    TempDir dir;
+    WriteText(dir.path() / "a.jww", "old a");
+    {
+        TFileReplacements batch;
+        ASSERT_FALSE(batch.Add(dir.path() / "a.jww", Writes("new a")));
+        ASSERT_FALSE(batch.Add(dir.path() / "b.jww", Writes("new b")));
+    }
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"a.jww"}));
+    EXPECT_EQ(ReadAll(dir.path() / "a.jww"), (std::vector<unsigned char>{'o', 'l', 'd', ' ', 'a'}));
+}

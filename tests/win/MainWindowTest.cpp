@@ -1,0 +1,390 @@
+#include "WinTestSupport.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <set>
+
+#include "TempFolder.h"
+#include "MainWindow.h"
+#include "FileRows.h"
+#include "WindowLayout.h"
+#include "BatchResultWindow.h"
+#include "SettingsFile.h"
+#include "FolderTree.h"
+
+namespace tintora::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+fs::path SampleJww() {
+    return fs::path(TINTORA_SAMPLES_DIR) / "jww";
+}
+
+// The main window over a stand-in executable in a folder of its own, with a source and an
+// output folder beside it.
+class WinMainWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(SampleJww() / "Test2.jww")) GTEST_SKIP() << "no sample drawings in " << SampleJww();
+        ASSERT_FALSE(temp.path().empty());
+        fs::create_directories(app);
+        fs::create_directories(source);
+        fs::create_directories(output);
+    }
+    void TearDown() override {
+        if (form) Close();
+    }
+
+    void Sample(const char* name, const fs::path& as = {}) {
+        fs::copy_file(SampleJww() / fs::path(reinterpret_cast<const char8_t*>(name)),
+                      source / (as.empty() ? fs::path(reinterpret_cast<const char8_t*>(name)) : as));
+    }
+    void Text(const fs::path& name, const std::string& text) { std::ofstream(source / name) << text; }
+    void SettingsWrite(const TSettingsData& s) { ASSERT_TRUE(SettingsFileOut(app / "tintora.dat", s)); }
+    TSettingsData SettingsRead() {
+        TSettingsData s;
+        SettingsFileIn(app / "tintora.dat", s);
+        return s;
+    }
+    TSettingsData ListingSource() {
+        TSettingsData s;
+        s.preFolder = WinPath(source);
+        return s;
+    }
+
+    TMainWindow& Start() {
+        form = std::make_unique<TMainWindow>(&prompts, app / "tintora.exe");
+        EXPECT_NE(form->Create(), nullptr);
+        form->Show(SW_SHOWNOACTIVATE);
+        PumpFor(50ms);
+        return *form;
+    }
+    void Close() {
+        SendMessageW(form->Handle, WM_CLOSE, 0, 0);
+        EXPECT_EQ(form->Handle, nullptr);
+        form.reset();
+    }
+    int RowOf(const std::u16string& name) {
+        for (int i = 0; i < ListCount(form->FileList); ++i)
+            if (ListCell(form->FileList, i, 0) == name) return i;
+        return -1;
+    }
+    std::vector<std::u16string> SelectedNames() {
+        std::vector<std::u16string> names;
+        for (int row : ListSelectedRows(form->FileList)) names.push_back(ListCell(form->FileList, row, 0));
+        return names;
+    }
+    // Converts what is selected; the summary of the batch once it has ended.
+    TBatchSummary Convert(bool stopAtOnce = false) {
+        const std::size_t before = prompts.results.size();
+        ButtonClick(form->StartBatch);
+        EXPECT_FALSE(IsWindowEnabled(form->StartBatch));
+        EXPECT_TRUE(IsWindowEnabled(form->StopBatch));
+        if (stopAtOnce) {
+            ButtonClick(form->StopBatch);
+            EXPECT_FALSE(IsWindowEnabled(form->StopBatch));
+        }
+        EXPECT_TRUE(PumpUntil([&] { return IsWindowEnabled(form->StartBatch) != FALSE; }));
+        EXPECT_FALSE(IsWindowEnabled(form->StopBatch));
+        EXPECT_FALSE(IsWindowVisible(form->Progress));
+        return prompts.results.size() > before ? prompts.results.back() : TBatchSummary{};
+    }
+
+    TTempFolder temp{"tintora-win"};
+    fs::path app = temp.path() / "app";
+    fs::path source = temp.path() / "図面";
+    fs::path output = temp.path() / "出力";
+    TRecordingPrompts prompts;
+    std::unique_ptr<TMainWindow> form;
+};
+
+TEST_F(WinMainWindow, StartListsTheStoredFolderInsideTheScreenAndKeepsTheFilterAcrossARestart) {
+    Sample("Test2.jww");
+    Sample("敷地図.jww");
+    Sample("Test3.jww", "plan.bk3");
+    Text("note.txt", "not a drawing");
+    TSettingsData stored = ListingSource();
+    stored.FormLeft = -30000; // a screen that is gone
+    stored.FormTop = 40000;
+    SettingsWrite(stored);
+
+    TMainWindow& f = Start();
+    EXPECT_EQ(U8(ControlText(f.SourceFolderLabel)), U8(u"参照フォルダ：" + WinPath(source)));
+    EXPECT_EQ(U8(f.StatusBarText()), U8(u"ファイル検索しました（ファイル数：4）"));
+    ASSERT_EQ(ListCount(f.FileList), 4);
+    const int backup = RowOf(u"plan.bk3"), note = RowOf(u"note.txt");
+    ASSERT_GE(backup, 0);
+    ASSERT_GE(note, 0);
+    EXPECT_EQ(U8(ListCell(f.FileList, backup, 1)), ".bk3");
+    EXPECT_FALSE(ListCell(f.FileList, backup, 5).empty()) << "a backup that is a drawing shows its version";
+    EXPECT_TRUE(ListCell(f.FileList, note, 5).empty());
+    RECT window{};
+    GetWindowRect(f.Handle, &window);
+    const RECT screen{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                      GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                      GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    EXPECT_GE(window.left, screen.left);
+    EXPECT_GE(window.top, screen.top);
+    EXPECT_LE(window.bottom, screen.bottom);
+
+    ComboChoose(f.FileKindFilter, 2); // "*.jww"
+    EXPECT_EQ(ListCount(f.FileList), 2);
+    EXPECT_EQ(RowOf(u"plan.bk3"), -1);
+    Close();
+
+    const TSettingsData kept = SettingsRead();
+    EXPECT_EQ(kept.FileKindIndex, 2);
+    EXPECT_EQ(U8(kept.preFolder), U8(WinPath(source)));
+    EXPECT_EQ(kept.FormLeft, window.left);
+    EXPECT_EQ(kept.FormTop, window.top);
+    EXPECT_FALSE(fs::exists(app / "TEMP")) << "the empty work folder goes with the window";
+
+    TMainWindow& again = Start();
+    EXPECT_EQ(SendMessageW(again.FileKindFilter, CB_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(ListCount(again.FileList), 2);
+}
+
+TEST_F(WinMainWindow, ADamagedSettingsFileStartsAUsableWindowOnTheScreen) {
+    // Sizes far out of range, folders that are not there or not hexadecimal, a filter index
+    // without an entry, and the file cut off in the middle of the colours.
+    std::ofstream(app / "tintora.dat", std::ios::binary)
+        << "-2147483648\r\n99999\r\n5\r\nabc\r\n2147483647\r\n2F6E6F7768657265C328FF\r\nZZ41\r\n77\r\n"
+           "-80\r\n2147483647\r\n\r\nx\r\n0\r\n-1\r\n2147483647\r\n-2147483648\r\n9\r\n"
+        << std::string("\x00\x01\xFF\xFE", 4);
+    TMainWindow& f = Start();
+    RECT window{}, client{};
+    GetWindowRect(f.Handle, &window);
+    GetClientRect(f.Handle, &client);
+    EXPECT_GE(window.left, GetSystemMetrics(SM_XVIRTUALSCREEN));
+    EXPECT_LE(window.right, GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN));
+    EXPECT_GE(client.right, kMainWindowMinWidth) << "every control shows";
+    EXPECT_GE(client.bottom, kMainWindowMinHeight);
+    EXPECT_GE(f.PanelWidth(), kPanelMinWidth);
+    EXPECT_LE(f.PanelWidth() + kSplitterWidth + kControlStripWidth, client.right);
+    for (int column = 0; column < 6; ++column) {
+        EXPECT_GE(ListView_GetColumnWidth(f.FileList, column), kColumnMinWidth) << column;
+        EXPECT_LE(ListView_GetColumnWidth(f.FileList, column), kColumnMaxWidth) << column;
+    }
+    EXPECT_EQ(ListCount(f.FileList), 0);
+    Close();
+    const TSettingsData kept = SettingsRead();
+    EXPECT_GE(kept.FormWidth, kMainWindowMinWidth) << "what is written back is the usable window";
+}
+
+TEST_F(WinMainWindow, TheSplitterResizesTheTreeWithinItsBoundsAndTheWidthIsKept) {
+    TMainWindow& f = Start();
+    const auto drag = [&](int to) {
+        const int from = f.PanelWidth() + kSplitterWidth / 2;
+        SendMessageW(f.Handle, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from, 100));
+        SendMessageW(f.Handle, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to, 100));
+        SendMessageW(f.Handle, WM_LBUTTONUP, 0, MAKELPARAM(to, 100));
+    };
+    const auto place = [&](HWND control) {
+        RECT r{};
+        GetWindowRect(control, &r);
+        MapWindowPoints(nullptr, f.Handle, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    drag(150);
+    EXPECT_EQ(f.PanelWidth(), 150);
+    EXPECT_EQ(place(f.FolderTree->Handle()).right, 150);
+    EXPECT_EQ(place(f.FileList).left, 150 + kSplitterWidth);
+    EXPECT_EQ(place(f.StartBatch).left, 150 + kSplitterWidth + 423) << "the strip of buttons moves with it";
+    drag(5);
+    EXPECT_EQ(f.PanelWidth(), kPanelMinWidth);
+    RECT client{};
+    GetClientRect(f.Handle, &client);
+    drag(5000);
+    EXPECT_EQ(f.PanelWidth(), client.right - kSplitterWidth - kControlStripWidth) << "the buttons stay in the window";
+    Close();
+    EXPECT_EQ(SettingsRead().PanelWidth, client.right - kSplitterWidth - kControlStripWidth);
+}
+
+TEST_F(WinMainWindow, HeaderClicksSortTheListAndTheSelectionFollowsItsFiles) {
+    Sample("Test1.jww");
+    Sample("Test2.jww");
+    Sample("敷地図.jww");
+    Sample("3blocks.jww");
+    Text("note.txt", "x");
+    SettingsWrite(ListingSource());
+    TMainWindow& f = Start();
+    ASSERT_EQ(ListCount(f.FileList), 5);
+    ListSelect(f.FileList, {RowOf(u"Test2.jww"), RowOf(u"敷地図.jww")});
+    const std::set<std::u16string> chosen = {u"Test2.jww", u"敷地図.jww"};
+    {
+        const auto names = f.Model.SelectedNames();
+        EXPECT_EQ(std::set<std::u16string>(names.begin(), names.end()), chosen);
+    }
+
+    std::vector<std::u16string> firstOrder;
+    for (int click = 0; click < 2; ++click) {
+        HeaderClick(f.FileList, 4); // "サイズ"
+        EXPECT_EQ(f.Model.Sort().Sort1, 4);
+        std::vector<std::u16string> order;
+        for (int row = 0; row < 5; ++row) {
+            order.push_back(ListCell(f.FileList, row, 0));
+            EXPECT_EQ(U8(order.back()), U8(f.Model.Rows()[static_cast<std::size_t>(row)].Caption));
+            if (row > 0) {
+                const long before = std::stol(U8(ListCell(f.FileList, row - 1, 4)));
+                const long here = std::stol(U8(ListCell(f.FileList, row, 4)));
+                EXPECT_TRUE(f.Model.Sort().Sort2 == 0 ? before <= here : before >= here) << "row " << row;
+            }
+        }
+        const auto names = SelectedNames();
+        EXPECT_EQ(std::set<std::u16string>(names.begin(), names.end()), chosen) << "click " << click;
+        if (click == 0) firstOrder = order;
+        else EXPECT_EQ(std::vector<std::u16string>(firstOrder.rbegin(), firstOrder.rend()), order);
+    }
+}
+
+TEST_F(WinMainWindow, AFolderTheUserSelectsInTheTreeIsListedAndOneSelectedForThemIsNot) {
+    fs::create_directories(source / "sub");
+    fs::copy_file(SampleJww() / "Test2.jww", source / "sub" / "a.jww");
+    Text("b.txt", "b");
+    TMainWindow& f = Start(); // first start: no settings file
+    EXPECT_EQ(U8(f.StatusBarText()), U8(u"ファイル検索中です"));
+    EXPECT_EQ(ListCount(f.FileList), 0);
+
+    HWND tree = f.FolderTree->hwndTree();
+    f.FolderTree->SelectFolderSet(WinPath(source));
+    HTREEITEM selected = TreeView_GetSelection(tree);
+    ASSERT_NE(selected, nullptr) << "the tree reaches " << U8(WinPath(source));
+    PumpFor(500ms);
+    EXPECT_EQ(ListCount(f.FileList), 0) << "a folder selected by the program is not the user's choice";
+    EXPECT_TRUE(f.Model.preFolder().empty());
+
+    TreeView_Expand(tree, selected, TVE_EXPAND);
+    HTREEITEM sub = TreeView_GetChild(tree, selected);
+    ASSERT_NE(sub, nullptr);
+    wchar_t name[MAX_PATH] = {};
+    TVITEMW item{};
+    item.mask = TVIF_TEXT;
+    item.hItem = sub;
+    item.pszText = name;
+    item.cchTextMax = MAX_PATH;
+    TreeView_GetItem(tree, &item);
+    EXPECT_EQ(U8(U(name)), "sub");
+    EXPECT_EQ(TreeView_GetNextSibling(tree, sub), nullptr) << "folders only: b.txt is not in the tree";
+
+    TreeView_SelectItem(tree, sub);
+    const std::u16string subPath = WinPath(source / "sub");
+    EXPECT_TRUE(PumpUntil([&] { return f.Model.preFolder() == subPath; }, 3s));
+    EXPECT_EQ(U8(ControlText(f.SourceFolderLabel)), U8(u"参照フォルダ：" + subPath));
+    ASSERT_EQ(ListCount(f.FileList), 1);
+    EXPECT_EQ(U8(ListCell(f.FileList, 0, 0)), "a.jww");
+}
+
+TEST_F(WinMainWindow, ConvertsTheSelectionWithTheChosenColoursAfterAskingForTheOutputFolder) {
+    Sample("Test2.jww");
+    Sample("敷地図.jww");
+    Text("note.txt", "not a drawing");
+    SettingsWrite(ListingSource());
+    TMainWindow& f = Start();
+    ListSelect(f.FileList, {0, 1, 2});
+
+    ButtonClick(f.StartBatch);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(U8(prompts.messages[0]), U8(u"保存先フォルダを指示して下さい。"));
+    EXPECT_TRUE(IsWindowEnabled(f.StartBatch)) << "nothing started";
+
+    prompts.folderAnswer = WinPath(output);
+    ButtonClick(f.ChooseOutputFolder);
+    EXPECT_EQ(U8(prompts.folderTitle), U8(u"変換後のファイルを保存するフォルダを指定して下さい"));
+    EXPECT_EQ(U8(ControlText(f.OutputFolder)), U8(WinPath(output)));
+
+    // What the settings dialog sets: the chosen colours.
+    const std::array<std::int32_t, 9> chosen = {0, 0x0000FF, 0x00FF00, 0xFF0000, 0x123456,
+                                                0x654321, 0x00FFFF, 0xFFFFFF, 0x808080};
+    f.Model.Colors.PrtColorMode = 1;
+    f.Model.Colors.PrtColors = chosen;
+    const TBatchSummary summary = Convert();
+
+    EXPECT_EQ(summary.Converted, 2);
+    EXPECT_EQ(U8(f.StatusBarText()), U8(BatchStatusText(summary)));
+    for (const char* name : {"Test2.jww", "敷地図.jww"}) {
+        const fs::path written = output / fs::path(reinterpret_cast<const char8_t*>(name));
+        ASSERT_TRUE(fs::exists(written)) << name;
+        const TDrawingColors colours = f.Model.ColorsFromDrawing(written);
+        ASSERT_TRUE(colours.Ok()) << U8(colours.Reason);
+        for (int pen = 1; pen <= 8; ++pen)
+            EXPECT_EQ(colours.PrtColors[static_cast<std::size_t>(pen)], chosen[static_cast<std::size_t>(pen)])
+                << name << " pen " << pen;
+    }
+    EXPECT_FALSE(fs::exists(output / "note.txt"));
+
+    // The result list names the file that was not converted, and copies what it shows.
+    ASSERT_EQ(prompts.results.size(), 1u);
+    TBatchResultWindow result(summary);
+    ASSERT_NE(result.Create(f.Handle), nullptr);
+    const auto rows = BatchReportRows(summary);
+    ASSERT_EQ(ListCount(result.ListResult), static_cast<int>(rows.size()));
+    EXPECT_EQ(U8(ListCell(result.ListResult, 0, 0)), "note.txt");
+    EXPECT_EQ(U8(ListCell(result.ListResult, 0, 1)), U8(rows[0].Reason));
+    EXPECT_EQ(U8(ControlText(result.LabelCount)), U8(BatchStatusText(summary)));
+    ButtonClick(result.ButtonCopy);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    const HANDLE copied = GetClipboardData(CF_UNICODETEXT);
+    const std::u16string text = copied ? U(static_cast<const wchar_t*>(GlobalLock(copied))) : std::u16string();
+    if (copied) GlobalUnlock(copied);
+    CloseClipboard();
+    EXPECT_EQ(U8(text), U8(result.ReportText()));
+}
+
+TEST_F(WinMainWindow, StopEndsTheBatchAfterTheFileBeingWritten) {
+    constexpr int kFiles = 40;
+    for (int i = 0; i < kFiles; ++i) Sample("Test1.jww", "plan" + std::to_string(i) + ".jww");
+    TSettingsData s = ListingSource();
+    s.OutputFolder = WinPath(output);
+    SettingsWrite(s);
+    TMainWindow& f = Start();
+    std::vector<int> all(kFiles);
+    for (int i = 0; i < kFiles; ++i) all[static_cast<std::size_t>(i)] = i;
+    ListSelect(f.FileList, all);
+
+    const TBatchSummary summary = Convert(true);
+    EXPECT_GT(summary.Stopped, 0);
+    EXPECT_EQ(summary.Converted + summary.Stopped, kFiles);
+    int written = 0;
+    for (const auto& entry : fs::directory_iterator(output)) {
+        EXPECT_GT(fs::file_size(entry.path()), 0u) << "a file is written whole or not at all";
+        ++written;
+    }
+    EXPECT_EQ(written, summary.Converted);
+    EXPECT_EQ(U8(f.StatusBarText()), U8(BatchStatusText(summary)));
+}
+
+TEST_F(WinMainWindow, ADoubleClickOpensTheSelectedFileOrSaysWhatIsMissing) {
+    Sample("Test2.jww");
+    {
+        TMainWindow& f = Start(); // no source folder yet
+        ListDoubleClick(f.FileList);
+        EXPECT_EQ(prompts.beeps, 1);
+        ASSERT_EQ(prompts.messages.size(), 1u);
+        EXPECT_EQ(U8(prompts.messages[0]), U8(u"参照フォルダを指定して下さい。"));
+        EXPECT_EQ(prompts.icons[0], static_cast<UINT>(MB_ICONERROR));
+        Close();
+    }
+    SettingsWrite(ListingSource());
+    TMainWindow& f = Start();
+    ListDoubleClick(f.FileList);
+    ASSERT_EQ(prompts.messages.size(), 2u);
+    EXPECT_EQ(U8(prompts.messages[1]), U8(u"ファイルを指示して下さい。"));
+    EXPECT_EQ(U8(f.StatusBarText()), U8(u"ファイルを指示して下さい。"));
+    EXPECT_TRUE(prompts.opened.empty());
+
+    ListSelect(f.FileList, {0});
+    ListDoubleClick(f.FileList);
+    const std::u16string path = WinPath(source) + u"\\Test2.jww";
+    ASSERT_EQ(prompts.opened.size(), 1u);
+    EXPECT_EQ(U8(prompts.opened[0]), U8(path));
+    EXPECT_EQ(U8(f.StatusBarText()), U8(u"ファイル「" + path + u"」"));
+    EXPECT_EQ(prompts.messages.size(), 2u);
+}
+
+} // namespace
+} // namespace tintora::test
