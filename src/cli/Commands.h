@@ -16,3 +16,4 @@ void AddResaveCommand(CLI::App& app, ExitCode& status);
 void AddConvertCommand(CLI::App& app, ExitCode& status);
 void AddListCommand(CLI::App& app, ExitCode& status);
 void AddRenderCommand(CLI::App& app, ExitCode& status);
+void AddPdfCommand(CLI::App& app, ExitCode& status);

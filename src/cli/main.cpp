@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     AddConvertCommand(app, status);
     AddListCommand(app, status);
     AddRenderCommand(app, status);
+    AddPdfCommand(app, status);
     try {
         // CLI11 takes the arguments last first.
         std::vector<std::string> args = Utf8Arguments(argc, argv);

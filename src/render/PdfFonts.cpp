@@ -1,0 +1,256 @@
+#include "PdfFonts.h"
+
+#include <hb-ot.h>
+#include <hb-subset.h>
+#include <hb.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace tintora::pdf {
+
+namespace {
+
+// The face Jw_cad draws a text in when the drawing names none.
+constexpr std::u16string_view kDefaultFace = u"ＭＳ ゴシック";
+
+std::uint16_t BigEndian16(const char* p) {
+    return static_cast<std::uint16_t>((static_cast<unsigned char>(p[0]) << 8) | static_cast<unsigned char>(p[1]));
+}
+
+char32_t NextChar(std::u16string_view text, std::size_t& i) {
+    const char16_t c = text[i++];
+    if (c >= 0xD800 && c < 0xDC00 && i < text.size() && text[i] >= 0xDC00 && text[i] < 0xE000)
+        return 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i++] - 0xDC00);
+    return c;
+}
+
+std::string Utf16Hex(char32_t ch) {
+    char buf[16];
+    if (ch >= 0x10000) {
+        const char32_t v = ch - 0x10000;
+        std::snprintf(buf, sizeof buf, "%04X%04X", static_cast<unsigned>(0xD800 + (v >> 10)),
+                      static_cast<unsigned>(0xDC00 + (v & 0x3FF)));
+    } else {
+        std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(ch));
+    }
+    return buf;
+}
+
+} // namespace
+
+struct TFonts::TSlot {
+    TFontFace Face;
+    hb_blob_t* Blob = nullptr;
+    hb_face_t* HbFace = nullptr;
+    hb_font_t* Font = nullptr;
+    bool Cff = false;
+    unsigned Upem = 1000;
+    int Object = 0;
+    std::map<std::uint16_t, char32_t> Used; // glyph -> the first character it showed
+
+    ~TSlot() {
+        hb_font_destroy(Font);
+        hb_face_destroy(HbFace);
+        hb_blob_destroy(Blob);
+    }
+    int Advance(std::uint16_t glyph) const {
+        return static_cast<int>(std::lround(hb_font_get_glyph_h_advance(Font, glyph) * 1000.0 / Upem));
+    }
+};
+
+TFonts::TFonts(TObjects& out) : out_(out) {}
+TFonts::~TFonts() = default;
+
+int TFonts::SlotOf(std::optional<TFontFace> face) {
+    if (!face || face->Bytes.empty()) return -1;
+    const std::string key = std::to_string(face->Index) + "/" + std::to_string(face->Bytes.size()) + "/" +
+                            std::string(face->Family.begin(), face->Family.end());
+    if (const auto it = slotByKey_.find(key); it != slotByKey_.end()) return it->second;
+    auto slot = std::make_unique<TSlot>();
+    slot->Face = std::move(*face);
+    slot->Blob = hb_blob_create(reinterpret_cast<const char*>(slot->Face.Bytes.data()),
+                                static_cast<unsigned>(slot->Face.Bytes.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    slot->HbFace = hb_face_create(slot->Blob, slot->Face.Index);
+    slot->Font = hb_font_create(slot->HbFace);
+    slot->Upem = std::max(1u, hb_face_get_upem(slot->HbFace));
+    hb_blob_t* cff = hb_face_reference_table(slot->HbFace, HB_TAG('C', 'F', 'F', ' '));
+    slot->Cff = hb_blob_get_length(cff) > 0;
+    hb_blob_destroy(cff);
+    hb_blob_t* glyf = hb_face_reference_table(slot->HbFace, HB_TAG('g', 'l', 'y', 'f'));
+    const bool usable = hb_face_get_glyph_count(slot->HbFace) > 0 && (slot->Cff || hb_blob_get_length(glyf) > 0);
+    hb_blob_destroy(glyf);
+    int index = -1;
+    if (usable) {
+        index = static_cast<int>(slots_.size());
+        slot->Object = out_.Reserve();
+        slots_.push_back(std::move(slot));
+    }
+    slotByKey_.emplace(key, index);
+    return index;
+}
+
+std::vector<TGlyph> TFonts::Glyphs(std::u16string_view text, std::u16string_view faceName, TPdfNotes& notes) {
+    if (faceName.empty()) faceName = kDefaultFace;
+    const TFontKind kind = FontKindOf(faceName);
+    auto named = byName_.find(std::u16string(faceName));
+    if (named == byName_.end()) {
+        std::optional<TFontFace> face = FindFontFace(faceName, kind);
+        TNamed entry;
+        if (face && face->Substituted) entry.Substitute = face->Family;
+        entry.Slot = SlotOf(std::move(face));
+        named = byName_.emplace(faceName, entry).first;
+    }
+    const int primary = named->second.Slot;
+    std::vector<TGlyph> glyphs;
+    if (primary < 0) {
+        notes.NoFont = true;
+        for (std::size_t i = 0; i < text.size();) NextChar(text, i), ++notes.MissingCharacters;
+        return glyphs;
+    }
+    if (!named->second.Substitute.empty()) {
+        const std::u16string note = std::u16string(faceName) + u" → " + named->second.Substitute;
+        if (std::find(notes.FontSubstitutes.begin(), notes.FontSubstitutes.end(), note) == notes.FontSubstitutes.end())
+            notes.FontSubstitutes.push_back(note);
+    }
+    for (std::size_t i = 0; i < text.size();) {
+        TGlyph g;
+        g.Ch = NextChar(text, i);
+        hb_codepoint_t id = 0;
+        g.Font = primary;
+        if (!hb_font_get_nominal_glyph(slots_[static_cast<std::size_t>(primary)]->Font, g.Ch, &id)) {
+            const std::uint64_t key = (static_cast<std::uint64_t>(g.Ch) << 1) | (kind == TFontKind::Mincho ? 1 : 0);
+            auto other = byChar_.find(key);
+            if (other == byChar_.end()) other = byChar_.emplace(key, SlotOf(FindFontFaceFor(g.Ch, kind))).first;
+            if (other->second >= 0 &&
+                hb_font_get_nominal_glyph(slots_[static_cast<std::size_t>(other->second)]->Font, g.Ch, &id)) {
+                g.Font = other->second;
+            } else {
+                id = 0;
+                g.Missing = true;
+                ++notes.MissingCharacters;
+            }
+        }
+        TSlot& slot = *slots_[static_cast<std::size_t>(g.Font)];
+        g.Id = static_cast<std::uint16_t>(id);
+        g.Advance = slot.Advance(g.Id);
+        if (!g.Missing) slot.Used.try_emplace(g.Id, g.Ch);
+        else slot.Used.try_emplace(0, 0xFFFD);
+        glyphs.push_back(g);
+    }
+    return glyphs;
+}
+
+std::string TFonts::Resources() const {
+    std::string out;
+    for (std::size_t i = 0; i < slots_.size(); ++i)
+        out += "/" + ResourceName(static_cast<int>(i)) + " " + std::to_string(slots_[i]->Object) + " 0 R ";
+    return out;
+}
+
+void TFonts::Finish() {
+    for (auto& slot : slots_) Write(*slot);
+}
+
+void TFonts::Write(TSlot& slot) {
+    slot.Used.try_emplace(0, 0xFFFD);
+    // A subset's name carries a tag of six capitals, different for different glyph sets.
+    std::uint32_t hash = 2166136261u;
+    for (const auto& [id, ch] : slot.Used) hash = (hash ^ id) * 16777619u;
+    hash = (hash ^ slot.Face.Index) * 16777619u;
+    std::string tag;
+    for (int i = 0; i < 6; ++i, hash /= 26) tag += static_cast<char>('A' + hash % 26);
+
+    char psName[128] = {};
+    unsigned psSize = sizeof psName;
+    hb_ot_name_get_utf8(slot.HbFace, HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &psSize, psName);
+    std::string base;
+    for (const char* p = psName; *p; ++p)
+        if ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9') || *p == '-') base += *p;
+    if (base.empty()) base = "Font";
+    const std::string fontName = "/" + tag + "+" + base;
+
+    // Glyph ids are kept, so that the pages written before the subset still name the right glyphs.
+    std::string program;
+    if (hb_subset_input_t* input = hb_subset_input_create_or_fail()) {
+        hb_set_t* glyphs = hb_subset_input_glyph_set(input);
+        for (const auto& entry : slot.Used) hb_set_add(glyphs, entry.first);
+        hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
+        hb_set_t* drop = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
+        for (hb_tag_t t : {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'), HB_TAG('G', 'D', 'E', 'F'),
+                           HB_TAG('B', 'A', 'S', 'E'), HB_TAG('V', 'O', 'R', 'G'), HB_TAG('v', 'h', 'e', 'a'),
+                           HB_TAG('v', 'm', 't', 'x'), HB_TAG('D', 'S', 'I', 'G')})
+            hb_set_add(drop, t);
+        if (hb_face_t* subset = hb_subset_or_fail(slot.HbFace, input)) {
+            hb_blob_t* blob = slot.Cff ? hb_face_reference_table(subset, HB_TAG('C', 'F', 'F', ' '))
+                                       : hb_face_reference_blob(subset);
+            unsigned length = 0;
+            const char* data = hb_blob_get_data(blob, &length);
+            if (data) program.assign(data, length);
+            hb_blob_destroy(blob);
+            hb_face_destroy(subset);
+        }
+        hb_subset_input_destroy(input);
+    }
+
+    const int cidFont = out_.Reserve(), descriptor = out_.Reserve(), toUnicode = out_.Reserve();
+    const int file = program.empty() ? 0 : out_.Reserve();
+
+    std::string widths = "[";
+    for (auto it = slot.Used.begin(); it != slot.Used.end();) {
+        std::uint16_t next = it->first;
+        widths += std::to_string(next) + " [";
+        for (; it != slot.Used.end() && it->first == next; ++it, ++next) widths += std::to_string(slot.Advance(it->first)) + " ";
+        widths += "] ";
+    }
+    widths += "]";
+
+    out_.Object(slot.Object, "<</Type /Font /Subtype /Type0 /BaseFont " + fontName +
+                                 " /Encoding /Identity-H /DescendantFonts [" + std::to_string(cidFont) +
+                                 " 0 R] /ToUnicode " + std::to_string(toUnicode) + " 0 R>>");
+    out_.Object(cidFont, std::string("<</Type /Font /Subtype ") + (slot.Cff ? "/CIDFontType0" : "/CIDFontType2") +
+                             " /BaseFont " + fontName +
+                             " /CIDSystemInfo <</Registry (Adobe) /Ordering (Identity) /Supplement 0>> /FontDescriptor " +
+                             std::to_string(descriptor) + " 0 R /DW 1000 /W " + widths +
+                             (slot.Cff ? "" : " /CIDToGIDMap /Identity") + ">>");
+
+    double bbox[4] = {0, -120, 1000, 880};
+    hb_blob_t* head = hb_face_reference_table(slot.HbFace, HB_TAG('h', 'e', 'a', 'd'));
+    unsigned headLength = 0;
+    if (const char* h = hb_blob_get_data(head, &headLength); h && headLength >= 44)
+        for (int k = 0; k < 4; ++k)
+            bbox[k] = static_cast<std::int16_t>(BigEndian16(h + 36 + 2 * k)) * 1000.0 / slot.Upem;
+    hb_blob_destroy(head);
+    hb_font_extents_t extents{};
+    hb_font_get_h_extents(slot.Font, &extents);
+    const double ascent = extents.ascender * 1000.0 / slot.Upem, descent = extents.descender * 1000.0 / slot.Upem;
+    std::string desc = "<</Type /FontDescriptor /FontName " + fontName + " /Flags 4 /FontBBox [" + Num(bbox[0], 0) +
+                       " " + Num(bbox[1], 0) + " " + Num(bbox[2], 0) + " " + Num(bbox[3], 0) +
+                       "] /ItalicAngle 0 /Ascent " + Num(ascent, 0) + " /Descent " + Num(descent, 0) +
+                       " /CapHeight " + Num(ascent, 0) + " /StemV 80";
+    if (file) desc += (slot.Cff ? " /FontFile3 " : " /FontFile2 ") + std::to_string(file) + " 0 R";
+    out_.Object(descriptor, desc + ">>");
+
+    std::string cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                       "/CIDSystemInfo <</Registry (Adobe) /Ordering (UCS) /Supplement 0>> def\n"
+                       "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                       "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+    std::vector<std::pair<std::uint16_t, char32_t>> mapped(slot.Used.begin(), slot.Used.end());
+    for (std::size_t from = 0; from < mapped.size(); from += 100) {
+        const std::size_t to = std::min(mapped.size(), from + 100);
+        cmap += std::to_string(to - from) + " beginbfchar\n";
+        for (std::size_t k = from; k < to; ++k) {
+            char id[8];
+            std::snprintf(id, sizeof id, "%04X", static_cast<unsigned>(mapped[k].first));
+            cmap += "<" + std::string(id) + "> <" + Utf16Hex(mapped[k].second) + ">\n";
+        }
+        cmap += "endbfchar\n";
+    }
+    cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    out_.Stream(toUnicode, "", cmap);
+    if (file)
+        out_.Stream(file, slot.Cff ? "/Subtype /CIDFontType0C" : "/Length1 " + std::to_string(program.size()), program);
+}
+
+} // namespace tintora::pdf

@@ -1,0 +1,58 @@
+#pragma once
+
+// The fonts of a PDF document: characters to glyphs through HarfBuzz, the glyphs used
+// remembered per font, and at the end each font embedded as a subset of them (hb-subset) with
+// its widths and a ToUnicode map, so that copying and searching give the drawing's characters.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "FontLookup.h"
+#include "PdfObjects.h"
+#include "PdfWriter.h"
+
+namespace tintora::pdf {
+
+struct TGlyph {
+    int Font = 0;           // the font's place in the document
+    std::uint16_t Id = 0;   // the glyph (its CID as well: glyph ids are kept through subsetting)
+    int Advance = 0;        // the glyph's own advance, 1/1000 em (as its /W entry says)
+    char32_t Ch = 0;        // the character it shows
+    bool Missing = false;   // no font holds the character: the missing-glyph box
+};
+
+class TFonts {
+public:
+    explicit TFonts(TObjects& out);
+    ~TFonts();
+
+    // The glyphs of a text's characters, each in the font the text names, its substitute, or a
+    // font that holds the character. Empty when the system has no Japanese font at all.
+    std::vector<TGlyph> Glyphs(std::u16string_view text, std::u16string_view faceName, TPdfNotes& notes);
+    // The resource name of a font ("F0").
+    static std::string ResourceName(int font) { return "F" + std::to_string(font); }
+    // "/F0 12 0 R ..." for every font the document has so far.
+    std::string Resources() const;
+    // Writes every font, each subset to the glyphs used.
+    void Finish();
+
+private:
+    struct TSlot;
+    struct TNamed {
+        int Slot = -1;
+        std::u16string Substitute; // the family used instead of the one named, if any
+    };
+    int SlotOf(std::optional<TFontFace> face);
+    void Write(TSlot& slot);
+
+    TObjects& out_;
+    std::vector<std::unique_ptr<TSlot>> slots_;
+    std::map<std::string, int> slotByKey_;
+    std::map<std::u16string, TNamed> byName_;
+    std::map<std::uint64_t, int> byChar_;
+};
+
+} // namespace tintora::pdf

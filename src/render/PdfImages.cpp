@@ -1,0 +1,114 @@
+#include "PdfImages.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "DisplayListSvg.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_NO_STDIO
+#define STBI_NO_HDR
+#define STBI_NO_LINEAR
+#include <stb_image.h>
+
+namespace tintora::pdf {
+
+namespace {
+
+// A decoded image larger than this is not drawn: the memory a page takes stays bounded.
+constexpr std::uint64_t kMaxPixels = 64u << 20;
+
+struct TJpegInfo {
+    int Width = 0, Height = 0, Components = 0;
+    bool Adobe = false; // an Adobe marker: CMYK is stored inverted
+};
+
+// The frame header of a baseline or progressive JPEG.
+std::optional<TJpegInfo> JpegInfo(const std::string& b) {
+    auto at = [&](std::size_t i) { return static_cast<unsigned char>(b[i]); };
+    if (b.size() < 4 || at(0) != 0xFF || at(1) != 0xD8) return std::nullopt;
+    TJpegInfo info;
+    for (std::size_t i = 2; i + 4 <= b.size();) {
+        if (at(i) != 0xFF) return std::nullopt;
+        const unsigned marker = at(i + 1);
+        if (marker == 0xFF) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = (at(i + 2) << 8) | at(i + 3);
+        if (marker == 0xEE && i + 9 <= b.size() && b.compare(i + 4, 5, "Adobe") == 0) info.Adobe = true;
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (i + 10 > b.size()) return std::nullopt;
+            info.Height = (at(i + 5) << 8) | at(i + 6);
+            info.Width = (at(i + 7) << 8) | at(i + 8);
+            info.Components = at(i + 9);
+            if (info.Width <= 0 || info.Height <= 0 || (info.Components != 1 && info.Components != 3 && info.Components != 4))
+                return std::nullopt;
+            return info;
+        }
+        if (marker == 0xD9 || marker == 0xDA) return std::nullopt;
+        i += 2 + length;
+    }
+    return std::nullopt;
+}
+
+std::string Size(int w, int h) {
+    return " /Width " + std::to_string(w) + " /Height " + std::to_string(h) + " /BitsPerComponent 8";
+}
+
+} // namespace
+
+std::optional<int> WriteImage(TObjects& out, const TDisplayImage& image) {
+    const auto bytes = ImageFileBytes(image);
+    if (!bytes) return std::nullopt;
+    if (bytes->MediaType == "image/jpeg") {
+        const auto info = JpegInfo(bytes->Bytes);
+        if (!info) return std::nullopt;
+        std::string dict = "/Type /XObject /Subtype /Image" + Size(info->Width, info->Height) + " /ColorSpace ";
+        dict += info->Components == 1 ? "/DeviceGray" : info->Components == 3 ? "/DeviceRGB" : "/DeviceCMYK";
+        if (info->Components == 4 && info->Adobe) dict += " /Decode [1 0 1 0 1 0 1 0]";
+        const int number = out.Reserve();
+        out.Stream(number, dict, bytes->Bytes, "/DCTDecode");
+        return number;
+    }
+    const auto* data = reinterpret_cast<const stbi_uc*>(bytes->Bytes.data());
+    const int size = static_cast<int>(bytes->Bytes.size());
+    int w = 0, h = 0, channels = 0;
+    if (!stbi_info_from_memory(data, size, &w, &h, &channels) || w <= 0 || h <= 0 ||
+        static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > kMaxPixels)
+        return std::nullopt;
+    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load_from_memory(data, size, &w, &h, &channels, 0),
+                                                    stbi_image_free);
+    if (!pixels) return std::nullopt;
+    const bool alpha = channels == 2 || channels == 4;
+    const int colours = alpha ? channels - 1 : channels;
+    const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    std::string colour, mask;
+    colour.reserve(count * static_cast<std::size_t>(colours));
+    if (alpha) mask.reserve(count);
+    const stbi_uc* p = pixels.get();
+    bool opaque = true;
+    for (std::size_t i = 0; i < count; ++i, p += channels) {
+        colour.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(colours));
+        if (alpha) {
+            mask += static_cast<char>(p[colours]);
+            opaque = opaque && p[colours] == 255;
+        }
+    }
+    pixels.reset();
+    std::string dict = "/Type /XObject /Subtype /Image" + Size(w, h) +
+                       (colours == 1 ? " /ColorSpace /DeviceGray" : " /ColorSpace /DeviceRGB");
+    if (alpha && !opaque) {
+        const int soft = out.Reserve();
+        out.Stream(soft, "/Type /XObject /Subtype /Image" + Size(w, h) + " /ColorSpace /DeviceGray", mask);
+        dict += " /SMask " + std::to_string(soft) + " 0 R";
+    }
+    const int number = out.Reserve();
+    out.Stream(number, dict, colour);
+    return number;
+}
+
+} // namespace tintora::pdf

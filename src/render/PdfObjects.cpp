@@ -1,0 +1,165 @@
+#include "PdfObjects.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace tintora::pdf {
+
+namespace {
+constexpr std::size_t kBufferBytes = 1 << 18;
+}
+
+std::string Num(double v, int decimals) {
+    if (!std::isfinite(v)) v = 0;
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    if (ec != std::errc()) return "0";
+    std::string s(buf, end);
+    if (s.find('.') != std::string::npos) {
+        while (s.back() == '0') s.pop_back();
+        if (s.back() == '.') s.pop_back();
+    }
+    if (s == "-0") s = "0";
+    return s;
+}
+
+std::string NameText(std::string_view raw) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : raw) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_') {
+            out += static_cast<char>(c);
+        } else {
+            out += '#';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string HexText(std::u16string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out = "<FEFF";
+    for (char16_t c : text)
+        for (int shift : {12, 8, 4, 0}) out += kHex[(c >> shift) & 15];
+    return out + ">";
+}
+
+TObjects::TObjects(TSink sink) : sink_(std::move(sink)) {
+    buffer_.reserve(kBufferBytes);
+    // The binary comment marks the file as binary for tools that look.
+    Put("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
+}
+
+int TObjects::Reserve() {
+    offsets_.push_back(0);
+    return static_cast<int>(offsets_.size() - 1);
+}
+
+void TObjects::Put(std::string_view s) {
+    buffer_ += s;
+    offset_ += s.size();
+    if (buffer_.size() >= kBufferBytes) Flush();
+}
+
+void TObjects::Flush() {
+    if (!failed_ && !buffer_.empty() && !sink_(buffer_.data(), buffer_.size())) failed_ = true;
+    buffer_.clear();
+}
+
+void TObjects::Object(int number, std::string_view body) {
+    offsets_[static_cast<std::size_t>(number)] = offset_;
+    Put(std::to_string(number));
+    Put(" 0 obj\n");
+    Put(body);
+    Put("\nendobj\n");
+}
+
+void TObjects::Stream(int number, std::string_view dict, std::string_view data, std::string_view filter) {
+    std::string packed;
+    if (filter.empty()) {
+        uLongf size = compressBound(static_cast<uLong>(data.size()));
+        packed.resize(size);
+        compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                  static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION);
+        packed.resize(size);
+        data = packed;
+        filter = "/FlateDecode";
+    }
+    offsets_[static_cast<std::size_t>(number)] = offset_;
+    Put(std::to_string(number));
+    Put(" 0 obj\n<<");
+    Put(dict);
+    Put(" /Filter ");
+    Put(filter);
+    Put(" /Length ");
+    Put(std::to_string(data.size()));
+    Put(">>\nstream\n");
+    Put(data);
+    Put("\nendstream\nendobj\n");
+}
+
+void TObjects::BeginStream(int number, std::string_view dict) {
+    lengthObject_ = Reserve();
+    offsets_[static_cast<std::size_t>(number)] = offset_;
+    Put(std::to_string(number));
+    Put(" 0 obj\n<<");
+    Put(dict);
+    Put(" /Filter /FlateDecode /Length ");
+    Put(std::to_string(lengthObject_));
+    Put(" 0 R>>\nstream\n");
+    streamStart_ = offset_;
+    z_ = z_stream{};
+    deflateInit(&z_, Z_DEFAULT_COMPRESSION);
+    streaming_ = true;
+}
+
+void TObjects::Deflate(const char* data, std::size_t size, int flush) {
+    char out[1 << 16];
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    z_.avail_in = static_cast<uInt>(size);
+    int rc = Z_OK;
+    do {
+        z_.next_out = reinterpret_cast<Bytef*>(out);
+        z_.avail_out = sizeof out;
+        rc = deflate(&z_, flush);
+        Put(std::string_view(out, sizeof out - z_.avail_out));
+    } while (flush == Z_FINISH ? rc == Z_OK || rc == Z_BUF_ERROR : z_.avail_out == 0);
+}
+
+void TObjects::StreamData(std::string_view data) {
+    Deflate(data.data(), data.size(), Z_NO_FLUSH);
+}
+
+void TObjects::EndStream() {
+    Deflate(nullptr, 0, Z_FINISH);
+    deflateEnd(&z_);
+    streaming_ = false;
+    const std::uint64_t length = offset_ - streamStart_;
+    Put("\nendstream\nendobj\n");
+    Object(lengthObject_, std::to_string(length));
+}
+
+void TObjects::Finish(std::string_view trailer) {
+    const std::uint64_t xref = offset_;
+    Put("xref\n0 ");
+    Put(std::to_string(offsets_.size()));
+    Put("\n0000000000 65535 f\r\n");
+    char line[24];
+    for (std::size_t i = 1; i < offsets_.size(); ++i) {
+        std::snprintf(line, sizeof line, "%010llu 00000 n\r\n", static_cast<unsigned long long>(offsets_[i]));
+        Put(line);
+    }
+    Put("trailer\n<</Size ");
+    Put(std::to_string(offsets_.size()));
+    Put(" ");
+    Put(trailer);
+    Put(">>\nstartxref\n");
+    Put(std::to_string(xref));
+    Put("\n%%EOF\n");
+    Flush();
+}
+
+} // namespace tintora::pdf

@@ -1,0 +1,63 @@
+#pragma once
+
+// The object layer of our PDF writer: numbered objects written as they come, their offsets kept
+// for the cross-reference table, streams compressed with zlib as they are written. Only the
+// writer's own files include this.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <zlib.h>
+
+namespace tintora::pdf {
+
+// Bytes out; false when they could not be written.
+using TSink = std::function<bool(const char* data, std::size_t size)>;
+
+// A number as PDF writes it: at most `decimals` decimals, no trailing zeros, no exponent.
+std::string Num(double v, int decimals = 4);
+// A PDF name (without its slash), other bytes than letters, digits, '-' and '_' as #xx.
+std::string NameText(std::string_view raw);
+// UTF-16 as a hexadecimal PDF string with its byte-order mark, for text strings.
+std::string HexText(std::u16string_view text);
+
+class TObjects {
+public:
+    explicit TObjects(TSink sink);
+
+    // A number for an object written later.
+    int Reserve();
+    // Writes a whole object (its body without "obj"/"endobj").
+    void Object(int number, std::string_view body);
+    // A stream object: `dict` holds the entries besides /Length and /Filter; data compressed
+    // unless `filter` is given (the data is then already encoded in it).
+    void Stream(int number, std::string_view dict, std::string_view data, std::string_view filter = {});
+    // Cross-reference table and trailer with these entries (/Root ..., /Info ...).
+    void Finish(std::string_view trailer);
+    bool Failed() const { return failed_; }
+
+    // A compressed stream written piece by piece; its length goes into an object of its own.
+    void BeginStream(int number, std::string_view dict);
+    void StreamData(std::string_view data);
+    void EndStream();
+
+private:
+    void Put(std::string_view s);
+    void Flush();
+    void Deflate(const char* data, std::size_t size, int flush);
+
+    TSink sink_;
+    std::string buffer_;
+    std::uint64_t offset_ = 0;
+    bool failed_ = false;
+    std::vector<std::uint64_t> offsets_{0};
+    z_stream z_{};
+    bool streaming_ = false;
+    int lengthObject_ = 0;
+    std::uint64_t streamStart_ = 0;
+};
+
+} // namespace tintora::pdf

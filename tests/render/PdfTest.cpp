@@ -1,0 +1,506 @@
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <regex>
+
+#include "DisplayListSvg.h"
+#include "FontLookup.h"
+#include "PdfTestSupport.h"
+#include "RenderTestSupport.h"
+#include "TextCodec.h"
+#include "Unit1Convert.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PNG
+#include <stb_image.h>
+
+namespace tintora::test {
+
+TRaster ReadPng(const std::filesystem::path& file) {
+    TRaster r;
+    int channels = 0;
+    unsigned char* data = stbi_load(file.string().c_str(), &r.Width, &r.Height, &channels, 3);
+    EXPECT_NE(data, nullptr) << file;
+    if (data) r.Rgb.assign(data, data + static_cast<std::size_t>(r.Width) * r.Height * 3);
+    stbi_image_free(data);
+    return r;
+}
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kPt = 72 / 25.4;
+
+// Share of the dark pixels of `a` that have ink in `b` within `reach` pixels (the rasterisers draw
+// hairlines differently: poppler at least a pixel wide and dark, librsvg thinner and lighter).
+double DarkCovered(const TRaster& a, const TRaster& b, int reach) {
+    std::size_t dark = 0, covered = 0;
+    for (int y = 0; y < a.Height; ++y)
+        for (int x = 0; x < a.Width; ++x) {
+            if (a.Grey(x, y) >= 160) continue;
+            ++dark;
+            bool found = false;
+            for (int dy = -reach; dy <= reach && !found; ++dy)
+                for (int dx = -reach; dx <= reach && !found; ++dx) {
+                    const int u = x + dx, v = y + dy;
+                    found = u >= 0 && v >= 0 && u < b.Width && v < b.Height && b.Grey(u, v) < 235;
+                }
+            covered += found;
+        }
+    return dark ? static_cast<double>(covered) / static_cast<double>(dark) : 1.0;
+}
+
+std::size_t DarkPixels(const TRaster& r) {
+    std::size_t n = 0;
+    for (int y = 0; y < r.Height; ++y)
+        for (int x = 0; x < r.Width; ++x) n += r.Grey(x, y) < 160;
+    return n;
+}
+
+// The list's PDF page and its SVG rasterised alike: their dark pixels in the same places. Texts are
+// left out of both: the SVG rasteriser ignores textLength, so its texts do not keep their cells
+// (the cells are checked through the text boxes pdftotext finds).
+void ExpectSameDrawing(const std::filesystem::path& folder, const std::string& name, const TDisplayList& full) {
+    TDisplayList list = full;
+    std::erase_if(list.Items, [](const TDisplayItem& i) { return i.Kind == TItemKind::Text; });
+    TPdfNotes notes;
+    const std::filesystem::path pdf = folder / (name + "-shapes.pdf");
+    ASSERT_FALSE(WriteDrawingPdf(pdf, list, notes));
+    const int width = 1400, height = static_cast<int>(std::lround(width * list.SheetHeight / list.SheetWidth));
+    const std::filesystem::path svg = folder / (name + ".svg");
+    std::ofstream(svg, std::ios::binary) << DisplayListSvg(list);
+    const std::filesystem::path png = folder / (name + "-svg.png");
+    const TRun run = RunTool("rsvg-convert -w " + std::to_string(width) + " -h " + std::to_string(height) + " -o " +
+                             Quoted(png) + " " + Quoted(svg));
+    ASSERT_EQ(run.Status, 0) << run.Out;
+    const TRaster fromSvg = ReadPng(png), fromPdf = RasterisePdf(pdf, width, height);
+    ASSERT_EQ(fromPdf.Width, fromSvg.Width);
+    ASSERT_EQ(fromPdf.Height, fromSvg.Height);
+    EXPECT_EQ(DarkPixels(fromPdf) > 0, !list.Items.empty());
+    // A pixel of slack for the two rasterisers' anti-aliasing.
+    EXPECT_GT(DarkCovered(fromPdf, fromSvg, 1), 0.97) << name;
+    EXPECT_GT(DarkCovered(fromSvg, fromPdf, 1), 0.97) << name;
+}
+
+// Every font embedded and subset, as pdffonts lists them.
+void ExpectFontsEmbeddedAndSubset(const std::filesystem::path& pdf, std::size_t& fonts) {
+    const TRun run = RunTool("pdffonts " + Quoted(pdf));
+    ASSERT_EQ(run.Status, 0) << run.Out;
+    const std::regex row(R"(^\S+\+\S+\s+(CID Type 0C|CID TrueType)\s+Identity-H\s+yes\s+yes\s+yes\s+\d+\s+0\s*$)");
+    std::istringstream lines(run.Out);
+    std::string line;
+    fonts = 0;
+    for (int n = 0; std::getline(lines, line); ++n) {
+        if (n < 2 || line.empty()) continue;
+        EXPECT_TRUE(std::regex_match(line, row)) << line;
+        ++fonts;
+    }
+}
+
+// The page size pdfinfo gives, in points.
+std::pair<double, double> PageSize(const std::filesystem::path& pdf) {
+    const TRun run = RunTool("pdfinfo " + Quoted(pdf));
+    std::smatch m;
+    if (!std::regex_search(run.Out, m, std::regex(R"(Page size:\s+([\d.]+) x ([\d.]+) pts)"))) {
+        ADD_FAILURE() << run.Out;
+        return {0, 0};
+    }
+    return {std::stod(m[1]), std::stod(m[2])};
+}
+
+// A text without its spaces, as PdfText gives it.
+std::string Plain(std::u16string_view text) {
+    std::u16string out;
+    for (char16_t c : text)
+        if (c != u' ' && c != u'\u3000') out += c;
+    return Utf16ToUtf8(out);
+}
+
+TEST(PdfCurves, ArcsStayWithinAHundredthOfAMillimetre) {
+    struct Case {
+        float rx, ry, tilt, start, sweep;
+        bool full;
+    };
+    const Case cases[] = {
+        {5000, 5000, 0, 0, 0, true},               // a 10 m circle
+        {35000, 12000, 0.7f, 0.3f, 4.0f, false},   // a long tilted arc of a 100 m sheet
+        {300, 100, -1.2f, 2.0f, 0.01f, false},     // a sliver
+        {0.4f, 0.4f, 0, 0, 0, true},               // a printed dot
+    };
+    for (const Case& c : cases) {
+        TDisplayItem arc;
+        arc.Kind = TItemKind::Arc;
+        arc.p[0] = {12, -7};
+        arc.rx = c.rx;
+        arc.ry = c.ry;
+        arc.tilt = c.tilt;
+        arc.start = c.start;
+        arc.sweep = c.sweep;
+        arc.Full = c.full;
+        const std::vector<TCurvePoint> pts = ArcBeziers(arc);
+        ASSERT_EQ(pts.size() % 3, 1u);
+        const double sweep = c.full ? 2 * kPi : c.sweep, start = c.full ? 0 : c.start;
+        const TPaperPoint first = ArcPoint(arc, start), last = ArcPoint(arc, start + sweep);
+        EXPECT_NEAR(pts.front().x, first.x, 1e-2);
+        EXPECT_NEAR(pts.front().y, first.y, 1e-2);
+        EXPECT_NEAR(pts.back().x, last.x, 1e-2);
+        EXPECT_NEAR(pts.back().y, last.y, 1e-2);
+        double worst = 0;
+        for (std::size_t i = 0; i + 3 < pts.size(); i += 3)
+            for (int k = 0; k <= 64; ++k) {
+                const double t = k / 64.0, s = 1 - t;
+                const double x = s * s * s * pts[i].x + 3 * s * s * t * pts[i + 1].x + 3 * s * t * t * pts[i + 2].x + t * t * t * pts[i + 3].x;
+                const double y = s * s * s * pts[i].y + 3 * s * s * t * pts[i + 1].y + 3 * s * t * t * pts[i + 2].y + t * t * t * pts[i + 3].y;
+                // Back onto the unit circle: how far off it is, times the largest radius, bounds the distance.
+                const double dx = x - arc.p[0].x, dy = y - arc.p[0].y;
+                const double u = (std::cos(c.tilt) * dx + std::sin(c.tilt) * dy) / c.rx;
+                const double v = (-std::sin(c.tilt) * dx + std::cos(c.tilt) * dy) / c.ry;
+                worst = std::max(worst, std::fabs(std::hypot(u, v) - 1) * std::max(c.rx, c.ry));
+            }
+        EXPECT_LT(worst, 0.01) << c.rx << " " << c.sweep;
+    }
+}
+
+TEST(PdfSamples, EverySamplePrintsAsItsSheetWithItsFontsAndTexts) {
+    SKIP_WITHOUT_PDF_TOOLS();
+    const auto samples = SampleDrawings();
+    SKIP_WITHOUT_SAMPLES(samples);
+    TempDir out;
+    for (const auto& file : samples) {
+        SCOPED_TRACE(file.filename().string());
+        TempDir work;
+        TJwwData doc;
+        doc.BindImageExp = doc.BindImageExr = true;
+        doc.BindImageFolder = work.path();
+        ASSERT_TRUE(doc.FileIn(file)) << doc.LastError().Text;
+        const TDisplayList list = MakeDisplayList(doc);
+        TPdfNotes notes;
+        const auto pdf = WriteListPdf(out.path() / (file.stem().string() + ".pdf"), list, notes);
+        const TRun check = RunTool("qpdf --check " + Quoted(pdf));
+        EXPECT_EQ(check.Status, 0) << check.Out;
+        EXPECT_EQ(notes.MissingCharacters, 0u);
+        EXPECT_TRUE(notes.UndecodedImages.empty());
+        const auto [w, h] = PageSize(pdf);
+        EXPECT_NEAR(w, list.SheetWidth * kPt, 0.5);
+        EXPECT_NEAR(h, list.SheetHeight * kPt, 0.5);
+        std::size_t fonts = 0;
+        ExpectFontsEmbeddedAndSubset(pdf, fonts);
+        EXPECT_EQ(fonts > 0, !list.Texts.empty());
+        // Every character of the texts is there as text. Their order is pdftotext's to find (it
+        // parts lines at wide gaps, reads upside-down texts its own way and merges glyphs that
+        // overlap), so it is checked on generated drawings.
+        const std::u16string found = Utf8ToUtf16(PdfText(pdf));
+        for (const TDisplayText& t : list.Texts)
+            for (char16_t c : Utf8ToUtf16(Plain(t.Str)))
+                EXPECT_NE(found.find(c), std::u16string::npos) << Utf16ToUtf8(std::u16string(1, c));
+        ExpectSameDrawing(out.path(), file.stem().string(), list);
+    }
+}
+
+class PdfEveryKind : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MakePrintingDrawing(doc, 700);
+        Add(doc, Line(-150, -100, 150, 100, Pen(1)));
+        Add(doc, TEntJwwEnko{Pen(2), 10, 10, 50, 0, kPi / 2, 0, 1, 0});
+        Add(doc, TEntJwwEnko{Pen(2), -60, 40, 40, 0.25, kPi, 0.5, 0.5, 0});
+        Add(doc, TEntJwwEnko{Pen(3), 80, -60, 30, 0, 2 * kPi, 0, 1, 1});
+        Add(doc, TEntJwwTen{Pen(3), 20, 20, 0, 0, 0, 1});
+        TEntJwwMoji text = Text(u"図面ABC", Pen(4));
+        text.start_x = -100;
+        text.start_y = 60;
+        text.dSizeX = 8;
+        text.dSizeY = 10;
+        text.dKankaku = 1;
+        text.end_x = -100 + 2 * 8 + 3 * 4 + 4 * 1;
+        text.end_y = 60;
+        Add(doc, text);
+        TEntJwwMoji turned = Text(u"回転文字", Pen(4));
+        turned.start_x = 120;
+        turned.start_y = -20;
+        turned.dSizeX = turned.dSizeY = 6;
+        turned.degKakudo = 90;
+        turned.end_x = 120;
+        turned.end_y = -20 + 24;
+        Add(doc, turned);
+        TEntJwwMoji tiny = Text(u"小さい", Pen(1));
+        tiny.start_x = -50;
+        tiny.start_y = -120;
+        tiny.dSizeX = tiny.dSizeY = 0.8;
+        tiny.end_x = -50 + 2.4;
+        tiny.end_y = -120;
+        Add(doc, tiny);
+        Add(doc, TEntJwwSolid{Pen(6), 50, 50, 90, 50, 90, 80, 50, 80, 0});
+        TEntJwwBlockDef& def = Define(doc, 7, u"部品");
+        Add(def, Line(0, 0, 20, 0, Pen(7)));
+        Add(doc, TEntJwwBlock{Pen(1), -150, 100, 2, 3, kPi / 2, 7});
+        doc.EntLtp1[0] = {static_cast<std::int32_t>(0xC3C3C3C3u), 8, 1, 10};
+        Add(doc, Line(-200, 0, 200, 0, Pen(1, 2)));
+        doc.MakeBlockTree();
+    }
+    TempDir work;
+    TJwwData doc;
+};
+
+TEST_F(PdfEveryKind, DrawsAsThePreviewWithRealText) {
+    SKIP_WITHOUT_PDF_TOOLS();
+    const TDisplayList list = MakeDisplayList(doc);
+    TPdfNotes notes;
+    const auto pdf = WriteListPdf(work.path() / "kinds.pdf", list, notes);
+    EXPECT_EQ(RunTool("qpdf --check " + Quoted(pdf)).Status, 0);
+    // ＭＳ ゴシック is not on this system: its metric twin or another gothic stands in, and says so.
+    ASSERT_EQ(notes.FontSubstitutes.size(), 1u);
+    EXPECT_EQ(notes.FontSubstitutes[0].rfind(u"ＭＳ ゴシック → ", 0), 0u);
+    EXPECT_EQ(notes.MissingCharacters, 0u);
+    const std::string text = PdfText(pdf);
+    for (const char* expected : {"図面ABC", "回転文字", "小さい"}) EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    std::size_t fonts = 0;
+    ExpectFontsEmbeddedAndSubset(pdf, fonts);
+    EXPECT_EQ(fonts, 1u);
+    ExpectSameDrawing(work.path(), "kinds", list);
+
+    // The horizontal text's cells: two full-width, three half-width, 1 mm between: it ends at its end point.
+    const TRun boxes = RunTool("pdftotext -bbox " + Quoted(pdf) + " -");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(boxes.Out, m, std::regex(R"re(xMin="([\d.]+)" yMin="[\d.]+" xMax="[\d.]+" yMax="[\d.]+">図面)re")))
+        << boxes.Out;
+    EXPECT_NEAR(std::stod(m[1]), (210 - 100) * kPt, 0.5);
+    ASSERT_TRUE(std::regex_search(boxes.Out, m, std::regex(R"re(xMax="([\d.]+)" yMax="[\d.]+">(図面)?ABC<)re")));
+    EXPECT_NEAR(std::stod(m[1]), (210 - 100 + 32) * kPt, 0.5);
+}
+
+TEST_F(PdfEveryKind, MonochromeHasNoColouredPixel) {
+    SKIP_WITHOUT_PDF_TOOLS();
+    TColorSettings mono;
+    mono.PrtColorMode = 0;
+    PrtColorApply(doc, mono);
+    const TDisplayList list = MakeDisplayList(doc);
+    TPdfNotes notes;
+    const auto pdf = WriteListPdf(work.path() / "mono.pdf", list, notes);
+    const TRaster r = RasterisePdf(pdf, 840, 594);
+    std::size_t coloured = 0, dark = 0;
+    for (int y = 0; y < r.Height; ++y)
+        for (int x = 0; x < r.Width; ++x) {
+            const unsigned char* p = r.At(x, y);
+            coloured += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 8;
+            dark += r.Grey(x, y) < 128;
+        }
+    EXPECT_EQ(coloured, 0u);
+    EXPECT_GT(dark, 500u);
+}
+
+TEST(PdfFonts, MissingFontsAndCharactersAreSubstitutedOrCounted) {
+    SKIP_WITHOUT_PDF_TOOLS();
+    TempDir work;
+    TDisplayList list;
+    list.Items.resize(3);
+    const std::u16string faces[] = {u"ＭＳ 明朝", u"Noto Sans CJK JP", u"IPAGothic"};
+    // U+0378 is not a character: no font holds it.
+    const std::u16string strs[] = {u"明朝体\u0378", u"ノト", u"ＩＰＡ"};
+    for (int i = 0; i < 3; ++i) {
+        TDisplayText t;
+        t.Str = strs[i];
+        t.FontName = faces[i];
+        t.Origin = {-150.0f, 100.0f - 40.0f * static_cast<float>(i)};
+        t.Height = t.Width = 10;
+        list.Items[i].Kind = TItemKind::Text;
+        list.Items[i].Index = static_cast<std::uint32_t>(i);
+        list.Texts.push_back(t);
+    }
+    TPdfNotes notes;
+    const auto pdf = WriteListPdf(work.path() / "fonts.pdf", list, notes);
+    EXPECT_EQ(RunTool("qpdf --check " + Quoted(pdf)).Status, 0);
+    EXPECT_EQ(notes.MissingCharacters, 1u);
+    ASSERT_EQ(notes.FontSubstitutes.size(), 1u);
+    EXPECT_EQ(notes.FontSubstitutes[0].rfind(u"ＭＳ 明朝 → ", 0), 0u);
+    EXPECT_EQ(FontKindOf(notes.FontSubstitutes[0].substr(8)), TFontKind::Mincho);
+    // A CFF face from a collection and a TrueType one, each embedded as its kind.
+    const TRun fonts = RunTool("pdffonts " + Quoted(pdf));
+    EXPECT_NE(fonts.Out.find("NotoSansCJKjp-Regular"), std::string::npos) << fonts.Out;
+    EXPECT_NE(fonts.Out.find("CID Type 0C"), std::string::npos) << fonts.Out;
+    EXPECT_NE(fonts.Out.find("CID TrueType"), std::string::npos) << fonts.Out;
+    std::size_t count = 0;
+    ExpectFontsEmbeddedAndSubset(pdf, count);
+    EXPECT_EQ(count, 3u);
+    // The character no font holds is the missing-glyph box, and copies as itself.
+    EXPECT_NE(PdfText(pdf).find("明朝体\u0378"), std::string::npos) << PdfText(pdf);
+    EXPECT_TRUE(std::regex_search(PlainPdf(pdf), std::regex("/ActualText\\s*<FEFF0378>", std::regex::icase)));
+    EXPECT_NE(PdfText(pdf).find("ノト"), std::string::npos);
+}
+
+TEST(PdfFonts, LookupFindsNamedFacesAndSameKindSubstitutes) {
+    EXPECT_EQ(FontKindOf(u"ＭＳ 明朝"), TFontKind::Mincho);
+    EXPECT_EQ(FontKindOf(u"MS PMincho"), TFontKind::Mincho);
+    EXPECT_EQ(FontKindOf(u"Noto Serif CJK JP"), TFontKind::Mincho);
+    EXPECT_EQ(FontKindOf(u"Microsoft Sans Serif"), TFontKind::Gothic);
+    EXPECT_EQ(FontKindOf(u"ＭＳ ゴシック"), TFontKind::Gothic);
+    EXPECT_EQ(FontKindOf(u""), TFontKind::Gothic);
+    const auto ipa = FindFontFace(u"IPAMincho", TFontKind::Mincho);
+    if (!ipa) GTEST_SKIP() << "no IPA fonts (scripts/setup.sh installs fonts-ipafont)";
+    EXPECT_FALSE(ipa->Substituted);
+    EXPECT_EQ(ipa->Family, u"IPAMincho");
+    for (const auto& [name, kind] : {std::pair{u"ＭＳ 明朝", TFontKind::Mincho}, std::pair{u"存在しない書体", TFontKind::Gothic},
+                                     std::pair{u"Nonexistent Serif", TFontKind::Mincho}}) {
+        const auto face = FindFontFace(name, kind);
+        ASSERT_TRUE(face);
+        EXPECT_TRUE(face->Substituted);
+        EXPECT_EQ(FontKindOf(face->Family), kind) << Utf16ToUtf8(face->Family);
+        EXPECT_FALSE(face->Bytes.empty());
+    }
+    const auto noto = FindFontFace(u"Noto Sans CJK JP", TFontKind::Gothic);
+    ASSERT_TRUE(noto);
+    EXPECT_FALSE(noto->Substituted);
+    EXPECT_EQ(std::string(noto->Bytes.begin(), noto->Bytes.begin() + 4), "ttcf");
+    const auto hangul = FindFontFaceFor(U'한', TFontKind::Gothic);
+    ASSERT_TRUE(hangul);
+    EXPECT_FALSE(FindFontFaceFor(0x378, TFontKind::Gothic));
+}
+
+TEST(PdfImages, ImagesAtTheirPlacesAndUndecodableOnesAsFrames) {
+    SKIP_WITHOUT_PDF_TOOLS();
+    TempDir work;
+    // A 2 × 2 red BMP (24 bits, rows padded to four bytes) and a small blue JPEG.
+    std::string bmp = "BM";
+    auto le32 = [&](std::uint32_t v) {
+        for (int k = 0; k < 4; ++k) bmp += static_cast<char>((v >> (8 * k)) & 0xFF);
+    };
+    le32(54 + 16), le32(0), le32(54), le32(40), le32(2), le32(2);
+    bmp += std::string("\x01\x00\x18\x00", 4);
+    le32(0), le32(16), le32(2835), le32(2835), le32(0), le32(0);
+    for (int row = 0; row < 2; ++row) bmp += std::string("\x00\x00\xFF\x00\x00\xFF\x00\x00", 8);
+    std::ofstream(work.path() / "red.bmp.gz", std::ios::binary) << Gzip(bmp);
+    const char* jpegHex =
+        "ffd8ffe000104a46494600010100000100010000ffdb0043000302020302020303030304030304050805050404050a070706080c0a0c0c0b0a0b0b0d0e12100d0e110e0b0b1016101113141515150c0f171816141812141514ffdb00430103040405040509050509140d0b0d1414141414141414141414141414141414141414141414141414141414141414141414141414141414141414141414141414ffc00011080002000403011100021101031101ffc40014000100000000000000000000000000000009ffc40014100100000000000000000000000000000000ffc4001501010100000000000000000000000000000609ffc40014110100000000000000000000000000000000ffda000c03010002110311003f003dd54c1dffd9";
+    std::string jpeg;
+    for (const char* p = jpegHex; *p; p += 2) jpeg += static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16));
+    std::ofstream(work.path() / "blue.jpg", std::ios::binary) << jpeg;
+    std::ofstream(work.path() / "broken.bmp", std::ios::binary) << "BM not an image at all";
+
+    TDisplayList list;
+    struct Placed {
+        const char* file;
+        const char16_t* name;
+        TPaperPoint at;
+    };
+    for (const Placed& p : {Placed{"red.bmp.gz", u"red.bmp", {-150, 20}}, Placed{"blue.jpg", u"blue.jpg", {20, 20}},
+                            Placed{"broken.bmp", u"broken.bmp", {-60, -100}}}) {
+        TDisplayImage image;
+        image.File = work.path() / p.file;
+        image.Name = p.name;
+        const TPaperPoint at = p.at;
+        image.Origin = at;
+        image.WidthMm = 100;
+        image.HeightMm = 50;
+        TDisplayItem item;
+        item.Kind = TItemKind::Image;
+        item.Index = static_cast<std::uint32_t>(list.Images.size());
+        list.Images.push_back(image);
+        list.Items.push_back(item);
+    }
+    list.Images[1].Angle = 90; // turned about its lower left: from x 20 - 50 to 20, y 20 to 120
+    TPdfNotes notes;
+    const auto pdf = WriteListPdf(work.path() / "images.pdf", list, notes);
+    EXPECT_EQ(RunTool("qpdf --check " + Quoted(pdf)).Status, 0);
+    ASSERT_EQ(notes.UndecodedImages.size(), 1u);
+    EXPECT_EQ(notes.UndecodedImages[0], u"broken.bmp");
+    const std::string plain = PlainPdf(pdf);
+    EXPECT_NE(plain.find("/DCTDecode"), std::string::npos);
+    // Two pixels a millimetre, y downwards from the top.
+    const TRaster r = RasterisePdf(pdf, 840, 594);
+    auto at = [&](double x, double y) { return r.At(static_cast<int>((x + 210) * 2), static_cast<int>((148.5 - y) * 2)); };
+    const unsigned char* red = at(-100, 45);
+    EXPECT_GT(red[0], 200);
+    EXPECT_LT(red[2], 60);
+    const unsigned char* blue = at(-5, 70);
+    EXPECT_LT(blue[0], 60);
+    EXPECT_GT(blue[2], 200);
+    const unsigned char* unturned = at(70, 45); // where the JPEG would be without its angle
+    EXPECT_GT(unturned[0], 200);
+    EXPECT_GT(unturned[2], 200);
+    // The undecodable image: its frame, and nothing inside it.
+    int frame = 255;
+    for (int d = -1; d <= 1; ++d) frame = std::min(frame, r.Grey(static_cast<int>((-60 + 210) * 2) + d, static_cast<int>((148.5 + 75) * 2)));
+    EXPECT_LT(frame, 200);
+    EXPECT_GT(r.Grey(static_cast<int>((-10 + 210) * 2), static_cast<int>((148.5 + 75) * 2)), 240);
+}
+
+TEST(PdfSheets, TheLargeSheetsTakeAUserUnit) {
+    SKIP_WITHOUT_PDF_TOOLS();
+    TempDir work;
+    for (std::int32_t number : {12, 14, 0}) {
+        TDisplayList list;
+        PaperSize(number, list.SheetWidth, list.SheetHeight, list.SheetName);
+        TDisplayItem line;
+        line.Width = list.SheetWidth / 40; // five pixels of the raster below
+        line.p[0] = {-list.SheetWidth / 2, -list.SheetHeight / 2};
+        line.p[1] = {list.SheetWidth / 2, list.SheetHeight / 2};
+        list.Items.push_back(line);
+        TPdfNotes notes;
+        const auto pdf = WriteListPdf(work.path() / (std::to_string(number) + ".pdf"), list, notes);
+        EXPECT_EQ(RunTool("qpdf --check " + Quoted(pdf)).Status, 0);
+        const std::string plain = PlainPdf(pdf);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(plain, m, std::regex(R"(/MediaBox\s*\[\s*0\s+0\s+([\d.]+)\s+([\d.]+)\s*\])")));
+        const double w = std::stod(m[1]), h = std::stod(m[2]);
+        EXPECT_LE(std::max(w, h), 14400);
+        double unit = 1;
+        if (std::regex_search(plain, m, std::regex(R"(/UserUnit ([\d.]+))"))) unit = std::stod(m[1]);
+        EXPECT_EQ(unit > 1, number != 0);
+        EXPECT_NEAR(w * unit, list.SheetWidth * kPt, 0.01 * unit);
+        EXPECT_NEAR(h * unit, list.SheetHeight * kPt, 0.01 * unit);
+        // The diagonal runs corner to corner whatever the unit.
+        const TRaster r = RasterisePdf(pdf, 200, static_cast<int>(std::lround(200 * list.SheetHeight / list.SheetWidth)));
+        EXPECT_LT(r.Grey(3, r.Height - 4), 128);
+        EXPECT_LT(r.Grey(r.Width / 2, r.Height / 2), 128);
+        EXPECT_LT(r.Grey(r.Width - 4, 3), 128);
+        EXPECT_GT(r.Grey(r.Width - 4, r.Height - 4), 200);
+    }
+}
+
+TEST(PdfDocument, PagesAndBookmarksInOrderAndFailedWritesLeaveNothing) {
+    SKIP_WITHOUT_PDF_TOOLS();
+    TempDir work;
+    const auto merged = work.path() / "all.pdf";
+    const std::error_code ec = WritePdfFile(merged, [](TPdfDocument& doc) {
+        for (std::int32_t number : {4, 3, 13}) {
+            TDisplayList list;
+            PaperSize(number, list.SheetWidth, list.SheetHeight, list.SheetName);
+            doc.AddPage(list, u"図面" + list.SheetName);
+        }
+        return true;
+    });
+    ASSERT_FALSE(ec);
+    EXPECT_EQ(RunTool("qpdf --check " + Quoted(merged)).Status, 0);
+    const TRun json = RunTool("qpdf --json --json-key=outlines " + Quoted(merged));
+    const auto a4 = json.Out.find("\"図面A4\""), a3 = json.Out.find("\"図面A3\""), m50 = json.Out.find("\"図面50m\"");
+    ASSERT_NE(a4, std::string::npos) << json.Out;
+    EXPECT_LT(a4, a3);
+    EXPECT_LT(a3, m50);
+    EXPECT_NE(RunTool("pdfinfo " + Quoted(merged)).Out.find("Pages:           3"), std::string::npos);
+
+    // A fill that gives up, or a sink that fails, leaves the old file in place and no other.
+    std::ofstream(work.path() / "old.pdf") << "old";
+    EXPECT_TRUE(WritePdfFile(work.path() / "old.pdf", [](TPdfDocument& doc) {
+        doc.AddPage(TDisplayList{});
+        return false;
+    }));
+    std::string kept;
+    std::getline(std::ifstream(work.path() / "old.pdf"), kept);
+    EXPECT_EQ(kept, "old");
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(work.path())) ++files;
+    EXPECT_EQ(files, 2u);
+    std::size_t written = 0;
+    TPdfDocument failing([&](const char*, std::size_t n) {
+        written += n;
+        return written < 100;
+    });
+    TDisplayList big;
+    big.Items.resize(100000);
+    failing.AddPage(big);
+    EXPECT_FALSE(failing.Finish());
+}
+
+} // namespace
+} // namespace tintora::test

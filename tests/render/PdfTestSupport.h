@@ -1,0 +1,113 @@
+#pragma once
+
+// Running the PDF tools (qpdf, poppler's) on what the writer made, and reading rasters.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "PdfWriter.h"
+
+namespace tintora::test {
+
+struct TRun {
+    int Status = -1;
+    std::string Out;
+};
+
+// A shell command with its standard output (standard error goes along).
+inline TRun RunTool(const std::string& command) {
+    TRun run;
+#ifdef _WIN32
+    FILE* pipe = _popen((command + " 2>&1").c_str(), "rb");
+#else
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+#endif
+    if (!pipe) return run;
+    char buf[4096];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) run.Out.append(buf, n);
+#ifdef _WIN32
+    run.Status = _pclose(pipe);
+#else
+    const int status = pclose(pipe);
+    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+    return run;
+}
+
+inline std::string Quoted(const std::filesystem::path& path) {
+    return "'" + path.string() + "'";
+}
+
+// The tools are Linux programs: a cross build under Wine skips what needs them.
+inline bool HaveTools() {
+#ifdef _WIN32
+    return false;
+#endif
+    for (const char* tool : {"qpdf", "pdffonts", "pdftotext", "pdfinfo", "pdftoppm", "rsvg-convert"})
+        if (RunTool(std::string("command -v ") + tool).Status != 0) return false;
+    return true;
+}
+
+#define SKIP_WITHOUT_PDF_TOOLS()                                                                             \
+    if (::tintora::test::HaveTools()) {                                                                      \
+    } else                                                                                                   \
+        GTEST_SKIP() << "qpdf, poppler-utils or rsvg-convert missing (scripts/setup.sh installs them)"
+
+// A raster as 8-bit RGB.
+struct TRaster {
+    int Width = 0, Height = 0;
+    std::vector<unsigned char> Rgb;
+    const unsigned char* At(int x, int y) const { return &Rgb[(static_cast<std::size_t>(y) * Width + x) * 3]; }
+    int Grey(int x, int y) const {
+        const unsigned char* p = At(x, y);
+        return (p[0] + p[1] + p[2]) / 3;
+    }
+};
+
+TRaster ReadPng(const std::filesystem::path& file);
+
+// The page rasterised to exactly width × height pixels.
+inline TRaster RasterisePdf(const std::filesystem::path& pdf, int width, int height, int page = 1) {
+    const std::filesystem::path stem = pdf.parent_path() / (pdf.stem().string() + "-raster");
+    const TRun run = RunTool("pdftoppm -png -singlefile -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                             " -scale-to-x " + std::to_string(width) + " -scale-to-y " + std::to_string(height) + " " +
+                             Quoted(pdf) + " " + Quoted(stem));
+    EXPECT_EQ(run.Status, 0) << run.Out;
+    return ReadPng(stem.string() + ".png");
+}
+
+// The page's text as pdftotext gives it, without white space (cells and spacing may part characters).
+inline std::string PdfText(const std::filesystem::path& pdf) {
+    const TRun run = RunTool("pdftotext -enc UTF-8 " + Quoted(pdf) + " -");
+    EXPECT_EQ(run.Status, 0) << run.Out;
+    std::string text;
+    for (std::size_t i = 0; i < run.Out.size(); ++i) {
+        const char c = run.Out[i];
+        if (run.Out.compare(i, 3, "\xE3\x80\x80") == 0) { // U+3000, the full-width space
+            i += 2;
+            continue;
+        }
+        if (c != ' ' && c != '\n' && c != '\r' && c != '\f' && c != '\t') text += c;
+    }
+    return text;
+}
+
+// The PDF with its streams uncompressed, to look at its content as text.
+inline std::string PlainPdf(const std::filesystem::path& pdf) {
+    const TRun run = RunTool("qpdf --qdf --object-streams=disable " + Quoted(pdf) + " -");
+    EXPECT_EQ(run.Status, 0);
+    return run.Out;
+}
+
+inline std::filesystem::path WriteListPdf(const std::filesystem::path& file, const TDisplayList& list, TPdfNotes& notes) {
+    EXPECT_FALSE(WriteDrawingPdf(file, list, notes, u"test"));
+    return file;
+}
+
+} // namespace tintora::test
