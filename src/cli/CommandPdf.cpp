@@ -22,14 +22,14 @@
 #include "CliOutput.h"
 #include "Commands.h"
 #include "DisplayList.h"
-#include "Func_2.h"
-#include "JwwUnit.h"
+#include "FileHelpers.h"
+#include "JwwDocument.h"
 #include "PdfWriter.h"
 #include "TempFolder.h"
 #include "TextCodec.h"
-#include "Unit1BatchReport.h"
-#include "Unit1Convert.h"
-#include "Unit1ConvertJobs.h"
+#include "BatchReport.h"
+#include "BatchConversion.h"
+#include "BatchConversionJobs.h"
 
 namespace {
 

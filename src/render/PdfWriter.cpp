@@ -17,7 +17,7 @@
 #include <unistd.h>
 #endif
 
-#include "Func_2.h"
+#include "FileHelpers.h"
 #include "PdfFonts.h"
 #include "PdfImages.h"
 #include "PdfObjects.h"

@@ -8,7 +8,7 @@
 #include "PdfTestSupport.h"
 #include "RenderTestSupport.h"
 #include "TextCodec.h"
-#include "Unit1Convert.h"
+#include "BatchConversion.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
