@@ -1,0 +1,21 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+namespace tintora {
+enum class TFontKind { Gothic, Mincho };
+struct TFontFace {
+    std::vector<std::uint8_t> Bytes; // the whole font file (a .ttc collection included)
+    unsigned Index = 0;              // face index within a collection
+    std::u16string Family;           // the family found
+    bool Substituted = false;        // not the family that was asked for
+};
+// The kind a face name suggests: mincho for 明朝/Mincho/Serif names, else gothic.
+TFontKind FontKindOf(std::u16string_view faceName);
+// The font for a face name, or a Japanese font of the same kind; nullopt when none at all.
+std::optional<TFontFace> FindFontFace(std::u16string_view faceName, TFontKind kind);
+// A font that holds the character, of the same kind where one does (fallback per character).
+std::optional<TFontFace> FindFontFaceFor(char32_t ch, TFontKind kind);
+}
