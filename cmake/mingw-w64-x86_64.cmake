@@ -21,3 +21,19 @@ set(ZLIB_USE_STATIC_LIBS ON)
 # Each Windows program the build or the tests start goes through Wine, in the build's own prefix.
 # The top-level CMakeLists.txt adds the prefix folder to the emulator command.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
+
+# HarfBuzz for the target, built by scripts/harfbuzz-mingw.sh: pkg-config reads its .pc files alone,
+# never the host's, and gives what a static link needs.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/harfbuzz-mingw.conf TINTORA_HARFBUZZ_MINGW REGEX "^HARFBUZZ_MINGW=")
+string(REGEX REPLACE "^HARFBUZZ_MINGW=" "" TINTORA_HARFBUZZ_MINGW "${TINTORA_HARFBUZZ_MINGW}")
+if(NOT EXISTS ${TINTORA_HARFBUZZ_MINGW}/lib/pkgconfig)
+  message(WARNING "No HarfBuzz for MinGW-w64 in ${TINTORA_HARFBUZZ_MINGW}: run scripts/setup.sh")
+endif()
+# The .pc files name the folder of the version the link points to.
+file(REAL_PATH ${TINTORA_HARFBUZZ_MINGW} TINTORA_HARFBUZZ_MINGW)
+set(ENV{PKG_CONFIG_LIBDIR} ${TINTORA_HARFBUZZ_MINGW}/lib/pkgconfig)
+set(ENV{PKG_CONFIG_PATH} "")
+unset(ENV{PKG_CONFIG_SYSROOT_DIR})
+set(PKG_CONFIG_ARGN --static)
+# Its libraries are found where pkg-config says, not under the MinGW root.
+list(APPEND CMAKE_FIND_ROOT_PATH ${TINTORA_HARFBUZZ_MINGW})

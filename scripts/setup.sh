@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, and any named as arguments
-# (scripts/fuzz.sh adds clang); quiet when all are there.
+# (scripts/fuzz.sh adds clang), then builds HarfBuzz for the Windows build; quiet when all are there.
 set -euo pipefail
 
 packages=(
@@ -13,6 +13,7 @@ packages=(
   time
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine wine64 zip unzip
   xvfb xdotool imagemagick
+  dpkg-dev meson
   "$@"
 )
 
@@ -22,11 +23,13 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -ne 0 ]; then
+  echo "Installing: ${missing[*]}" >&2
+  as_root=()
+  [ "$(id -u)" -ne 0 ] && as_root=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${as_root[@]}" apt-get update -qq
+  "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
 
-echo "Installing: ${missing[*]}" >&2
-as_root=()
-[ "$(id -u)" -ne 0 ] && as_root=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+"$(dirname "$0")/harfbuzz-mingw.sh"
