@@ -243,7 +243,7 @@ TEST_F(WinSettingsDialog, DefaultsOrAnyChangeThenCancelEscOrTheCloseBoxStoresNot
 TEST_F(WinSettingsDialog, TheColourPickerStartsAtTheSwatchAndACancelChangesNothing) {
     model.Colors = Custom();
     TSettingsDialog& f = Open();
-    ButtonClick(f.Button(5)); // pen 3, cancelled
+    ButtonClick(f.PenButton(3)); // pen 3, cancelled
     ASSERT_EQ(prompts.colorPresets.size(), 1u);
     EXPECT_EQ(prompts.colorPresets[0], 0x030609);
     EXPECT_EQ(f.SwatchColor(3), 0x030609);
@@ -252,7 +252,7 @@ TEST_F(WinSettingsDialog, TheColourPickerStartsAtTheSwatchAndACancelChangesNothi
     EXPECT_EQ(U8(EditText(9)), "3");
 
     prompts.colorAnswer = 10 + 256 * 20 + 65536 * 30;
-    ButtonClick(f.Button(5));
+    ButtonClick(f.PenButton(3));
     EXPECT_EQ(f.SwatchColor(3), *prompts.colorAnswer);
     EXPECT_EQ(U8(EditText(7)), "10");
     EXPECT_EQ(U8(EditText(8)), "20");
@@ -365,7 +365,7 @@ TEST(WinMainWindowSettings, TheMainWindowsDialogChangesTheSettingsItKeeps) {
                            TSettingsDialog& dialog = *running->SettingsDialog;
                            SetWindowPos(dialog.Handle, nullptr, 200, 210, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
                            ButtonClick(dialog.ChosenColoursMode);
-                           ButtonClick(dialog.Button(4)); // pen 2's colour picker, cancelled
+                           ButtonClick(dialog.PenButton(2)); // pen 2's colour picker, cancelled
                            TextSet(dialog.ColourEdit(4), u"255");
                            ButtonClick(dialog.OkButton);
                        }),
