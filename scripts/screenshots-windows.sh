@@ -32,12 +32,13 @@ prefix="$display/prefix"
 
 mkdir -p "$work/app"
 cp build/windows/src/win/tintora.exe "$work/app/"
-# The settings file: the window at the desktop's top left at its designed size, the samples
-# listed (folders as the hexadecimal digits of their UTF-8), the default colours.
+# The settings file: the window at the desktop's top left as large as the Qt window's picture,
+# the samples listed (folders as the hexadecimal digits of their UTF-8), the chosen colours with
+# pen 2 in blue, so that the site plan's preview shows the change.
 hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n' | tr a-f A-F; }
 samples="Z:$(realpath ../shared/samples/jww | sed 's|/|\\|g')"
-printf '%s\r\n' 0 0 773 375 233 "$(hex "$samples")" "$(hex 'C:\出力')" 0 110 44 150 130 60 44 64 64 \
-  0 16776960 0 65280 65535 16711935 16711680 8421376 255 0 >"$work/app/tintora.dat"
+printf '%s\r\n' 0 0 1280 640 220 "$(hex "$samples")" "$(hex 'C:\出力')" 0 170 44 150 130 64 44 64 64 \
+  1 16776960 13660160 65280 65535 16711935 16711680 8421376 255 0 >"$work/app/tintora.dat"
 
 cmake/wine-run.sh "$prefix" cmd.exe /c exit
 if [ "$scale" != 100 ]; then
@@ -55,6 +56,10 @@ for _ in $(seq 1 100); do
 done
 [ -n "$window" ]
 sleep 2
+# The site plan, the last row, selected for the preview.
+xdotool mousemove --window "$window" 300 130 click 1
+xdotool key End
+sleep 3
 mkdir -p "$(dirname "$picture")"
 import -window "$window" "$picture"
 

@@ -13,6 +13,7 @@
 #include "SettingsDialog.h"
 #include "WinPrompts.h"
 #include "FolderTree.h"
+#include "PreviewPane.h"
 
 namespace tintora {
 
@@ -139,6 +140,8 @@ void TMainWindow::ControlsCreate() {
         ListView_InsertColumn(FileList, i, &column);
     }
 
+    Preview = std::make_unique<TPreviewPane>(h);
+
     StatusBar = ControlCreate(h, STATUSCLASSNAMEW, u"", 0, 0, 0, 0, 0, kStatusBar);
     SendMessageW(StatusBar, SB_SETMINHEIGHT, kStatusBarHeight, 0);
     Progress = ControlCreate(StatusBar, PROGRESS_CLASSW, u"", 0, 0, 0, kProgressWidth, 15, kProgress);
@@ -192,9 +195,33 @@ void TMainWindow::Layout() {
         if (p.width == 0) flags |= SWP_NOSIZE;
         SetWindowPos(p.control, nullptr, x + p.left, top + p.top, p.width, p.height, flags);
     }
-    MoveWindow(FileList, x, top + kControlStripHeight, std::max(0, width - x), std::max(0, middle - kControlStripHeight), TRUE);
+    const int listWidth = PreviewPlace(RECT{x, top, width, top + middle});
+    MoveWindow(FileList, x, top + kControlStripHeight, listWidth, std::max(0, middle - kControlStripHeight), TRUE);
     // The splitter and the strip are the window's own background: repaint them with the move.
     InvalidateRect(Handle, nullptr, TRUE);
+}
+
+int TMainWindow::PreviewPlace(const RECT& room) {
+    // The list keeps the width of its strip of buttons and three fifths of the room; the preview
+    // takes the rest, and folds away in a window too narrow for it.
+    constexpr int kPreviewMinWidth = 160;
+    const int width = std::max(0, static_cast<int>(room.right - room.left));
+    const int list = std::max(kControlStripWidth, width * 3 / 5);
+    const int preview = width - list - kSplitterWidth;
+    if (!Preview) return width;
+    if (preview < kPreviewMinWidth) {
+        Preview->Place(RECT{});
+        return width;
+    }
+    Preview->Place(RECT{room.right - preview, room.top, room.right, room.bottom});
+    return list;
+}
+
+void TMainWindow::PreviewShow() {
+    const int focused = ListView_GetNextItem(FileList, -1, LVNI_FOCUSED);
+    int row = focused >= 0 && Model.Selected(static_cast<std::size_t>(focused)) ? focused : -1;
+    if (row < 0) row = ListView_GetNextItem(FileList, -1, LVNI_SELECTED);
+    Preview->ShowDrawing(row >= 0 ? Model.RowPath(static_cast<std::size_t>(row)) : fs::path(), Model.Colors);
 }
 
 void TMainWindow::SplitterDrag(int x) {
@@ -312,6 +339,7 @@ void TMainWindow::OnOutputFolderChosen(const std::u16string& folder) {
 void TMainWindow::OnOpenSettings() {
     TimerStop();
     SettingsDialog->ShowModal(Handle, fs::path(std::u16string(Model.preFolder())));
+    PreviewShow();
     TimerStart();
 }
 

@@ -23,6 +23,7 @@ namespace tintora {
 class TSettingsDialog;
 class TWinPrompts;
 class TFolderTree;
+class TPreviewPane;
 
 // The control IDs of the main window, which its notifications carry and tests find them by.
 enum TMainWindowControl : int {
@@ -76,6 +77,7 @@ public:
     HWND FileList = nullptr;
     std::unique_ptr<TFolderTree> FolderTree; // TreePanel
     std::unique_ptr<TSettingsDialog> SettingsDialog;
+    std::unique_ptr<TPreviewPane> Preview;
 
     // Everything the window shows: listing, sort, selection, folders, colours, the batch.
     TMainWindowModel Model;
@@ -106,6 +108,9 @@ public:
     void OnColumnClicked(int column);
     void OnOpenSelectedDrawing();
 
+    // Shows the focused selected row's drawing in the preview, as it prints now and after the conversion.
+    void PreviewShow();
+
     // The status bar's text.
     std::u16string StatusBarText() const;
 
@@ -121,6 +126,8 @@ private:
     LRESULT Notify(NMHDR* header);
     void ControlsCreate();
     void Layout();
+    // Places the preview in the right of the room beside the tree; the list's width is returned.
+    int PreviewPlace(const RECT& room);
     void StatusText(const std::u16string& text) override;
     void SetStatus(const std::u16string& text);
     void TimerStart();

@@ -11,6 +11,7 @@ void TMainWindow::FileListMake(const std::u16string& folder) {
     Model.FileKindIndex = static_cast<int>(SendMessageW(FileKindFilter, CB_GETCURSEL, 0, 0));
     Model.FileListMake(folder, *this);
     ListShow();
+    PreviewShow();
     TimerStart();
 }
 
@@ -32,6 +33,7 @@ void TMainWindow::ListSelectionChanged() {
          i = ListView_GetNextItem(FileList, i, LVNI_SELECTED))
         rows.push_back(static_cast<std::size_t>(i));
     Model.SelectRows(rows);
+    PreviewShow();
 }
 
 void TMainWindow::ListItemText(NMLVDISPINFOW* info) {
