@@ -147,11 +147,6 @@ TConvertResult ResultOf(const std::u16string& folder, const std::u16string& outp
     return result;
 }
 
-bool SameFile(const fs::path& a, const fs::path& b) {
-    std::error_code ec;
-    return fs::equivalent(a, b, ec) && !ec;
-}
-
 } // namespace
 
 TBatchConverter::TBatchConverter(TJwwData& JWW_, const TColorSettings& colors, TStatusSink& status,

@@ -17,8 +17,7 @@ bool CanWriteIn(const fs::path& folder) {
     std::random_device rd;
     const fs::path probe = folder / (".tintora-probe-" + std::to_string(rd()));
     if (!WriteFileReplacing(probe, "")) return false;
-    std::error_code ec;
-    fs::remove(probe, ec);
+    RemoveFile(probe);
     return true;
 }
 
@@ -30,8 +29,10 @@ fs::path PrivateTempFolder() {
     for (int attempt = 0; attempt < 16; ++attempt) {
         const fs::path candidate = base / ("tintora-work-" + std::to_string(rd()));
         // A name that exists already belongs to someone else and is never reused.
-        if (fs::create_directory(candidate, ec)) {
+        if (CreateFolder(candidate)) {
+#ifndef _WIN32
             fs::permissions(candidate, fs::perms::owner_all, fs::perm_options::replace, ec);
+#endif
             return candidate;
         }
     }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "FileHelpers.h"
+#include "LongPath.h"
 #include "OutputVersions.h"
 
 namespace tintora {
@@ -38,7 +39,7 @@ constexpr int kLineCountWithVersion = 26;
 // The lines of the file, without their CR LF; a lone LF also ends a line.
 std::vector<std::string> ReadLines(const fs::path& FName) {
     std::vector<std::string> lines;
-    std::ifstream in(FName, std::ios::binary);
+    std::ifstream in(ApiPath(FName), std::ios::binary);
     std::string line;
     while (lines.size() < kLineCountWithVersion && std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -54,8 +55,7 @@ bool SettingsFileIn(const fs::path& FName, TSettingsData& settings) {
     defaults.OutputFolder = settings.OutputFolder;
     settings = defaults;
     // Only a plain file: a pipe or a device in its place would never end the reading.
-    std::error_code ec;
-    if (!fs::is_regular_file(FName, ec)) return false;
+    if (!PlainFileExists(FName)) return false;
 
     const std::vector<std::string> lines = ReadLines(FName);
     std::size_t next = 0;

@@ -6,9 +6,11 @@
 
 #include <zlib.h>
 
+#include "FileHelpers.h"
 #include "JwwBinary.h"
 #include "JwwReader.h"
 #include "JwwWriter.h"
+#include "LongPath.h"
 
 namespace tintora {
 namespace {
@@ -62,8 +64,7 @@ void SkipBytes(TByteStream& from, std::int64_t n, std::vector<unsigned char>& bu
 }
 
 void RemoveIfExists(const std::filesystem::path& p) {
-    std::error_code ec;
-    std::filesystem::remove(p, ec);
+    RemoveFile(p);
 }
 
 } // namespace
@@ -179,8 +180,7 @@ void TJwwWriter::BindImageWrite(TByteStream& s, std::int32_t Ver) {
         if (!d.BindImageExp && !d.BindImageExr) continue;
         const auto work = d.BindImageWorkFile(image);
         if (!work) continue;
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(*work, ec)) continue;
+        if (!PlainFileExists(*work)) continue;
         try {
             auto file = std::make_unique<TFileStream>(*work, TFileStream::Mode::Read);
             const std::uint64_t size = file->BytesLeft();
@@ -228,10 +228,9 @@ void TJwwData::BindImageExplode() {
         TBindImageType plain = image;
         plain.Fname.resize(plain.Fname.size() - 3);
         const auto target = BindImageWorkFile(plain);
-        std::error_code ec;
-        if (!work || !target || !std::filesystem::is_regular_file(*work, ec)) continue;
+        if (!work || !target || !PlainFileExists(*work)) continue;
 #ifdef _WIN32
-        gzFile in = gzopen_w(work->c_str(), "rb");
+        gzFile in = gzopen_w(ApiPath(*work).c_str(), "rb");
 #else
         gzFile in = gzopen(work->c_str(), "rb");
 #endif
@@ -257,15 +256,14 @@ void TJwwData::BindImagePack() {
     for (auto& image : BindImage) {
         if (HasGzExtension(image.Fname)) continue;
         const auto work = BindImageWorkFile(image);
-        std::error_code ec;
-        if (!work || !std::filesystem::is_regular_file(*work, ec)) continue;
+        if (!work || !PlainFileExists(*work)) continue;
         std::filesystem::path target = *work;
         target += ".gz";
         bool ok = true;
         try {
             TFileStream in(*work, TFileStream::Mode::Read);
 #ifdef _WIN32
-            gzFile out = gzopen_w(target.c_str(), "wb9");
+            gzFile out = gzopen_w(ApiPath(target).c_str(), "wb9");
 #else
             gzFile out = gzopen(target.c_str(), "wb9");
 #endif
@@ -281,7 +279,7 @@ void TJwwData::BindImagePack() {
             RemoveIfExists(target);
             continue;
         }
-        if (std::filesystem::exists(target, ec)) image.Fname += u".gz";
+        if (FileExists(target)) image.Fname += u".gz";
     }
 }
 

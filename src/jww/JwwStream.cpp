@@ -21,6 +21,9 @@
 #include <system_error>
 #include <thread>
 
+#include "FileHelpers.h"
+#include "LongPath.h"
+
 namespace tintora {
 namespace {
 
@@ -31,9 +34,9 @@ int OpenFile(const std::filesystem::path& path, TFileStream::Mode mode) {
     int fd = -1;
     if (mode == TFileStream::Mode::Read)
         // Shared for writing too: Jw_cad keeps the drawing it shows open, and it must still convert.
-        _wsopen_s(&fd, path.c_str(), _O_RDONLY | _O_BINARY, _SH_DENYNO, 0);
+        _wsopen_s(&fd, ApiPath(path).c_str(), _O_RDONLY | _O_BINARY, _SH_DENYNO, 0);
     else
-        _wsopen_s(&fd, path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _SH_DENYRW,
+        _wsopen_s(&fd, ApiPath(path).c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _SH_DENYRW,
                   _S_IREAD | _S_IWRITE);
     return fd;
 }
@@ -165,8 +168,7 @@ private:
 };
 
 TFileStream::TFileStream(const std::filesystem::path& path, Mode mode) : mode_(mode) {
-    std::error_code ec;
-    if (mode == Mode::Read && std::filesystem::is_directory(path, ec)) throw EJwwIOError(kIOError, 0);
+    if (mode == Mode::Read && DirectoryExists(path)) throw EJwwIOError(kIOError, 0);
     fd_ = OpenFile(path, mode);
     if (fd_ < 0) throw EJwwIOError(kIOError, 0);
     size_ = FileSizeOf(fd_);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "LongPath.h"
 #include "TextCodec.h"
 
 #ifdef _WIN32
@@ -109,6 +110,89 @@ std::u16string ChangeFileExt(std::u16string_view path, std::u16string_view ext) 
     return out;
 }
 
+#ifdef _WIN32
+// Straight to the system with the extended form: the C runtime's stat under std::filesystem
+// refuses a path with "?" in it, so \\?\ paths cannot go that way.
+namespace {
+
+DWORD AttributesOf(const fs::path& path) {
+    return path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(ApiPath(path).c_str());
+}
+
+// Where the folders below the root begin in an extended path: after \\?\C:\ or
+// \\?\UNC\server\share\.
+std::size_t RootLength(const std::wstring& path) {
+    constexpr std::wstring_view kUnc = L"\\\\?\\UNC\\";
+    std::size_t at;
+    if (path.starts_with(kUnc)) {
+        at = path.find(L'\\', kUnc.size()); // after the server
+        if (at != std::wstring::npos) at = path.find(L'\\', at + 1); // after the share
+    } else {
+        at = path.find(L'\\', 4);
+    }
+    return at == std::wstring::npos ? path.size() : at + 1;
+}
+
+} // namespace
+
+bool FileExists(const fs::path& path) {
+    const DWORD a = AttributesOf(path);
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DirectoryExists(const fs::path& path) {
+    const DWORD a = AttributesOf(path);
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool PlainFileExists(const fs::path& path) {
+    const DWORD a = AttributesOf(path);
+    return a != INVALID_FILE_ATTRIBUTES && !(a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+}
+
+bool ForceDirectories(const fs::path& path) {
+    if (path.empty()) return false;
+    if (DirectoryExists(path)) return true;
+    // Parents first; one that exists already refuses quietly.
+    const std::wstring full = ApiPath(path).native();
+    for (std::size_t at = full.find(L'\\', RootLength(full)); at != std::wstring::npos;
+         at = full.find(L'\\', at + 1))
+        CreateDirectoryW(full.substr(0, at).c_str(), nullptr);
+    CreateDirectoryW(full.c_str(), nullptr);
+    return DirectoryExists(path);
+}
+
+bool CreateFolder(const fs::path& path) {
+    return !path.empty() && CreateDirectoryW(ApiPath(path).c_str(), nullptr);
+}
+
+void RemoveDirIfEmpty(const fs::path& path) {
+    // The system removes only an empty folder.
+    if (DirectoryExists(path)) RemoveDirectoryW(ApiPath(path).c_str());
+}
+
+bool RemoveFile(const fs::path& path) {
+    return !path.empty() && DeleteFileW(ApiPath(path).c_str());
+}
+
+bool SameFile(const fs::path& a, const fs::path& b) {
+    BY_HANDLE_FILE_INFORMATION info[2];
+    const fs::path* paths[2] = {&a, &b};
+    for (int k = 0; k < 2; ++k) {
+        if (paths[k]->empty()) return false;
+        // No access asked: only the file's identity is read, even of a file another program holds.
+        const HANDLE h = CreateFileW(ApiPath(*paths[k]).c_str(), 0,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        const bool ok = GetFileInformationByHandle(h, &info[k]);
+        CloseHandle(h);
+        if (!ok) return false;
+    }
+    return info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
+           info[0].nFileIndexHigh == info[1].nFileIndexHigh && info[0].nFileIndexLow == info[1].nFileIndexLow;
+}
+#else
 bool FileExists(const fs::path& path) {
     std::error_code ec;
     const auto st = fs::status(path, ec);
@@ -120,16 +204,37 @@ bool DirectoryExists(const fs::path& path) {
     return !path.empty() && fs::is_directory(path, ec);
 }
 
+bool PlainFileExists(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
 bool ForceDirectories(const fs::path& path) {
     std::error_code ec;
     fs::create_directories(path, ec);
     return DirectoryExists(path);
 }
 
+bool CreateFolder(const fs::path& path) {
+    std::error_code ec;
+    return fs::create_directory(path, ec) && !ec;
+}
+
 void RemoveDirIfEmpty(const fs::path& path) {
     std::error_code ec;
     if (fs::is_directory(path, ec) && fs::is_empty(path, ec) && !ec) fs::remove(path, ec);
 }
+
+bool RemoveFile(const fs::path& path) {
+    std::error_code ec;
+    return fs::remove(path, ec) && !ec;
+}
+
+bool SameFile(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    return fs::equivalent(a, b, ec) && !ec;
+}
+#endif
 
 fs::path ApplicationFileName() {
 #ifdef _WIN32
@@ -139,7 +244,7 @@ fs::path ApplicationFileName() {
         if (got == 0) return {};
         if (got < buf.size()) {
             buf.resize(got);
-            return fs::path(buf);
+            return DisplayPath(fs::path(buf));
         }
         buf.resize(buf.size() * 2);
     }
@@ -287,7 +392,7 @@ std::vector<TFileField> FileSearch(const fs::path& folder, std::u16string_view p
     std::vector<TFileField> fields;
     if (folder.empty()) return fields;
     WIN32_FIND_DATAW found;
-    const HANDLE h = FindFirstFileExW((folder / L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+    const HANDLE h = FindFirstFileExW((ApiPath(folder) / L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
                                       nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (h == INVALID_HANDLE_VALUE) return fields;
     do {
@@ -334,7 +439,7 @@ std::vector<TFileField> FileSearch(const fs::path& folder, std::u16string_view p
 std::ptrdiff_t FileReadHead(const fs::path& path, unsigned char* buf, std::size_t max) {
     std::size_t got = 0;
 #ifdef _WIN32
-    FILE* f = _wfopen(path.c_str(), L"rb");
+    FILE* f = _wfopen(ApiPath(path).c_str(), L"rb");
     if (!f) return -1;
     got = std::fread(buf, 1, max, f);
     const bool failed = std::ferror(f) != 0;

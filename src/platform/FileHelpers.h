@@ -29,13 +29,22 @@ std::u16string ExtractFileExt(std::u16string_view path);
 // The path with its extension (from the last dot of the name part) replaced by ext, or ext appended.
 std::u16string ChangeFileExt(std::u16string_view path, std::u16string_view ext);
 
+// These take paths of any length, on Windows too (see LongPath.h).
 bool FileExists(const std::filesystem::path& path);      // a file, not a folder
 bool DirectoryExists(const std::filesystem::path& path); // a folder
+// A plain file: never a folder, a pipe or a device, which would block or mislead a reader.
+bool PlainFileExists(const std::filesystem::path& path);
 // Creates the folder and any missing parents; true when it exists afterwards.
 bool ForceDirectories(const std::filesystem::path& path);
+// Creates one folder; false when it could not be made or its name exists already.
+bool CreateFolder(const std::filesystem::path& path);
 // Removes the folder only when it is empty; every failure is silent.
 void RemoveDirIfEmpty(const std::filesystem::path& path);
-// The running executable's full path, empty when the system does not say.
+// Removes a file; true when it was there and is gone.
+bool RemoveFile(const std::filesystem::path& path);
+// True when both paths name one and the same existing file (through links, case or short names).
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+// The running executable's full path as the user knows it, empty when the system does not say.
 std::filesystem::path ApplicationFileName();
 
 // Folder strings of the settings file: UTF-8 bytes as upper-case hexadecimal pairs.

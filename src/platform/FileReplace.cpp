@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FileHelpers.h"
+#include "LongPath.h"
 #include "TextCodec.h"
 
 #ifdef _WIN32
@@ -58,7 +59,7 @@ fs::path FolderOf(const fs::path& target) {
 #ifdef _WIN32
 int CreateExclusive(const fs::path& path) {
     int fd = -1;
-    _wsopen_s(&fd, path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _SH_DENYRW, _S_IREAD | _S_IWRITE);
+    _wsopen_s(&fd, ApiPath(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _SH_DENYRW, _S_IREAD | _S_IWRITE);
     return fd;
 }
 
@@ -69,7 +70,7 @@ int CloseFile(int fd) {
 // The data written through the closed descriptor waits in the file's cache, which any handle flushes.
 std::error_code FlushFile(const fs::path& path) {
     const HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        CreateFileW(ApiPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return LastSystemError();
     std::error_code failure;
@@ -84,11 +85,11 @@ bool SyncFileSystems(const std::vector<fs::path>&) {
 
 std::error_code RenameOver(const fs::path& from, const fs::path& to) {
     // Windows refuses to replace a read-only file; Wine does not, so the check is ours.
-    const DWORD attributes = GetFileAttributesW(to.c_str());
+    const DWORD attributes = GetFileAttributesW(ApiPath(to).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
         return {ERROR_ACCESS_DENIED, std::system_category()};
     // Write-through: the rename itself is on the disk when the call returns.
-    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
+    if (MoveFileExW(ApiPath(from).c_str(), ApiPath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
     return LastSystemError();
 }
 
@@ -166,14 +167,12 @@ void AddOnce(std::vector<fs::path>& list, const fs::path& item) {
 } // namespace
 
 TFileReplacements::~TFileReplacements() {
-    std::error_code ec;
     for (const Entry& e : entries_)
-        fs::remove(e.temporary, ec);
+        RemoveFile(e.temporary);
 }
 
 std::error_code TFileReplacements::Add(const fs::path& target, const std::function<bool(int fd)>& write) {
-    std::error_code ec;
-    if (fs::is_directory(target, ec)) return std::make_error_code(std::errc::is_a_directory);
+    if (DirectoryExists(target)) return std::make_error_code(std::errc::is_a_directory);
     const fs::path tmp = TempPathBeside(target);
     const int fd = CreateExclusive(tmp);
     if (fd < 0) return LastSystemError();
@@ -183,13 +182,13 @@ std::error_code TFileReplacements::Add(const fs::path& target, const std::functi
         entries_.push_back({target, tmp, false, {}});
     } catch (...) {
         CloseFile(fd);
-        fs::remove(tmp, ec);
+        RemoveFile(tmp);
         throw;
     }
     if (CloseFile(fd) != 0) ok = false;
     if (ok) return {};
     entries_.pop_back();
-    fs::remove(tmp, ec);
+    RemoveFile(tmp);
     return std::make_error_code(std::errc::io_error);
 }
 
@@ -213,9 +212,8 @@ std::vector<std::error_code> TFileReplacements::Commit() {
     for (Entry& e : entries_) {
         if (!e.error && e.afterPrevious && previous) e.error = previous;
         if (!e.error) e.error = RenameOver(e.temporary, e.target);
-        std::error_code ec;
         if (e.error)
-            fs::remove(e.temporary, ec);
+            RemoveFile(e.temporary);
         else
             AddOnce(renamedIn, FolderOf(e.target));
         previous = e.error;
@@ -266,7 +264,7 @@ std::string FileErrorText(const std::error_code& error) {
 namespace {
 
 bool CopyBytesAndTimes(const fs::path& from, int out) {
-    const HANDLE in = CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    const HANDLE in = CreateFileW(ApiPath(from).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (in == INVALID_HANDLE_VALUE) return false;
     FILETIME created, accessed, written;

@@ -2,6 +2,8 @@
 
 #include <random>
 
+#include "FileHelpers.h"
+
 namespace tintora {
 
 TTempFolder::TTempFolder(const std::string& prefix) {
@@ -12,7 +14,7 @@ TTempFolder::TTempFolder(const std::string& prefix) {
     for (int attempt = 0; attempt < 16; ++attempt) {
         std::filesystem::path candidate = base / (prefix + "-" + std::to_string(rd()));
         // create_directory is false when the name exists: another process's folder is never reused.
-        if (std::filesystem::create_directory(candidate, ec)) {
+        if (CreateFolder(candidate)) {
             path_ = candidate;
             return;
         }

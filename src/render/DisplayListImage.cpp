@@ -8,6 +8,7 @@
 
 #include "DisplayListSvg.h"
 #include "FileHelpers.h"
+#include "LongPath.h"
 
 namespace tintora {
 namespace {
@@ -48,11 +49,11 @@ std::string MediaType(std::u16string_view name) {
 } // namespace
 
 std::optional<TImageBytes> ImageFileBytes(const TDisplayImage& image) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(image.File, ec);
-    if (ec || size > kMaxImageBytes) return std::nullopt;
-    std::ifstream in(image.File, std::ios::binary);
-    if (!in) return std::nullopt;
+    if (!PlainFileExists(image.File)) return std::nullopt;
+    std::ifstream in(ApiPath(image.File), std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+    if (size < 0 || static_cast<std::uint64_t>(size) > kMaxImageBytes) return std::nullopt;
+    in.seekg(0);
     TImageBytes result;
     result.Bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     std::u16string plain = TextFromPath(image.File.filename());

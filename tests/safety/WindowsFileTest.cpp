@@ -1,11 +1,13 @@
 // What Windows refuses when an output is replaced: a drawing held open by another program, a
-// read-only output, a name Windows does not allow and a path longer than 260 characters. Each
-// fails that file alone with a reason, leaves no torn or temporary file, and the batch goes on.
+// read-only output, a name Windows does not allow. Each fails that file alone with a reason, leaves
+// no torn or temporary file, and the batch goes on. Paths past 260 characters work throughout.
 
 #include <windows.h>
 
 #include "SafetySupport.h"
 #include "Documents.h"
+#include "FolderListing.h"
+#include "LongPath.h"
 
 using namespace tintora;
 using namespace tintora::test;
@@ -105,29 +107,82 @@ TEST_F(WindowsFiles, NamesWindowsDoesNotAllowAreRefusedWithTheirReason) {
     EXPECT_TRUE(fs::is_empty(out)) << "nothing torn, no temporary file";
 }
 
-TEST_F(WindowsFiles, APathLongerThan260CharactersConvertsWholeOrFailsCleanly) {
-    // Folders of 100 characters, three deep: each file's full name is far past MAX_PATH.
-    fs::path deep = out;
+namespace {
+
+// Folders of 100 characters, three deep below base: each file's full name is far past MAX_PATH.
+fs::path DeepFolder(const fs::path& base) {
+    fs::path deep = base;
     for (int i = 0; i < 3; ++i)
         deep /= std::string(100, static_cast<char>('p' + i));
-    std::error_code ec;
-    fs::create_directories(deep, ec);
-    if (ec || !fs::is_directory(deep, ec)) GTEST_SKIP() << "no folder past MAX_PATH can be made here";
-    ASSERT_GT(TextFromPath(deep / "a.jww").size(), 260u);
-    const TBatchSummary s = Run(src, deep, {u"a.jww", u"b.jww"});
-    ASSERT_EQ(progress.results.size(), 2u) << "the batch goes on";
+    return deep;
+}
+
+bool Extended(const fs::path& p) {
+    return p.native().starts_with(L"\\\\?\\");
+}
+
+} // namespace
+
+TEST_F(WindowsFiles, AFolderPast260CharactersIsListedAndConvertedWithItsBackups) {
+    const fs::path deepSrc = DeepFolder(src), deepOut = DeepFolder(out);
+    ASSERT_TRUE(ForceDirectories(deepSrc));
+    ASSERT_TRUE(ForceDirectories(deepOut));
+    ASSERT_GT(TextFromPath(deepOut / "a.jww").size(), 260u);
+    // The extended form is what the platform passes on; it reaches the same folder.
+    ASSERT_TRUE(Extended(ApiPath(deepOut)));
+    ASSERT_TRUE(DirectoryExists(ApiPath(deepOut)));
+    for (const char* name : {"a.jww", "b.jww"})
+        ASSERT_TRUE(FileCopy(src / name, deepSrc / name));
+    ASSERT_TRUE(WriteFileReplacing(deepOut / "a.jww", "the output before"));
+
+    TFileLister lister(docs);
+    const auto rows = lister.FileListMake(TextFromPath(deepSrc), 2, sinks);
+    ASSERT_TRUE(rows.has_value());
+    ASSERT_EQ(rows->size(), 2u);
+    for (const TFileRow& row : *rows)
+        EXPECT_FALSE(row.SubItems[4].empty()) << "the version is read from the file's head: " << U8(row.Caption);
+
+    const TBatchSummary s = Run(deepSrc, deepOut, {u"a.jww", u"b.jww"});
+    EXPECT_EQ(Outcomes(), (std::vector<O>{O::Converted, O::Converted}));
+    EXPECT_EQ(s.Converted, 2);
     for (const TConvertResult& r : progress.results) {
-        if (r.Outcome == O::Converted) {
-            TJwwData back;
-            EXPECT_TRUE(back.FileIn(r.Output)) << "a converted file is whole";
-        } else {
-            EXPECT_EQ(r.Outcome, O::WriteFailed);
-            EXPECT_FALSE(r.Error.Text.empty());
-        }
+        EXPECT_FALSE(Extended(r.Output)) << "the user reads the path as given";
+        TJwwData back;
+        EXPECT_TRUE(back.FileIn(r.Output)) << back.LastError().Text;
+        EXPECT_NE(back.EntCol[1].aPrtPenColor, 0x123456) << "the drawing's own printer colour is replaced";
     }
-    std::vector<std::string> expected;
-    for (const TConvertResult& r : progress.results)
-        if (r.Outcome == O::Converted) expected.push_back(Utf16ToUtf8(r.FileName));
-    EXPECT_EQ(Names(deep), expected) << "no temporary file is left";
-    EXPECT_EQ(s.Converted + s.NotConverted, 2);
+    EXPECT_EQ(ReadAll(deepOut / "a.BAK"), TextBytes("the output before"));
+    EXPECT_EQ(Names(deepOut), (std::vector<std::string>{"a.BAK", "a.jww", "b.jww"})) << "no temporary file is left";
+    EXPECT_EQ(Names(deepSrc), (std::vector<std::string>{"a.jww", "b.jww"})) << "the sources are only read";
+}
+
+TEST_F(WindowsFiles, TheWorkFolderPast260CharactersCarriesEmbeddedImages) {
+    const fs::path appFolder = DeepFolder(dir.path() / "app");
+    ASSERT_TRUE(ForceDirectories(appFolder));
+    const fs::path workFolder = WorkFolderMake(appFolder);
+    ASSERT_EQ(workFolder, appFolder / "TEMP") << "made beside the program, not in the system's temporary folder";
+    ASSERT_TRUE(DirectoryExists(workFolder));
+    ASSERT_GT(TextFromPath(workFolder / "photo.png").size(), 260u);
+
+    const Bytes image = TextBytes("an image's bytes, carried as they are");
+    WriteAll(src / "i.jww", DrawingBytes(700, 1, {u"^@BM%temp%photo.png,0,0,100,100,0"}, {{"photo.png", image}}));
+    {
+        TDocuments deepDocs(workFolder);
+        TBatchConverter converter(deepDocs.JWW, colors, sinks, sinks, &progress);
+        converter.Run(TextFromPath(src), TextFromPath(out), {u"i.jww"});
+    }
+    EXPECT_EQ(Outcomes(), (std::vector<O>{O::Converted}));
+    EXPECT_TRUE(Names(workFolder).empty()) << "the work files are removed after the drawing";
+
+    TempDir readBack;
+    TJwwData result;
+    result.BindImageExp = result.BindImageExr = true;
+    result.BindImageFolder = readBack.path();
+    ASSERT_TRUE(result.FileIn(out / "i.jww")) << result.LastError().Text;
+    ASSERT_EQ(result.BindImage.size(), 1u);
+    EXPECT_EQ(ReadAll(readBack.path() / "photo.png"), image);
+    JwwDataFree(result);
+
+    WorkFolderRemove(workFolder);
+    EXPECT_FALSE(DirectoryExists(workFolder));
 }
