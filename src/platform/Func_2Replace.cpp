@@ -93,6 +93,37 @@ std::error_code RenameOver(const fs::path& from, const fs::path& to) {
 }
 
 void FlushFolder(const fs::path&) {}
+
+std::error_code FlushDescriptor(int fd) {
+    if (_commit(fd) == 0) return {};
+    return {errno, std::generic_category()};
+}
+
+std::atomic<bool> refuseHardLinks{false};
+
+std::error_code HardLink(const fs::path& existing, const fs::path& link) {
+    if (refuseHardLinks) return {ERROR_NOT_SUPPORTED, std::system_category()};
+    if (CreateHardLinkW(link.c_str(), existing.c_str(), nullptr)) return {};
+    return LastSystemError();
+}
+
+bool AlreadyExists(const std::error_code& error) {
+    return error.value() == ERROR_ALREADY_EXISTS || error.value() == ERROR_FILE_EXISTS;
+}
+
+// FAT drives and some network shares have no hard links; a copy does there.
+bool LinksUnsupported(const std::error_code& error) {
+    switch (error.value()) {
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_NOT_SAME_DEVICE:
+    case ERROR_TOO_MANY_LINKS:
+    case ERROR_CALL_NOT_IMPLEMENTED:
+        return true;
+    default:
+        return false;
+    }
+}
 #else
 int CreateExclusive(const fs::path& path) {
     int fd;
@@ -149,6 +180,45 @@ std::error_code RenameOver(const fs::path& from, const fs::path& to) {
     return {};
 }
 
+std::error_code FlushDescriptor(int fd) {
+    int r;
+    do {
+        r = ::fdatasync(fd);
+    } while (r != 0 && errno == EINTR);
+    return r == 0 ? std::error_code() : LastSystemError();
+}
+
+std::atomic<bool> refuseHardLinks{false};
+
+// Through a symbolic link to the file it names, as a copy would read it.
+std::error_code HardLink(const fs::path& existing, const fs::path& link) {
+    if (refuseHardLinks) return std::make_error_code(std::errc::cross_device_link);
+    if (::linkat(AT_FDCWD, existing.c_str(), AT_FDCWD, link.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};
+    return LastSystemError();
+}
+
+bool AlreadyExists(const std::error_code& error) {
+    return error.value() == EEXIST;
+}
+
+// FAT drives, some network shares and other file systems have no hard links (or no more of them,
+// or not for this file); a copy does there.
+bool LinksUnsupported(const std::error_code& error) {
+    switch (error.value()) {
+    case EPERM:
+    case EXDEV:
+    case ENOTSUP:
+#if EOPNOTSUPP != ENOTSUP
+    case EOPNOTSUPP:
+#endif
+    case EMLINK:
+    case ENOSYS:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // A new name is an entry of the folder: flushed with it, it survives a power cut.
 void FlushFolder(const fs::path& folder) {
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -159,6 +229,8 @@ void FlushFolder(const fs::path& folder) {
 }
 #endif
 
+std::error_code KeepAs(const fs::path& original, const fs::path& backup);
+
 void AddOnce(std::vector<fs::path>& list, const fs::path& item) {
     if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
 }
@@ -168,7 +240,17 @@ void AddOnce(std::vector<fs::path>& list, const fs::path& item) {
 TFileReplacements::~TFileReplacements() {
     std::error_code ec;
     for (const Entry& e : entries_)
-        fs::remove(e.temporary, ec);
+        if (!e.temporary.empty()) fs::remove(e.temporary, ec);
+}
+
+void TFileReplacements::AddBackup(const fs::path& target, const fs::path& backup) {
+    entries_.push_back({backup, {}, target, false, {}});
+}
+
+void TFileReplacements::DropLast() {
+    std::error_code ec;
+    if (!entries_.back().temporary.empty()) fs::remove(entries_.back().temporary, ec);
+    entries_.pop_back();
 }
 
 std::error_code TFileReplacements::Add(const fs::path& target, const std::function<bool(int fd)>& write) {
@@ -180,7 +262,7 @@ std::error_code TFileReplacements::Add(const fs::path& target, const std::functi
     bool ok = false;
     try {
         ok = write(fd);
-        entries_.push_back({target, tmp, false, {}});
+        entries_.push_back({target, tmp, {}, false, {}});
     } catch (...) {
         CloseFile(fd);
         fs::remove(tmp, ec);
@@ -194,15 +276,17 @@ std::error_code TFileReplacements::Add(const fs::path& target, const std::functi
 }
 
 void TFileReplacements::FlushAll() {
-    if (entries_.size() > 1) {
+    // A backup writes nothing before Commit: what it keeps is already on the disk.
+    const auto written = [](const Entry& e) { return e.backupOf.empty(); };
+    if (std::count_if(entries_.begin(), entries_.end(), written) > 1) {
         std::vector<fs::path> folders;
         for (const Entry& e : entries_)
-            AddOnce(folders, FolderOf(e.target));
+            if (written(e)) AddOnce(folders, FolderOf(e.target));
         if (SyncFileSystems(folders)) return;
     }
     // One file alone is flushed by itself, without the rest of its file system.
     for (Entry& e : entries_)
-        e.error = FlushFile(e.temporary);
+        if (written(e)) e.error = FlushFile(e.temporary);
 }
 
 std::vector<std::error_code> TFileReplacements::Commit() {
@@ -210,13 +294,19 @@ std::vector<std::error_code> TFileReplacements::Commit() {
     std::vector<std::error_code> errors;
     std::vector<fs::path> renamedIn;
     std::error_code previous;
-    for (Entry& e : entries_) {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        Entry& e = entries_[i];
         if (!e.error && e.afterPrevious && previous) e.error = previous;
-        if (!e.error) e.error = RenameOver(e.temporary, e.target);
+        const bool backup = !e.backupOf.empty();
+        // A backup whose replacement could not be flushed would only replace the older backup.
+        const bool replacementFailed =
+            backup && i + 1 < entries_.size() && entries_[i + 1].afterPrevious && entries_[i + 1].error;
+        if (!e.error && !replacementFailed)
+            e.error = backup ? KeepAs(e.backupOf, e.target) : RenameOver(e.temporary, e.target);
         std::error_code ec;
-        if (e.error)
+        if (e.error && !backup)
             fs::remove(e.temporary, ec);
-        else
+        else if (!e.error && !replacementFailed)
             AddOnce(renamedIn, FolderOf(e.target));
         previous = e.error;
         errors.push_back(e.error);
@@ -227,10 +317,19 @@ std::vector<std::error_code> TFileReplacements::Commit() {
     return errors;
 }
 
-std::error_code ReplaceFileDurably(const fs::path& target, const std::function<bool(int fd)>& write) {
+std::error_code ReplaceFileDurably(const fs::path& target, const std::function<bool(int fd)>& write,
+                                   const fs::path& backup) {
     TFileReplacements one;
+    const bool keep = !backup.empty() && FileExists(target);
+    if (keep) one.AddBackup(target, backup);
     if (const std::error_code failure = one.Add(target, write)) return failure;
-    return one.Commit().front();
+    if (keep) one.TieLastToPrevious();
+    // A failed backup is the tied replacement's failure too.
+    return one.Commit().back();
+}
+
+void RefuseHardLinksForTesting(bool refuse) {
+    refuseHardLinks = refuse;
 }
 
 std::string FileErrorText(const std::error_code& error) {
@@ -337,14 +436,47 @@ bool CopyBytesAndTimes(const fs::path& from, int out) {
 } // namespace
 #endif
 
+namespace {
+
+// Gives original the second name backup, replacing a file of that name only once complete.
+std::error_code KeepAs(const fs::path& original, const fs::path& backup) {
+    std::error_code failure;
+    // A name left by a process that ended before removing it is passed over.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const fs::path link = TempPathBeside(backup);
+        failure = HardLink(original, link);
+        if (failure && AlreadyExists(failure)) continue;
+        if (failure) break;
+        failure = RenameOver(link, backup);
+        std::error_code ec;
+        if (failure) fs::remove(link, ec);
+        return failure;
+    }
+    if (!LinksUnsupported(failure)) return failure;
+
+    // The copy is flushed here: it was not written when the batch was.
+    const fs::path copy = TempPathBeside(backup);
+    const int fd = CreateExclusive(copy);
+    if (fd < 0) return LastSystemError();
+    failure =
+        CopyBytesAndTimes(original, fd) ? FlushDescriptor(fd) : std::make_error_code(std::errc::io_error);
+    if (CloseFile(fd) != 0 && !failure) failure = LastSystemError();
+    if (!failure) failure = RenameOver(copy, backup);
+    std::error_code ec;
+    if (failure) fs::remove(copy, ec);
+    return failure;
+}
+
+} // namespace
+
 bool FileCopy(const fs::path& from, const fs::path& to, TFileReplacements* batch) {
     // A copy that fails halfway leaves an older file of that name (a previous backup) as it was.
     const auto write = [&](int out) { return CopyBytesAndTimes(from, out); };
     return !(batch ? batch->Add(to, write) : ReplaceFileDurably(to, write));
 }
 
-bool WriteFileReplacing(const fs::path& target, std::string_view bytes) {
-    return !ReplaceFileDurably(target, [&](int fd) {
+bool WriteFileReplacing(const fs::path& target, std::string_view bytes, const fs::path& backup) {
+    const auto write = [&](int fd) {
         std::size_t done = 0;
         while (done < bytes.size()) {
 #ifdef _WIN32
@@ -357,7 +489,8 @@ bool WriteFileReplacing(const fs::path& target, std::string_view bytes) {
             done += static_cast<std::size_t>(put);
         }
         return true;
-    });
+    };
+    return !ReplaceFileDurably(target, write, backup);
 }
 
 } // namespace tintora
