@@ -103,6 +103,12 @@ std::atomic<bool> refuseHardLinks{false};
 
 std::error_code HardLink(const fs::path& existing, const fs::path& link) {
     if (refuseHardLinks) return {ERROR_NOT_SUPPORTED, std::system_category()};
+    // Of a file another program holds open without delete sharing, a link could neither be
+    // renamed nor removed: that is found out before one is made.
+    const HANDLE probe = CreateFileW(existing.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) return LastSystemError();
+    CloseHandle(probe);
     if (CreateHardLinkW(link.c_str(), existing.c_str(), nullptr)) return {};
     return LastSystemError();
 }
@@ -111,9 +117,11 @@ bool AlreadyExists(const std::error_code& error) {
     return error.value() == ERROR_ALREADY_EXISTS || error.value() == ERROR_FILE_EXISTS;
 }
 
-// FAT drives and some network shares have no hard links; a copy does there.
+// FAT drives and some network shares have no hard links, and a file held open as above can take
+// none; a copy does there.
 bool LinksUnsupported(const std::error_code& error) {
     switch (error.value()) {
+    case ERROR_SHARING_VIOLATION:
     case ERROR_INVALID_FUNCTION:
     case ERROR_NOT_SUPPORTED:
     case ERROR_NOT_SAME_DEVICE:
