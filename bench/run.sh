@@ -3,8 +3,9 @@
 # run: conversion against cat (and the floor of any conversion: the file read into memory and
 # written out, nothing decoded), listing against head, peak memory against the drawing's size,
 # and two jobs against one. Times are the median of several runs on warm files.
-# Usage: bench/run.sh [flush]   (TINTORA_BENCH_RUNS sets the runs per figure, 5 by default;
-# "flush" measures only what flushing a batch's outputs to disk costs)
+# Usage: bench/run.sh [flush|again]   (TINTORA_BENCH_RUNS sets the runs per figure, 5 by default;
+# "flush" measures only what flushing a batch's outputs to disk costs, "again" also a second run
+# into the folder of the first; TINTORA_SAMPLES_DIR names the samples folder)
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -77,7 +78,7 @@ fresh="rm -rf '$work/out'; mkdir '$work/out'"
 # 300 real drawings (the samples copied 25 times) into an empty folder: the batch as built (its
 # outputs flushed together, one syncfs), each output flushed on its own (syncfs refused by a
 # preloaded shim, so each file gets its fdatasync), and nothing flushed (every flush call a no-op).
-samples=("$root/../shared/samples/jww"/*.jww)
+samples=("${TINTORA_SAMPLES_DIR:-$root/../shared/samples}/jww"/*.jww)
 if [ -e "${samples[0]}" ]; then
   mkdir -p "$work/real"
   for ((i = 0; i < 25; i++)); do
@@ -96,6 +97,35 @@ if [ -e "${samples[0]}" ]; then
   echo
 fi
 [ "${1:-}" = flush ] && exit 0
+
+# A batch run again into the folder that holds its outputs (and their backups from the run before),
+# beside the first run into an empty folder and a durable copy of the same files (cp, then one
+# flush of the file system as the batch does).
+if [ -e "${samples[0]}" ]; then
+  mkdir -p "$work/again"
+  for ((i = 0; i < 60; i++)); do
+    for s in "${samples[@]}"; do cp "$s" "$work/again/$i-$(basename "$s")"; done
+  done
+  again=("$work/again"/*)
+  durable_cp() {
+    cp "$@" "$work/out/" && sync -f "$work/out"
+  }
+  t1=$(median "$fresh" "$cli" convert --mode 0 --jobs 2 -o "$work/out" "${again[@]}")
+  eval "$fresh"
+  "$cli" convert --mode 0 --jobs 2 -o "$work/out" "${again[@]}" >/dev/null
+  t2=$(median ":" "$cli" convert --mode 0 --jobs 2 -o "$work/out" "${again[@]}")
+  c=$(median "$fresh" durable_cp "${again[@]}")
+  label="convert ${#again[@]} sample drawings ($(du -sh "$work/again" | cut -f1)), --jobs 2"
+  row "$label" "" "" "" ""
+  row "  first run into an empty folder vs cp+sync" "${t1} s" "${c} s" "$(ratio "$t1" "$c")x" "-"
+  row "  second run into a full folder vs cp+sync" "${t2} s" "${c} s" "$(ratio "$t2" "$c")x" "-"
+  x=$(ratio "$t2" "$t1")
+  row "  second run vs first run" "${t2} s" "${t1} s" "${x}x" "<= 1.2x: $(met "$x" 1.2)"
+  rm -rf "$work/again" "$work/out"
+  mkdir "$work/out"
+  echo
+fi
+[ "${1:-}" = again ] && exit 0
 "$gen" --entities 1300000 "$work/in/geometry.jww"
 "$gen" --entities 1080000 --text-percent 50 "$work/in/text.jww"
 "$gen" --entities 20000 --image-mb 50 --version 700 "$work/in/images.jww"

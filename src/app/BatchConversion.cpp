@@ -213,7 +213,7 @@ void TBatchConverter::ConvertPending(const std::u16string& folder, const std::u1
                                      const std::u16string& fileName) {
     TWaiting waiting{ResultOf(folder, outputFolder, fileName)};
     TConvertResult& result = waiting.result;
-    // A later file of the same output name copies the earlier one's output as its backup: that
+    // A later file of the same output name keeps the earlier one's output as its backup: that
     // output must have its name first.
     for (const TWaiting& w : waiting_)
         if ((w.backup >= 0 || w.output >= 0) &&
@@ -231,12 +231,11 @@ void TBatchConverter::ConvertPending(const std::u16string& folder, const std::u1
         // Another spelling of the source folder (a trailing separator, a link) must not
         // lead to writing over the source drawing.
         result.Outcome = TConvertOutcome::SameFile;
-    } else if (FileExists(result.Output) &&
-               !FileCopy(result.Output, BackupPath(result.Output), &replacements_)) {
-        // An output whose backup could not be made is not replaced.
-        result.Outcome = TConvertOutcome::BackupFailed;
     } else {
+        // The backup is made at Commit, right before the output takes its name, so that it is the
+        // file replaced; an output whose backup could not be made is not replaced (Settle).
         if (FileExists(result.Output)) {
+            replacements_.AddBackup(result.Output, BackupPath(result.Output));
             result.BackupMade = true;
             waiting.backup = static_cast<std::ptrdiff_t>(replacements_.Count()) - 1;
         }
@@ -245,6 +244,13 @@ void TBatchConverter::ConvertPending(const std::u16string& folder, const std::u1
         if (replacements_.Count() > before) {
             waiting.output = static_cast<std::ptrdiff_t>(before);
             if (waiting.backup >= 0) replacements_.TieLastToPrevious();
+        } else if (waiting.backup >= 0 && (result.Outcome == TConvertOutcome::WriteFailed ||
+                                           result.Outcome == TConvertOutcome::ImageLost)) {
+            // A new output that could not be written changes nothing, its old backup included.
+            // A source that is no drawing, or cannot be read, still leaves the old output in its backup.
+            replacements_.DropLast();
+            waiting.backup = -1;
+            result.BackupMade = false;
         }
     }
     waiting_.push_back(std::move(waiting));

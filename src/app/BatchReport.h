@@ -30,7 +30,7 @@ enum class TConvertOutcome {
     Refused,       // the extension is not ".jww"
     SourceMissing, // no file at the source path (any more)
     SameFile,      // the output path is the source file itself
-    BackupFailed,  // an existing output could not be copied to its ".BAK"; it was left alone
+    BackupFailed,  // an existing output could not be kept as its ".BAK"; it was left alone
     NotDrawing,    // not a JWW drawing of a supported version
     ReadFailed,    // the drawing could not be read whole
     ImageLost,     // an embedded image could not be kept in the work folder
@@ -56,7 +56,7 @@ struct TConvertResult {
     std::filesystem::path Source; // folder + name
     std::filesystem::path Output; // output folder + name
     TConvertOutcome Outcome = TConvertOutcome::Converted;
-    bool BackupMade = false;  // an existing output was copied to its ".BAK" first
+    bool BackupMade = false;  // an existing output was kept as its ".BAK" first
     TFileError Error;         // the codec's reason for ReadFailed and WriteFailed
     std::int32_t Version = 0; // of a converted file: the file-format version written
     std::uint32_t Losses = 0; // of a converted file: TVersionLoss bits

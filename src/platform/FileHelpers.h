@@ -91,9 +91,17 @@ public:
     // given (a C runtime descriptor on every platform). On failure nothing is left and the error
     // says why.
     std::error_code Add(const std::filesystem::path& target, const std::function<bool(int fd)>& write);
+    // Keeps the file at target, as it is when Commit comes to this entry, under the name backup
+    // too: a hard link under a temporary name renamed over backup, or where the file system has no
+    // hard links a copy flushed to disk. Nothing is written before Commit, so a file added next for
+    // target and tied to this entry replaces it right after, and backup then holds exactly the file
+    // it replaced. An older file named backup stays until the new one takes its place.
+    void AddBackup(const std::filesystem::path& target, const std::filesystem::path& backup);
     // The file added last takes its name only if the one added before it took its own (an output
-    // after the backup copy of the file it replaces).
+    // after the backup of the file it replaces).
     void TieLastToPrevious() { entries_.back().afterPrevious = true; }
+    // Forgets the entry added last and removes its temporary: a backup whose replacement failed.
+    void DropLast();
     // The files added since the last Commit.
     std::size_t Count() const { return entries_.size(); }
     // Flushes, renames and forgets the files added since the last Commit: for each, in the order
@@ -102,7 +110,8 @@ public:
 
 private:
     struct Entry {
-        std::filesystem::path target, temporary;
+        // backupOf: for a backup, the file it keeps; its temporary is made at Commit.
+        std::filesystem::path target, temporary, backupOf;
         bool afterPrevious = false;
         std::error_code error;
     };
@@ -110,8 +119,11 @@ private:
     std::vector<Entry> entries_;
 };
 
-// One file replaced as TFileReplacements does it.
-std::error_code ReplaceFileDurably(const std::filesystem::path& target, const std::function<bool(int fd)>& write);
+// One file replaced as TFileReplacements does it. With a backup name, a file already at target is
+// first kept under it (AddBackup), and target is replaced only when that worked.
+std::error_code ReplaceFileDurably(const std::filesystem::path& target,
+                                   const std::function<bool(int fd)>& write,
+                                   const std::filesystem::path& backup = {});
 // A short reason for a failure of ReplaceFileDurably, such as "the file is open in another program".
 std::string FileErrorText(const std::error_code& error);
 
@@ -121,7 +133,12 @@ std::string FileErrorText(const std::error_code& error);
 bool FileCopy(const std::filesystem::path& from, const std::filesystem::path& to,
               TFileReplacements* batch = nullptr);
 
-// Writes bytes as the whole of target through ReplaceFileDurably.
-bool WriteFileReplacing(const std::filesystem::path& target, std::string_view bytes);
+// Writes bytes as the whole of target through ReplaceFileDurably, with its backup if one is named.
+bool WriteFileReplacing(const std::filesystem::path& target, std::string_view bytes,
+                        const std::filesystem::path& backup = {});
+
+// For tests: while set, every hard link fails as on a file system without them (EXDEV; on Windows
+// ERROR_NOT_SUPPORTED), so that backups are made by copying.
+void RefuseHardLinksForTesting(bool refuse);
 
 } // namespace tintora

@@ -94,6 +94,45 @@ std::error_code RenameOver(const fs::path& from, const fs::path& to) {
 }
 
 void FlushFolder(const fs::path&) {}
+
+std::error_code FlushDescriptor(int fd) {
+    if (_commit(fd) == 0) return {};
+    return {errno, std::generic_category()};
+}
+
+std::atomic<bool> refuseHardLinks{false};
+
+std::error_code HardLink(const fs::path& existing, const fs::path& link) {
+    if (refuseHardLinks) return {ERROR_NOT_SUPPORTED, std::system_category()};
+    // Of a file another program holds open without delete sharing, a link could neither be
+    // renamed nor removed: that is found out before one is made.
+    const HANDLE probe = CreateFileW(ApiPath(existing).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) return LastSystemError();
+    CloseHandle(probe);
+    if (CreateHardLinkW(ApiPath(link).c_str(), ApiPath(existing).c_str(), nullptr)) return {};
+    return LastSystemError();
+}
+
+bool AlreadyExists(const std::error_code& error) {
+    return error.value() == ERROR_ALREADY_EXISTS || error.value() == ERROR_FILE_EXISTS;
+}
+
+// FAT drives and some network shares have no hard links, and a file held open as above can take
+// none; a copy does there.
+bool LinksUnsupported(const std::error_code& error) {
+    switch (error.value()) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_NOT_SAME_DEVICE:
+    case ERROR_TOO_MANY_LINKS:
+    case ERROR_CALL_NOT_IMPLEMENTED:
+        return true;
+    default:
+        return false;
+    }
+}
 #else
 int CreateExclusive(const fs::path& path) {
     int fd;
@@ -150,6 +189,45 @@ std::error_code RenameOver(const fs::path& from, const fs::path& to) {
     return {};
 }
 
+std::error_code FlushDescriptor(int fd) {
+    int r;
+    do {
+        r = ::fdatasync(fd);
+    } while (r != 0 && errno == EINTR);
+    return r == 0 ? std::error_code() : LastSystemError();
+}
+
+std::atomic<bool> refuseHardLinks{false};
+
+// Through a symbolic link to the file it names, as a copy would read it.
+std::error_code HardLink(const fs::path& existing, const fs::path& link) {
+    if (refuseHardLinks) return std::make_error_code(std::errc::cross_device_link);
+    if (::linkat(AT_FDCWD, existing.c_str(), AT_FDCWD, link.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};
+    return LastSystemError();
+}
+
+bool AlreadyExists(const std::error_code& error) {
+    return error.value() == EEXIST;
+}
+
+// FAT drives, some network shares and other file systems have no hard links (or no more of them,
+// or not for this file); a copy does there.
+bool LinksUnsupported(const std::error_code& error) {
+    switch (error.value()) {
+    case EPERM:
+    case EXDEV:
+    case ENOTSUP:
+#if EOPNOTSUPP != ENOTSUP
+    case EOPNOTSUPP:
+#endif
+    case EMLINK:
+    case ENOSYS:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // A new name is an entry of the folder: flushed with it, it survives a power cut.
 void FlushFolder(const fs::path& folder) {
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -159,6 +237,8 @@ void FlushFolder(const fs::path& folder) {
     }
 }
 #endif
+
+std::error_code KeepAs(const fs::path& original, const fs::path& backup);
 
 void AddOnce(std::vector<fs::path>& list, const fs::path& item) {
     if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
@@ -171,6 +251,15 @@ TFileReplacements::~TFileReplacements() {
         RemoveFile(e.temporary);
 }
 
+void TFileReplacements::AddBackup(const fs::path& target, const fs::path& backup) {
+    entries_.push_back({backup, {}, target, false, {}});
+}
+
+void TFileReplacements::DropLast() {
+    RemoveFile(entries_.back().temporary);
+    entries_.pop_back();
+}
+
 std::error_code TFileReplacements::Add(const fs::path& target, const std::function<bool(int fd)>& write) {
     if (DirectoryExists(target)) return std::make_error_code(std::errc::is_a_directory);
     const fs::path tmp = TempPathBeside(target);
@@ -179,7 +268,7 @@ std::error_code TFileReplacements::Add(const fs::path& target, const std::functi
     bool ok = false;
     try {
         ok = write(fd);
-        entries_.push_back({target, tmp, false, {}});
+        entries_.push_back({target, tmp, {}, false, {}});
     } catch (...) {
         CloseFile(fd);
         RemoveFile(tmp);
@@ -193,15 +282,17 @@ std::error_code TFileReplacements::Add(const fs::path& target, const std::functi
 }
 
 void TFileReplacements::FlushAll() {
-    if (entries_.size() > 1) {
+    // A backup writes nothing before Commit: what it keeps is already on the disk.
+    const auto written = [](const Entry& e) { return e.backupOf.empty(); };
+    if (std::count_if(entries_.begin(), entries_.end(), written) > 1) {
         std::vector<fs::path> folders;
         for (const Entry& e : entries_)
-            AddOnce(folders, FolderOf(e.target));
+            if (written(e)) AddOnce(folders, FolderOf(e.target));
         if (SyncFileSystems(folders)) return;
     }
     // One file alone is flushed by itself, without the rest of its file system.
     for (Entry& e : entries_)
-        e.error = FlushFile(e.temporary);
+        if (written(e)) e.error = FlushFile(e.temporary);
 }
 
 std::vector<std::error_code> TFileReplacements::Commit() {
@@ -209,12 +300,18 @@ std::vector<std::error_code> TFileReplacements::Commit() {
     std::vector<std::error_code> errors;
     std::vector<fs::path> renamedIn;
     std::error_code previous;
-    for (Entry& e : entries_) {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        Entry& e = entries_[i];
         if (!e.error && e.afterPrevious && previous) e.error = previous;
-        if (!e.error) e.error = RenameOver(e.temporary, e.target);
-        if (e.error)
+        const bool backup = !e.backupOf.empty();
+        // A backup whose replacement could not be flushed would only replace the older backup.
+        const bool replacementFailed =
+            backup && i + 1 < entries_.size() && entries_[i + 1].afterPrevious && entries_[i + 1].error;
+        if (!e.error && !replacementFailed)
+            e.error = backup ? KeepAs(e.backupOf, e.target) : RenameOver(e.temporary, e.target);
+        if (e.error && !backup)
             RemoveFile(e.temporary);
-        else
+        else if (!e.error && !replacementFailed)
             AddOnce(renamedIn, FolderOf(e.target));
         previous = e.error;
         errors.push_back(e.error);
@@ -225,10 +322,19 @@ std::vector<std::error_code> TFileReplacements::Commit() {
     return errors;
 }
 
-std::error_code ReplaceFileDurably(const fs::path& target, const std::function<bool(int fd)>& write) {
+std::error_code ReplaceFileDurably(const fs::path& target, const std::function<bool(int fd)>& write,
+                                   const fs::path& backup) {
     TFileReplacements one;
+    const bool keep = !backup.empty() && FileExists(target);
+    if (keep) one.AddBackup(target, backup);
     if (const std::error_code failure = one.Add(target, write)) return failure;
-    return one.Commit().front();
+    if (keep) one.TieLastToPrevious();
+    // A failed backup is the tied replacement's failure too.
+    return one.Commit().back();
+}
+
+void RefuseHardLinksForTesting(bool refuse) {
+    refuseHardLinks = refuse;
 }
 
 std::string FileErrorText(const std::error_code& error) {
@@ -335,14 +441,45 @@ bool CopyBytesAndTimes(const fs::path& from, int out) {
 } // namespace
 #endif
 
+namespace {
+
+// Gives original the second name backup, replacing a file of that name only once complete.
+std::error_code KeepAs(const fs::path& original, const fs::path& backup) {
+    std::error_code failure;
+    // A name left by a process that ended before removing it is passed over.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const fs::path link = TempPathBeside(backup);
+        failure = HardLink(original, link);
+        if (failure && AlreadyExists(failure)) continue;
+        if (failure) break;
+        failure = RenameOver(link, backup);
+        if (failure) RemoveFile(link);
+        return failure;
+    }
+    if (!LinksUnsupported(failure)) return failure;
+
+    // The copy is flushed here: it was not written when the batch was.
+    const fs::path copy = TempPathBeside(backup);
+    const int fd = CreateExclusive(copy);
+    if (fd < 0) return LastSystemError();
+    failure =
+        CopyBytesAndTimes(original, fd) ? FlushDescriptor(fd) : std::make_error_code(std::errc::io_error);
+    if (CloseFile(fd) != 0 && !failure) failure = LastSystemError();
+    if (!failure) failure = RenameOver(copy, backup);
+    if (failure) RemoveFile(copy);
+    return failure;
+}
+
+} // namespace
+
 bool FileCopy(const fs::path& from, const fs::path& to, TFileReplacements* batch) {
     // A copy that fails halfway leaves an older file of that name (a previous backup) as it was.
     const auto write = [&](int out) { return CopyBytesAndTimes(from, out); };
     return !(batch ? batch->Add(to, write) : ReplaceFileDurably(to, write));
 }
 
-bool WriteFileReplacing(const fs::path& target, std::string_view bytes) {
-    return !ReplaceFileDurably(target, [&](int fd) {
+bool WriteFileReplacing(const fs::path& target, std::string_view bytes, const fs::path& backup) {
+    const auto write = [&](int fd) {
         std::size_t done = 0;
         while (done < bytes.size()) {
 #ifdef _WIN32
@@ -355,7 +492,8 @@ bool WriteFileReplacing(const fs::path& target, std::string_view bytes) {
             done += static_cast<std::size_t>(put);
         }
         return true;
-    });
+    };
+    return !ReplaceFileDurably(target, write, backup);
 }
 
 } // namespace tintora

@@ -242,6 +242,69 @@ TEST_F(Batch, ConvertingTwiceKeepsTheFirstResultInTheBackup) {
     EXPECT_NE(ReadAll(out / "plan.jww"), first);
 }
 
+// Run after run into one folder: each backup is the output the run replaced, made by a hard link
+// where the file system has them and by a copy where it has not.
+TEST_F(Batch, EachRunMovesThePreviousOutputsIntoTheirBackups) {
+    const char* const names[] = {"a.jww", "b.jww", "c.jww"};
+    for (const bool refuseLinks : {false, true}) {
+        SCOPED_TRACE(refuseLinks ? "no hard links" : "hard links");
+        const struct Refusing {
+            explicit Refusing(bool refuse) { RefuseHardLinksForTesting(refuse); }
+            ~Refusing() { RefuseHardLinksForTesting(false); }
+        } refusing(refuseLinks);
+        fs::remove_all(out);
+        fs::create_directory(out);
+        for (const char* name : names)
+            WriteDrawing(src / name, 600, 1);
+        const auto outputs = [&] {
+            std::vector<Bytes> bytes;
+            for (const char* name : names)
+                bytes.push_back(ReadAll(out / name));
+            return bytes;
+        };
+        const auto backups = [&] {
+            std::vector<Bytes> bytes;
+            for (const char* name : names)
+                bytes.push_back(ReadAll(BackupPath(out / name)));
+            return bytes;
+        };
+        const std::vector<std::u16string> all{u"a.jww", u"b.jww", u"c.jww"};
+
+        colors.PrtColorMode = 0;
+        ASSERT_EQ(Run(all).Converted, 3);
+        const std::vector<Bytes> first = outputs();
+        for (const char* name : names)
+            EXPECT_FALSE(fs::exists(BackupPath(out / name))) << name;
+        const auto firstTime = OldTime();
+        fs::last_write_time(out / "b.jww", firstTime);
+        fs::create_hard_link(out / "a.jww", dir.path() / "first-a");
+
+        colors.PrtColorMode = 1;
+        for (int pen = 1; pen <= 8; ++pen)
+            colors.PrtColors[static_cast<std::size_t>(pen)] = 0x010203 * pen;
+        ASSERT_EQ(Run(all).Converted, 3);
+        const std::vector<Bytes> second = outputs();
+        EXPECT_EQ(backups(), first);
+        for (std::size_t i = 0; i < second.size(); ++i)
+            EXPECT_NE(second[i], first[i]) << names[i] << ": the colours changed";
+        EXPECT_EQ(fs::last_write_time(out / "b.BAK"), firstTime);
+        EXPECT_EQ(fs::equivalent(out / "a.BAK", dir.path() / "first-a"), !refuseLinks);
+
+        for (int pen = 1; pen <= 8; ++pen)
+            colors.PrtColors[static_cast<std::size_t>(pen)] = 0x0A0B0C * pen;
+        ASSERT_EQ(Run(all).Converted, 3);
+        EXPECT_EQ(backups(), second);
+        for (std::size_t i = 0; i < second.size(); ++i)
+            EXPECT_NE(ReadAll(out / names[i]), second[i]) << names[i];
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(out))
+            left.push_back(e.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"a.BAK", "a.jww", "b.BAK", "b.jww", "c.BAK", "c.jww"}));
+        fs::remove(dir.path() / "first-a");
+    }
+}
+
 TEST_F(Batch, ColourRuleFollowsTheDrawingsFlagInMode2) {
     WriteDrawing(src / "flag0.jww", 420, 0);
     WriteDrawing(src / "flag1.jww", 600, 1);

@@ -238,3 +238,146 @@ TEST(FileReplacements, FilesNeverCommittedLeaveNothing) {
     EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"a.jww"}));
     EXPECT_EQ(ReadAll(dir.path() / "a.jww"), (std::vector<unsigned char>{'o', 'l', 'd', ' ', 'a'}));
 }
+
+namespace {
+
+// Backups by hard link, or by copy as on a file system without hard links.
+struct TLinkMode {
+    const char* name;
+    bool refuse;
+};
+constexpr TLinkMode kLinkModes[] = {{"hard links", false}, {"no hard links", true}};
+
+struct TRefusedLinks {
+    explicit TRefusedLinks(bool refuse) { RefuseHardLinksForTesting(refuse); }
+    ~TRefusedLinks() { RefuseHardLinksForTesting(false); }
+};
+
+std::vector<unsigned char> Text(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+} // namespace
+
+TEST(FileReplacements, ABackupIsTheFileItsTiedReplacementReplacesAtCommit) {
+    for (const TLinkMode& mode : kLinkModes) {
+        SCOPED_TRACE(mode.name);
+        const TRefusedLinks links(mode.refuse);
+        TempDir dir;
+        const fs::path a = dir.path() / "a.jww", bak = dir.path() / "a.BAK", first = dir.path() / "first";
+        WriteText(a, "old a");
+        WriteText(bak, "older backup");
+        const auto when = OldTime();
+        fs::last_write_time(a, when);
+        {
+            TFileReplacements batch;
+            batch.AddBackup(a, bak);
+            ASSERT_FALSE(batch.Add(a, Writes("new a")));
+            batch.TieLastToPrevious();
+            // Nothing is made before the commit: the backup then takes the file a has at that moment.
+            EXPECT_EQ(Names(dir.path()).size(), 3u);
+            EXPECT_EQ(ReadAll(bak), Text("older backup"));
+            fs::create_hard_link(a, first);
+            const std::vector<std::error_code> errors = batch.Commit();
+            EXPECT_EQ(errors, std::vector<std::error_code>(2));
+        }
+        EXPECT_EQ(ReadAll(a), Text("new a"));
+        EXPECT_EQ(ReadAll(bak), Text("old a"));
+        EXPECT_EQ(fs::last_write_time(bak), when);
+        EXPECT_EQ(fs::equivalent(bak, first), !mode.refuse) << "a link where there are links, else a copy";
+        EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"a.BAK", "a.jww", "first"}));
+
+        // A second replacement in one commit: each backup is the file the next one replaces.
+        {
+            TFileReplacements batch;
+            ASSERT_FALSE(batch.Add(a, Writes("middle a")));
+            batch.AddBackup(a, bak);
+            ASSERT_FALSE(batch.Add(a, Writes("last a")));
+            batch.TieLastToPrevious();
+            EXPECT_EQ(batch.Commit(), std::vector<std::error_code>(3));
+        }
+        EXPECT_EQ(ReadAll(a), Text("last a"));
+        EXPECT_EQ(ReadAll(bak), Text("middle a"));
+        EXPECT_EQ(ReadAll(first), Text("old a"));
+        EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"a.BAK", "a.jww", "first"}));
+    }
+}
+
+TEST(FileReplacements, ABackupThatCannotBeMadeKeepsTheOldFilesAndLeavesNoTemporary) {
+    for (const TLinkMode& mode : kLinkModes) {
+        SCOPED_TRACE(mode.name);
+        const TRefusedLinks links(mode.refuse);
+        TempDir dir;
+        const fs::path out = dir.path() / "out";
+        fs::create_directory(out);
+        WriteText(out / "a.jww", "old a");
+        fs::create_directory(out / "a.BAK"); // a folder where the backup should go
+        WriteText(out / "b.jww", "old b");
+        WriteText(out / "c.jww", "old c");
+        {
+            TFileReplacements batch;
+            batch.AddBackup(out / "a.jww", out / "a.BAK");
+            ASSERT_FALSE(batch.Add(out / "a.jww", Writes("new a")));
+            batch.TieLastToPrevious();
+            batch.AddBackup(out / "b.jww", out / "b.BAK");
+            ASSERT_FALSE(batch.Add(out / "b.jww", Writes("new b")));
+            batch.TieLastToPrevious();
+            batch.AddBackup(out / "c.jww", out / "c.BAK");
+            ASSERT_FALSE(batch.Add(out / "c.jww", Writes("new c")));
+            batch.TieLastToPrevious();
+            fs::remove(out / "b.jww"); // the file to keep is gone before the commit
+            const std::vector<std::error_code> errors = batch.Commit();
+            ASSERT_EQ(errors.size(), 6u);
+            EXPECT_TRUE(errors[0]);
+            EXPECT_TRUE(errors[1]) << "a file whose backup failed is not replaced";
+            EXPECT_TRUE(errors[2]);
+            EXPECT_TRUE(errors[3]);
+            EXPECT_FALSE(errors[4]);
+            EXPECT_FALSE(errors[5]);
+        }
+        EXPECT_EQ(Names(out), (std::vector<std::string>{"a.BAK", "a.jww", "c.BAK", "c.jww"}));
+        EXPECT_TRUE(fs::is_directory(out / "a.BAK"));
+        EXPECT_EQ(ReadAll(out / "a.jww"), Text("old a"));
+        EXPECT_EQ(ReadAll(out / "c.BAK"), Text("old c"));
+        EXPECT_EQ(ReadAll(out / "c.jww"), Text("new c"));
+    }
+}
+
+TEST(FileReplacements, ABackupDroppedOrNeverCommittedChangesNothing) {
+    TempDir dir;
+    const fs::path a = dir.path() / "a.jww", bak = dir.path() / "a.BAK";
+    WriteText(a, "old a");
+    WriteText(bak, "older backup");
+    {
+        TFileReplacements batch;
+        batch.AddBackup(a, bak);
+        EXPECT_TRUE(batch.Add(a, [](int) { return false; }));
+        batch.DropLast();
+        EXPECT_EQ(batch.Count(), 0u);
+        batch.AddBackup(a, bak);
+        ASSERT_FALSE(batch.Add(a, Writes("new a")));
+    }
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"a.BAK", "a.jww"}));
+    EXPECT_EQ(ReadAll(a), Text("old a"));
+    EXPECT_EQ(ReadAll(bak), Text("older backup"));
+}
+
+TEST(FileReplacements, ReplacingOneFileWithABackupKeepsTheOldOneOnlyWhenThereIsOne) {
+    for (const TLinkMode& mode : kLinkModes) {
+        SCOPED_TRACE(mode.name);
+        const TRefusedLinks links(mode.refuse);
+        TempDir dir;
+        const fs::path target = dir.path() / "a.dat", bak = dir.path() / "a.BAK";
+        ASSERT_TRUE(WriteFileReplacing(target, "one", bak));
+        EXPECT_FALSE(fs::exists(bak)) << "nothing to keep";
+        ASSERT_TRUE(WriteFileReplacing(target, "two", bak));
+        ASSERT_TRUE(WriteFileReplacing(target, "three", bak));
+        EXPECT_EQ(ReadAll(target), Text("three"));
+        EXPECT_EQ(ReadAll(bak), Text("two"));
+        fs::remove(bak);
+        fs::create_directory(bak);
+        EXPECT_TRUE(ReplaceFileDurably(target, Writes("four"), bak)) << "no backup, no replacement";
+        EXPECT_EQ(ReadAll(target), Text("three"));
+        EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"a.BAK", "a.dat"}));
+    }
+}

@@ -77,7 +77,7 @@ private:
     hb_font_t* Font;
 };
 
-TEST(FontLookupWindows, AMissingFaceGivesAJapaneseFaceOfItsKindThatHarfBuzzOpens) {
+TEST(FontLookup, AMissingFaceGivesAJapaneseFaceOfItsKindThatHarfBuzzOpens) {
     for (auto [asked, kind] :
          {std::pair{u"ＭＳ ゴシック", TFontKind::Gothic}, std::pair{u"ＭＳ 明朝", TFontKind::Mincho}}) {
         SCOPED_TRACE(Utf8(asked));
@@ -98,7 +98,7 @@ TEST(FontLookupWindows, AMissingFaceGivesAJapaneseFaceOfItsKindThatHarfBuzzOpens
     }
 }
 
-TEST(FontLookupWindows, AFaceTheSystemHasIsItselfAtItsPlaceInItsCollection) {
+TEST(FontLookup, AFaceTheSystemHasIsItselfAtItsPlaceInItsCollection) {
     // The second face of Noto Sans CJK's collection: the index must be found, not assumed.
     const auto found = FindFontFace(u"Noto Sans CJK KR", TFontKind::Gothic);
     ASSERT_TRUE(found);
@@ -108,7 +108,7 @@ TEST(FontLookupWindows, AFaceTheSystemHasIsItselfAtItsPlaceInItsCollection) {
     EXPECT_TRUE(THarfBuzzFace(*found).Named(u"Noto Sans CJK KR"));
 }
 
-TEST(FontLookupWindows, EachCharacterFindsAFaceThatHoldsIt) {
+TEST(FontLookup, EachCharacterFindsAFaceThatHoldsIt) {
     // 𠮟 lies beyond the BMP, where GDI's glyph lookup cannot ask.
     for (auto [ch, kind] :
          {std::pair{U'あ', TFontKind::Mincho}, std::pair{U'\U00020B9F', TFontKind::Gothic}}) {

@@ -101,33 +101,53 @@ TEST_F(FailingDisk, AFullDiskFailsThatFileAloneAndLeavesNoTornFile) {
                                      {{"photo.png", Bytes(400 * 1024, 7)}}));
     Source("backup.jww", Small());
     Source("small.jww", Small());
-    WriteAll(out / "big.jww", TextBytes("previous output"));
-    const auto previousTime = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
-    fs::last_write_time(out / "big.jww", previousTime);
-    WriteAll(out / "backup.jww", Bytes(400 * 1024, 'o')); // too big for its backup copy
-    WriteAll(out / "backup.BAK", TextBytes("older backup"));
     const auto before = SourceStamps();
 
-    // Writes past the limit fail with EFBIG, as on a disk that has just filled up.
-    const auto values = RunForked({u"big.jww", u"image.jww", u"backup.jww", u"small.jww"}, [] {
-        const struct rlimit limit { kLimit, kLimit };
-        return ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    });
-    EXPECT_EQ(values, Expected({O::WriteFailed, O::ImageLost, O::BackupFailed, O::Converted}, 1, 3));
+    // A hard link writes no data, so the full disk fails the backup only where it must be copied.
+    for (const bool refuseLinks : {false, true}) {
+        SCOPED_TRACE(refuseLinks ? "no hard links" : "hard links");
+        fs::remove_all(out);
+        fs::create_directories(out);
+        WriteAll(out / "big.jww", TextBytes("previous output"));
+        WriteAll(out / "big.BAK", TextBytes("older backup of big"));
+        const auto previousTime = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+        fs::last_write_time(out / "big.jww", previousTime);
+        fs::last_write_time(out / "big.BAK", previousTime - std::chrono::hours(24));
+        const TFileStamp big = Stamp(out / "big.jww"), bigBackup = Stamp(out / "big.BAK");
+        WriteAll(out / "backup.jww", Bytes(400 * 1024, 'o')); // too big for a copy
+        WriteAll(out / "backup.BAK", TextBytes("older backup"));
+        progress.outcomes.clear();
 
-    // The old output stays under its name and in its backup; nothing torn, no temporary file.
-    EXPECT_EQ(Tree(out),
-              (std::vector<std::string>{"backup.BAK", "backup.jww", "big.BAK", "big.jww", "small.jww"}));
-    EXPECT_EQ(ReadAll(out / "big.jww"), TextBytes("previous output"));
-    EXPECT_EQ(fs::last_write_time(out / "big.jww"), previousTime);
-    EXPECT_EQ(ReadAll(out / "big.BAK"), TextBytes("previous output"));
-    EXPECT_EQ(ReadAll(out / "backup.jww"), Bytes(400 * 1024, 'o'));
-    EXPECT_EQ(ReadAll(out / "backup.BAK"), TextBytes("older backup"))
-        << "a failed backup keeps the older one";
-    EXPECT_TRUE(fs::is_empty(work)) << "a torn image work file is removed";
-    EXPECT_EQ(SourceStamps(), before) << "sources keep their bytes and times";
-    TJwwData result;
-    EXPECT_TRUE(result.FileIn(out / "small.jww")) << result.LastError().Text;
+        // Writes past the limit fail with EFBIG, as on a disk that has just filled up.
+        const auto values = RunForked({u"big.jww", u"image.jww", u"backup.jww", u"small.jww"}, [&] {
+            RefuseHardLinksForTesting(refuseLinks);
+            const struct rlimit limit { kLimit, kLimit };
+            return ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        });
+        if (refuseLinks)
+            EXPECT_EQ(values, Expected({O::WriteFailed, O::ImageLost, O::BackupFailed, O::Converted}, 1, 3));
+        else
+            EXPECT_EQ(values, Expected({O::WriteFailed, O::ImageLost, O::Converted, O::Converted}, 2, 2));
+
+        // The old output and its old backup stay as they were; nothing torn, no temporary file.
+        EXPECT_EQ(Tree(out),
+                  (std::vector<std::string>{"backup.BAK", "backup.jww", "big.BAK", "big.jww", "small.jww"}));
+        EXPECT_EQ(Stamp(out / "big.jww"), big);
+        EXPECT_EQ(Stamp(out / "big.BAK"), bigBackup) << "a failed output leaves its old backup";
+        if (refuseLinks) {
+            EXPECT_EQ(ReadAll(out / "backup.jww"), Bytes(400 * 1024, 'o'));
+            EXPECT_EQ(ReadAll(out / "backup.BAK"), TextBytes("older backup"))
+                << "a failed backup keeps the older one";
+        } else {
+            EXPECT_EQ(ReadAll(out / "backup.BAK"), Bytes(400 * 1024, 'o'));
+            TJwwData replaced;
+            EXPECT_TRUE(replaced.FileIn(out / "backup.jww")) << replaced.LastError().Text;
+        }
+        EXPECT_TRUE(fs::is_empty(work)) << "a torn image work file is removed";
+        EXPECT_EQ(SourceStamps(), before) << "sources keep their bytes and times";
+        TJwwData result;
+        EXPECT_TRUE(result.FileIn(out / "small.jww")) << result.LastError().Text;
+    }
 }
 
 TEST_F(FailingDisk, AReadOnlyOutputFolderFailsEachFileAndKeepsTheOldOutput) {
@@ -153,7 +173,8 @@ TEST_F(FailingDisk, AReadOnlyOutputFolderFailsEachFileAndKeepsTheOldOutput) {
     fs::permissions(out, fs::perms(0755));
     if (values == std::vector<int>{-1}) GTEST_SKIP() << "no way to make a read-only folder here";
 
-    EXPECT_EQ(values, Expected({O::WriteFailed, O::BackupFailed}, 0, 2)) << "both files are tried";
+    // The backup of old.jww waits for its new output, which cannot be written.
+    EXPECT_EQ(values, Expected({O::WriteFailed, O::WriteFailed}, 0, 2)) << "both files are tried";
     EXPECT_EQ(Tree(out), std::vector<std::string>{"old.jww"});
     EXPECT_EQ(ReadAll(out / "old.jww"), TextBytes("old output"));
     EXPECT_TRUE(fs::is_empty(work));
