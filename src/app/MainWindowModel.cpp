@@ -9,6 +9,7 @@
 #include "TextCodec.h"
 #include "BatchConversion.h"
 #include "Documents.h"
+#include "FileFailures.h"
 #include "FolderListing.h"
 
 namespace tintora {
@@ -141,13 +142,11 @@ TDrawingColors TMainWindowModel::ColorsFromDrawing(const fs::path& file) {
         return result;
     }
     TJwwData& JWW = docs_->JWW;
-    if (!FileExists(file)) {
-        result.Reason = u"ファイルが見つかりません";
-    } else if (!JWW.FileCheck(file)) {
-        result.Reason = u"JWW図面ファイルではありません";
-    } else if (!JWW.FileIn(file) || JWW.EntCol.size() <= 8) {
-        result.Reason = u"図面を読み込めません（先頭から" +
-                        Utf8ToUtf16(std::to_string(JWW.LastError().Offset)) + u"バイト目で失敗）";
+    const bool checked = JWW.FileCheck(file);
+    if (!checked || !JWW.FileIn(file)) {
+        result.Reason = FileFailureText(DrawingReadFailure(file, JWW.LastError().Offset));
+    } else if (JWW.EntCol.size() <= 8) {
+        result.Reason = FileFailureText({TFileFailureKind::Damaged, {}, JWW.LastError().Offset});
     } else {
         // Only the colour bytes are taken: a damaged table gives no value outside 0 to 0xFFFFFF.
         for (std::size_t k = 1; k <= 8; ++k)
