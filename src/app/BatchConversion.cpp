@@ -147,6 +147,20 @@ TConvertResult ResultOf(const std::u16string& folder, const std::u16string& outp
     return result;
 }
 
+// The outcome of a source that could not be read, by what was found there.
+TConvertOutcome FailureOutcome(TFileFailureKind kind) {
+    switch (kind) {
+    case TFileFailureKind::Missing:
+    case TFileFailureKind::Folder:
+        return TConvertOutcome::SourceMissing;
+    case TFileFailureKind::OtherKind:
+    case TFileFailureKind::NotJwCad:
+        return TConvertOutcome::NotDrawing;
+    default:
+        return TConvertOutcome::ReadFailed;
+    }
+}
+
 } // namespace
 
 TBatchConverter::TBatchConverter(TJwwData& JWW_, const TColorSettings& colors, TStatusSink& status,
@@ -156,6 +170,7 @@ TBatchConverter::TBatchConverter(TJwwData& JWW_, const TColorSettings& colors, T
 TBatchSummary TBatchConverter::Run(const std::u16string& preFolder, const std::u16string& outputFolder,
                                    const std::vector<std::u16string>& fileNames, const TBatchStop* stop) {
     TBatchSummary summary;
+    outputNames_.clear();
     summary.Check = BatchCheck(preFolder, outputFolder);
     if (summary.Check != TBatchCheck::Ok) {
         messages_.MessageShow(BatchCheckMessage(summary.Check));
@@ -213,20 +228,18 @@ void TBatchConverter::ConvertPending(const std::u16string& folder, const std::u1
                                      const std::u16string& fileName) {
     TWaiting waiting{ResultOf(folder, outputFolder, fileName)};
     TConvertResult& result = waiting.result;
-    // A later file of the same output name keeps the earlier one's output as its backup: that
-    // output must have its name first.
-    for (const TWaiting& w : waiting_)
-        if ((w.backup >= 0 || w.output >= 0) &&
-            UpperCaseText(TextFromPath(w.result.Output)) == UpperCaseText(TextFromPath(result.Output))) {
-            Settle();
-            break;
-        }
     if (waiting_.empty() && settled_.empty()) firstWaiting_ = std::chrono::steady_clock::now();
     const std::u16string ext = LowerCaseText(ExtractFileExt(fileName));
-    if (ext != u".jww") {
-        result.Outcome = TConvertOutcome::Refused;
-    } else if (!FileExists(result.Source)) {
+    const auto absent = FileOpenFailure(result.Source);
+    if (absent && absent->Kind != TFileFailureKind::Unreadable) {
+        // A folder named on the command line is no file, whatever its name.
         result.Outcome = TConvertOutcome::SourceMissing;
+        result.Failure = absent;
+    } else if (ext != u".jww") {
+        result.Outcome = TConvertOutcome::Refused;
+    } else if (!outputNames_.insert(UpperCaseText(fileName)).second) {
+        // Decided by the names, before anything of this file is written.
+        result.Outcome = TConvertOutcome::SameName;
     } else if (FileExists(result.Output) && SameFile(result.Source, result.Output)) {
         // Another spelling of the source folder (a trailing separator, a link) must not
         // lead to writing over the source drawing.
@@ -304,10 +317,12 @@ TConvertOutcome TBatchConverter::FileConvert(const fs::path& source, const fs::p
                        u"」変換中です。");
     TConvertOutcome outcome = TConvertOutcome::NotDrawing;
     // A drawing removed since the batch looked for it is missing, not a file of another kind.
-    if (ext == u".jww" && JWW.FileCheck(source))
+    if (ext == u".jww" && JWW.FileCheck(source)) {
         outcome = JwwColorConvert(source, output, result);
-    else if (!FileExists(source))
-        outcome = TConvertOutcome::SourceMissing;
+    } else {
+        result.Failure = DrawingReadFailure(source, 0);
+        outcome = FailureOutcome(result.Failure->Kind);
+    }
     status_.StatusText(u"");
     return outcome;
 }
@@ -348,7 +363,8 @@ TConvertOutcome TBatchConverter::JwwColorConvert(const fs::path& source, const f
         break;
     case TJwwConvertEnd::ReadFailed:
         result.Error = {JWW.LastError().Text, JWW.LastError().Offset};
-        outcome = TConvertOutcome::ReadFailed;
+        result.Failure = DrawingReadFailure(source, JWW.LastError().Offset);
+        outcome = FailureOutcome(result.Failure->Kind);
         break;
     case TJwwConvertEnd::WriteFailed:
         result.Error = {JWW.LastError().Text, JWW.LastError().Offset};

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "AppSinks.h"
@@ -35,8 +36,11 @@ public:
     TBatchSummary Run(const std::u16string& preFolder, const std::u16string& outputFolder,
                       const std::vector<std::u16string>& fileNames, const TBatchStop* stop = nullptr);
 
-    // One listed file after the checks: the extension test, the backup and FileConvert. Its backup
-    // and output are written beside their targets and wait for Commit, and so does its result.
+    // One listed file after the checks: the extension test, the output name test, the backup and
+    // FileConvert. Its backup and output are written beside their targets and wait for Commit, and
+    // so does its result. A drawing whose output name (case folded) an earlier file of the batch
+    // took is not converted: it would overwrite that file's output and backup. One converter serves
+    // one batch; Run starts a new one.
     void ConvertPending(const std::u16string& folder, const std::u16string& outputFolder,
                         const std::u16string& fileName);
     // Whether the files waiting should be committed now: enough of them, or the first has waited
@@ -74,6 +78,7 @@ private:
     std::vector<TWaiting> waiting_;
     std::vector<TConvertResult> settled_;
     std::chrono::steady_clock::time_point firstWaiting_;
+    std::unordered_set<std::u16string> outputNames_; // upper-cased names of the batch's drawings so far
 };
 
 // Replaces aPrtPenColor of pens 1 to 8 in EntCol by the colour rule; nothing else changes.

@@ -25,8 +25,8 @@ int DefaultJobs();
 // Converts the files, after the folder checks, with up to `jobs` threads, as ConvertItem does
 // one by one. Each thread's document keeps embedded images as files in its own folder under
 // workFolder (workFolder itself when there is one thread). Files with the same name (case
-// folded) share an output and its backup, so they run one after another in the given order:
-// the outputs and backups are those of a sequential batch. done(index, result) runs on the
+// folded) go to one thread in the given order, so that the later ones are refused as a
+// sequential batch refuses them. done(index, result) runs on the
 // calling thread for every file in the given order, as soon as it and all before it are done,
 // and a file is done once its output is on the disk: each thread commits its files together.
 void ConvertJobs(const std::vector<TConvertJob>& files, const std::u16string& outputFolder,

@@ -43,22 +43,24 @@ std::u16string ConvertReason(const TConvertResult& r) {
     case TConvertOutcome::Refused:
         return u"この拡張子（" + LowerCaseText(ExtractFileExt(r.FileName)) + u"）の変換には対応していません";
     case TConvertOutcome::SourceMissing:
-        return u"ファイルが見つかりません";
+        return FileFailureText(r.Failure.value_or(TFileFailure{TFileFailureKind::Missing}));
     case TConvertOutcome::SameFile:
         return u"保存先のファイルが元の図面そのものになるため、変換しません";
     case TConvertOutcome::BackupFailed:
         return u"既存の保存先ファイルのバックアップ（" + TextFromPath(BackupPath(r.Output).filename()) +
                u"）を作れないため、変換しません";
     case TConvertOutcome::NotDrawing:
-        return u"JWW図面ファイルではありません";
+        return FileFailureText(r.Failure.value_or(TFileFailure{TFileFailureKind::NotJwCad}));
     case TConvertOutcome::ReadFailed:
-        return u"図面を読み込めません（先頭から" + Decimal(r.Error.Offset) + u"バイト目で失敗）";
+        return FileFailureText(r.Failure.value_or(TFileFailure{TFileFailureKind::Damaged, {}, r.Error.Offset}));
     case TConvertOutcome::ImageLost:
         return u"埋め込み画像を保持できないため、書き込みません";
     case TConvertOutcome::WriteFailed:
-        return u"保存先に書き込めません";
+        return FileFailureText({TFileFailureKind::Unwritable});
     case TConvertOutcome::Stopped:
         return u"中止したため変換していません";
+    case TConvertOutcome::SameName:
+        return u"先のファイルと保存先の名前が同じになるため、変換しません";
     }
     return {};
 }

@@ -6,8 +6,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "FileFailures.h"
 
 namespace tintora {
 
@@ -36,6 +39,7 @@ enum class TConvertOutcome {
     ImageLost,     // an embedded image could not be kept in the work folder
     WriteFailed,   // the output could not be written; an existing output was left alone
     Stopped,       // the user stopped the batch before this file
+    SameName,      // an earlier file of the batch has the same output name (compared as Windows does)
 };
 
 // The reader's or writer's own text and the byte offset where it failed.
@@ -58,6 +62,8 @@ struct TConvertResult {
     TConvertOutcome Outcome = TConvertOutcome::Converted;
     bool BackupMade = false;  // an existing output was kept as its ".BAK" first
     TFileError Error;         // the codec's reason for ReadFailed and WriteFailed
+    // Of SourceMissing, NotDrawing and ReadFailed: what was found at the source, when it was looked into.
+    std::optional<TFileFailure> Failure;
     std::int32_t Version = 0; // of a converted file: the file-format version written
     std::uint32_t Losses = 0; // of a converted file: TVersionLoss bits
 };

@@ -25,9 +25,11 @@ std::string Pad(std::string s, std::size_t width) {
     return s;
 }
 
-// The memo's line breaks start new lines, indented under the first.
+// The memo's line breaks start new lines, indented under the first; those at its end start none.
 std::string MemoLines(const JwwString& memo) {
     std::string text = Utf16ToUtf8(HeldTextToUtf16(memo));
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+        text.pop_back();
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\r') {

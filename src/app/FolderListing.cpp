@@ -44,6 +44,26 @@ std::u16string Decimal(std::int64_t value) {
 
 } // namespace
 
+namespace {
+
+void FileNameOrder(std::vector<TFileField>& fields) {
+    // Names that only differ in case (on a file system that tells them apart) keep one order.
+    std::vector<std::pair<std::u16string, std::size_t>> keys;
+    keys.reserve(fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        keys.emplace_back(UpperCaseText(fields[i].name), i);
+    std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : fields[a.second].name < fields[b.second].name;
+    });
+    std::vector<TFileField> sorted;
+    sorted.reserve(fields.size());
+    for (const auto& key : keys)
+        sorted.push_back(std::move(fields[key.second]));
+    fields = std::move(sorted);
+}
+
+} // namespace
+
 void TFileLister::FileInfoGet(const fs::path& FName, std::u16string& version, std::u16string& memo) {
     version.clear();
     memo.clear();
@@ -66,7 +86,8 @@ TFileLister::FileListMake(const std::u16string& folder, int fileKindIndex, TStat
     status.StatusText(u"ファイル検索中です");
     const fs::path dir = PathFromText(folder);
     if (!DirectoryExists(dir)) return std::nullopt;
-    const std::vector<TFileField> fields = FileSearch(dir, FileKindPattern(fileKindIndex));
+    std::vector<TFileField> fields = FileSearch(dir, FileKindPattern(fileKindIndex));
+    FileNameOrder(fields);
     std::vector<TFileRow> rows(fields.size());
     auto fill = [&](TFileLister& lister, std::size_t i) {
         const TFileField& field = fields[i];

@@ -26,7 +26,8 @@ public:
     // Version and memo texts of one file by its extension; both empty unless it is recognised.
     void FileInfoGet(const std::filesystem::path& FName, std::u16string& version, std::u16string& memo);
 
-    // The rows of a folder in the order of the directory search, with the status texts
+    // The rows of a folder in the order Windows lists it by name (names upper-cased as Windows
+    // folds case, then compared code unit by code unit) on every platform, with the status texts
     // "ファイル検索中です" and the count. Nothing when the folder does not exist (the status
     // text then stays "ファイル検索中です"). With jobs above 1, a large folder's files are probed
     // by that many threads, the others with documents of their own; the rows are the same.

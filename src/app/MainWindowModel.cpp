@@ -9,6 +9,7 @@
 #include "TextCodec.h"
 #include "BatchConversion.h"
 #include "Documents.h"
+#include "FileFailures.h"
 #include "FolderListing.h"
 
 namespace tintora {
@@ -66,11 +67,16 @@ bool TMainWindowModel::FileListMake(const std::u16string& folder, TStatusSink& s
     selected_.assign(rows_.size(), 0);
     for (std::size_t i = 0; i < rows_.size(); ++i)
         selected_[i] = keep.count(rows_[i].Caption) ? 1 : 0;
+    if (sort_.Sort1 >= 0) SortRows();
     return true;
 }
 
 void TMainWindowModel::ColumnClick(int column) {
     sort_.ColumnClick(column);
+    SortRows();
+}
+
+void TMainWindowModel::SortRows() {
     std::vector<std::size_t> order(rows_.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
@@ -136,13 +142,11 @@ TDrawingColors TMainWindowModel::ColorsFromDrawing(const fs::path& file) {
         return result;
     }
     TJwwData& JWW = docs_->JWW;
-    if (!FileExists(file)) {
-        result.Reason = u"ファイルが見つかりません";
-    } else if (!JWW.FileCheck(file)) {
-        result.Reason = u"JWW図面ファイルではありません";
-    } else if (!JWW.FileIn(file) || JWW.EntCol.size() <= 8) {
-        result.Reason = u"図面を読み込めません（先頭から" +
-                        Utf8ToUtf16(std::to_string(JWW.LastError().Offset)) + u"バイト目で失敗）";
+    const bool checked = JWW.FileCheck(file);
+    if (!checked || !JWW.FileIn(file)) {
+        result.Reason = FileFailureText(DrawingReadFailure(file, JWW.LastError().Offset));
+    } else if (JWW.EntCol.size() <= 8) {
+        result.Reason = FileFailureText({TFileFailureKind::Damaged, {}, JWW.LastError().Offset});
     } else {
         // Only the colour bytes are taken: a damaged table gives no value outside 0 to 0xFFFFFF.
         for (std::size_t k = 1; k <= 8; ++k)

@@ -91,8 +91,8 @@ public:
     // removes the work folder if it is empty.
     void Close();
 
-    // The listing: rows of the folder in the order of the directory search, with the status
-    // texts. The folder becomes preFolder; the selection keeps the names still listed when the
+    // The listing: rows of the folder by name (as TFileLister gives them) or, once a column is
+    // chosen, in that column's sort, with the status texts. The folder becomes preFolder; the selection keeps the names still listed when the
     // same folder is listed again, and is cleared for another folder. A folder that does not
     // exist gives no rows and "参照フォルダが存在しません。". False when nothing was listed.
     bool FileListMake(const std::u16string& folder, TStatusSink& status);
@@ -104,7 +104,8 @@ public:
     const std::vector<TFileRow>& Rows() const { return rows_; }
 
     // A header click: the column and the turned direction; the rows (with their selection)
-    // are sorted by the listing's comparison, equal rows keeping their order.
+    // are sorted by the listing's comparison, equal rows keeping their order. The sort holds for
+    // later listings until SortReset.
     void ColumnClick(int column);
     const TSortState& Sort() const { return sort_; }
     void SortReset() { sort_ = TSortState{}; }
@@ -146,6 +147,7 @@ public:
 
 private:
     struct TBatchThread;
+    void SortRows(); // by sort_, equal rows keeping their order
 
     std::filesystem::path workFolder_;
     std::unique_ptr<TDocuments> docs_;

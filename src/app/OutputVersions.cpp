@@ -34,22 +34,27 @@ std::int32_t ClampOutputVersion(std::int32_t version) {
 }
 
 std::optional<std::int32_t> OutputVersionFromText(std::string_view text) {
-    auto whole = [](std::string_view digits, int& value) {
-        if (digits.empty() || digits.size() > 3) return false;
-        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        return ec == std::errc() && end == digits.data() + digits.size() && digits.front() != '-';
+    auto digits = [](std::string_view part, std::size_t least, std::size_t most) {
+        return part.size() >= least && part.size() <= most &&
+               part.find_first_not_of("0123456789") == std::string_view::npos;
     };
     int version = 0;
     if (const auto dot = text.find('.'); dot != std::string_view::npos) {
-        int major = 0, minor = 0;
-        const std::string_view after = text.substr(dot + 1);
-        if (after.size() != 2 || !whole(text.substr(0, dot), major) || !whole(after, minor))
-            return std::nullopt;
-        version = std::min(major * 100 + minor, 700);
-    } else if (!whole(text, version)) {
+        // A program version; "4.2" means 4.20.
+        const std::string_view major = text.substr(0, dot), minor = text.substr(dot + 1);
+        if (!digits(major, 1, 1) || !digits(minor, 1, 2)) return std::nullopt;
+        version = (major[0] - '0') * 100 + (minor[0] - '0') * 10 + (minor.size() == 2 ? minor[1] - '0' : 0);
+    } else if (digits(text, 1, 1)) {
+        version = (text[0] - '0') * 100; // "7": the program's major version
+    } else if (digits(text, 3, 3)) {
+        std::from_chars(text.data(), text.data() + text.size(), version);
+        if (version > 700) return std::nullopt;
+    } else {
         return std::nullopt;
     }
-    if (version < 220 || version > 700) return std::nullopt;
+    // Any program from 7.00 on writes the file-format version 700.
+    version = std::min(version, 700);
+    if (version < 220) return std::nullopt;
     return version;
 }
 

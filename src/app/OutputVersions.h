@@ -30,7 +30,8 @@ std::int32_t OutputVersionAt(int index);
 // A stored version as the batch uses it: one of the list, else kOutputVersionOwn.
 std::int32_t ClampOutputVersion(std::int32_t version);
 // A version typed by a user: a file-format version 220 to 700 ("600"), or a program version
-// ("6.00", "3.51"; any program from 7.00 on writes 700). Nothing for any other text.
+// as users write it ("6.00", "3.51", "4.2" for 4.20, "7" for 7.00; any program from 7.00 on
+// writes 700). Nothing for any other text.
 std::optional<std::int32_t> OutputVersionFromText(std::string_view text);
 
 // The version a drawing of drawingVersion is written at: the choice, but never above the

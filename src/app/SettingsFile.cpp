@@ -3,8 +3,10 @@
 #include <fstream>
 #include <vector>
 
+#include "FileFailures.h"
 #include "FileHelpers.h"
 #include "LongPath.h"
+#include "TextCodec.h"
 #include "OutputVersions.h"
 
 namespace tintora {
@@ -91,6 +93,49 @@ bool SettingsFileIn(const fs::path& FName, TSettingsData& settings) {
     if (ok && number(s.Colors.OutputVersion))
         s.Colors.OutputVersion = ClampOutputVersion(s.Colors.OutputVersion);
     return ok;
+}
+
+namespace {
+
+bool IsNumber(std::string_view text) {
+    // The one spelling StrToIntDef reads; two defaults tell a number from anything else.
+    return StrToIntDef(text, 0) == StrToIntDef(text, 1);
+}
+
+bool IsHexPairs(std::string_view text) {
+    return text.size() % 2 == 0 && text.find_first_not_of("0123456789ABCDEFabcdef") == std::string_view::npos;
+}
+
+// What line n (1-based) must hold, or its fault.
+std::optional<std::u16string> LineFault(int n, const std::string& line) {
+    const std::u16string where = Utf8ToUtf16(std::to_string(n)) + u"行目";
+    if (n == 6 || n == 7) {
+        if (!IsHexPairs(line)) return where + u"がフォルダの形ではありません";
+        return std::nullopt;
+    }
+    if (!IsNumber(line)) return where + u"が数値ではありません";
+    const std::int32_t value = StrToIntDef(line, 0);
+    if (n == 17 && ClampPrtColorMode(value) != value) return where + u"のカラーモードが0から2ではありません";
+    if (n >= 18 && n <= 25 && ClampPrtColor(value) != value) return where + u"の色が0から16777215ではありません";
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<TSettingsFault> SettingsFileInStrict(const fs::path& FName, TSettingsData& settings) {
+    if (const auto failure = FileOpenFailure(FName)) return TSettingsFault{0, FileFailureText(*failure)};
+    std::vector<std::string> lines = ReadLines(FName);
+    if (lines.size() == kLineCountWithVersion && lines.back().empty()) lines.pop_back();
+    for (int n = 1; n <= static_cast<int>(lines.size()); ++n)
+        if (const auto fault = LineFault(n, lines[static_cast<std::size_t>(n - 1)]))
+            return TSettingsFault{n, u"設定ファイルではありません（" + *fault + u"）"};
+    if (lines.size() < kLineCount) {
+        const int missing = static_cast<int>(lines.size()) + 1;
+        return TSettingsFault{missing, u"設定ファイルではありません（" + Utf8ToUtf16(std::to_string(missing)) +
+                                           u"行目がありません）"};
+    }
+    SettingsFileIn(FName, settings);
+    return std::nullopt;
 }
 
 std::string SettingsFileText(const TSettingsData& s) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "ColourSettings.h"
@@ -35,6 +36,21 @@ std::filesystem::path DesktopSettingsFileName(const std::filesystem::path& exeFo
 // their defaults. True when all 25 lines were read; the 26th, the output version, may be
 // missing (a file of an earlier build) and then keeps each drawing's own version.
 bool SettingsFileIn(const std::filesystem::path& FName, TSettingsData& settings);
+
+// What makes a file no settings file: its line (1-based; 0 for the file as a whole) and why,
+// in one line of Japanese that names the line.
+struct TSettingsFault {
+    int Line = 0;
+    std::u16string Reason;
+};
+
+// The reading of a file the user names (the command line): the values SettingsFileIn gives, or,
+// for a file that is not a whole settings file, its first fault and nothing read (settings stay
+// as they were). A fault is a missing file or a folder, one of the 25 lines missing, a line that
+// must hold a number and holds anything else, a colour mode outside 0 to 2, a colour outside 0 to
+// 16777215, or a folder line that is not hexadecimal pairs. Line 26, the output version, may be
+// missing or empty. The windows keep reading their own file leniently.
+std::optional<TSettingsFault> SettingsFileInStrict(const std::filesystem::path& FName, TSettingsData& settings);
 
 // The 25 lines and the output version, each ended by CR LF.
 std::string SettingsFileText(const TSettingsData& settings);

@@ -17,17 +17,21 @@ void TColourOptions::Add(CLI::App& cmd) {
         cmd.add_option("--colors", colors, "Eight colours for pens 1 to 8, #RRGGBB or decimal 0x00BBGGRR, "
                                            "separated by commas");
     settingsOption =
-        cmd.add_option("--settings", settings, "Settings file of the desktop application to take the colours from")
-            ->check(ExistingFileArgument());
+        cmd.add_option("--settings", settings, "Settings file of the desktop application to take the colours from");
 }
 
 bool TColourOptions::Resolve(TColorSettings& colours) const {
     if (!*modeOption || !*colorsOption) {
-        const std::filesystem::path file = *settingsOption
-                                               ? PathFromArgument(settings)
-                                               : DesktopSettingsFileName(ApplicationFileName().parent_path());
         TSettingsData data;
-        SettingsFileIn(file, data);
+        if (*settingsOption) {
+            // A file named here is used whole or not at all; the window's own file is read as the window reads it.
+            if (const auto fault = SettingsFileInStrict(PathFromArgument(settings), data)) {
+                ReportFileFailure(settings, fault->Reason);
+                return false;
+            }
+        } else {
+            SettingsFileIn(DesktopSettingsFileName(ApplicationFileName().parent_path()), data);
+        }
         colours = data.Colors;
     }
     if (*modeOption) colours.PrtColorMode = mode;

@@ -20,6 +20,7 @@ struct TColourOptions {
     // Whether any of the three was given.
     bool Given() const { return *modeOption || *colorsOption || *settingsOption; }
     // The settings: the desktop application's (or --settings FILE's) unless the options say
-    // otherwise. False, with a message on standard error, for colours that cannot be used.
+    // otherwise. False, with a message on standard error, for colours that cannot be used or a
+    // --settings file that is no settings file.
     bool Resolve(tintora::TColorSettings& colours) const;
 };

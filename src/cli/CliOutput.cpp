@@ -4,6 +4,7 @@
 #include <streambuf>
 
 #include "FileHelpers.h"
+#include "OutputVersions.h"
 #include "TextCodec.h"
 
 #ifdef _WIN32
@@ -13,13 +14,16 @@
 #include <shellapi.h>
 #endif
 
-void ReportFileError(const std::string& file, const tintora::TJwwError& error) {
-    std::cerr << "tintora-cli: " << file << ": ";
-    if (error.Text.empty())
-        std::cerr << "cannot be read";
-    else
-        std::cerr << error.Text << " at byte " << error.Offset;
-    std::cerr << "\n";
+void ReportFileFailure(const std::string& file, const std::u16string& reason) {
+    std::cerr << "tintora-cli: " << file << ": " << tintora::Utf16ToUtf8(reason) << "\n";
+}
+
+void ReportFileFailure(const std::string& file, const tintora::TFileFailure& failure) {
+    ReportFileFailure(file, tintora::FileFailureText(failure));
+}
+
+void ReportDrawingReadFailure(const std::string& file, const tintora::TJwwData& doc) {
+    ReportFileFailure(file, tintora::DrawingReadFailure(PathFromArgument(file), doc.LastError().Offset));
 }
 
 std::filesystem::path PathFromArgument(const std::string& argument) {
@@ -31,27 +35,19 @@ std::filesystem::path PathFromArgument(const std::string& argument) {
 #endif
 }
 
-const CLI::Validator& ExistingFileArgument() {
-    static const CLI::Validator check(
-        [](const std::string& text) {
-            std::error_code ec;
-            const auto status = std::filesystem::status(PathFromArgument(text), ec);
-            if (ec || !std::filesystem::exists(status)) return "File does not exist: " + text;
-            if (std::filesystem::is_directory(status)) return "File is actually a directory: " + text;
-            return std::string();
-        },
-        "FILE");
-    return check;
+std::optional<std::int32_t> VersionArgument(const std::string& text) {
+    const auto version = tintora::OutputVersionFromText(text);
+    if (!version)
+        std::cerr << "tintora-cli: --version " << text
+                  << ": not a version (220 to 700, or a program version such as 6.00, 4.2 or 7)\n";
+    return version;
 }
 
 const CLI::Validator& ExistingFolderArgument() {
     static const CLI::Validator check(
         [](const std::string& text) {
-            std::error_code ec;
-            const auto status = std::filesystem::status(PathFromArgument(text), ec);
-            if (ec || !std::filesystem::exists(status)) return "Directory does not exist: " + text;
-            if (!std::filesystem::is_directory(status)) return "Directory is actually a file: " + text;
-            return std::string();
+            const auto failure = tintora::FolderFailure(PathFromArgument(text));
+            return failure ? text + ": " + tintora::Utf16ToUtf8(tintora::FileFailureText(*failure)) : std::string();
         },
         "DIR");
     return check;

@@ -1,20 +1,33 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
+#include "FileFailures.h"
 #include "JwwDocument.h"
 
-// One line on standard error naming the file and why it failed.
-void ReportFileError(const std::string& file, const tintora::TJwwError& error);
+// One line on standard error naming the file or folder and why it failed, in the words of the
+// batch's reasons.
+void ReportFileFailure(const std::string& file, const tintora::TFileFailure& failure);
+void ReportFileFailure(const std::string& file, const std::u16string& reason);
+// A command that reads drawings with images needs a work folder for them.
+inline constexpr const char* kNoWorkFolder = "埋め込み画像の作業フォルダを作れません";
+// Why the drawing named on the command line could not be read by doc, reported as above.
+void ReportDrawingReadFailure(const std::string& file, const tintora::TJwwData& doc);
 // A file name as given on the command line, which arrives as UTF-8 on every platform (on Windows
 // main makes it so from the UTF-16 command line).
 std::filesystem::path PathFromArgument(const std::string& argument);
-// CLI11's file checks read a name in the ANSI code page on Windows; these read it as UTF-8.
-const CLI::Validator& ExistingFileArgument();
+// The value of --version: a file-format or program version, as OutputVersionFromText reads it;
+// nothing, with a message on standard error, for any other text.
+std::optional<std::int32_t> VersionArgument(const std::string& text);
+
+// CLI11's folder check reads a name in the ANSI code page on Windows; this reads it as UTF-8
+// and says what is wrong in the words of the other reasons.
 const CLI::Validator& ExistingFolderArgument();
 
 // Standard output and error as UTF-8 bytes to a pipe or a file; on a Windows console, as

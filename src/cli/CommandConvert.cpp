@@ -63,6 +63,7 @@ std::string ResultLine(const TConvertResult& r) {
     case TConvertOutcome::Refused:
     case TConvertOutcome::SameFile:
     case TConvertOutcome::NotDrawing:
+    case TConvertOutcome::SameName:
         return "skipped " + source + ": " + Utf8(ConvertReason(r));
     default:
         return "failed " + source + ": " + Utf8(ConvertReason(r));
@@ -75,12 +76,8 @@ ExitCode Convert(const ConvertOptions& o) {
     // The version comes from the command line alone, never from the window's settings file.
     colors.OutputVersion = kOutputVersionOwn;
     if (!o.version.empty()) {
-        const auto version = OutputVersionFromText(o.version);
-        if (!version) {
-            std::cerr << "tintora-cli: --version " << o.version
-                      << ": not a version (220 to 700, or a program version such as 6.00)\n";
-            return ExitCode::Usage;
-        }
+        const auto version = VersionArgument(o.version);
+        if (!version) return ExitCode::Usage;
         colors.OutputVersion = *version;
     }
 
@@ -102,7 +99,7 @@ ExitCode Convert(const ConvertOptions& o) {
 
     TTempFolder work("tintora-cli");
     if (work.path().empty()) {
-        std::cerr << "tintora-cli: no temporary folder for embedded images\n";
+        std::cerr << "tintora-cli: " << kNoWorkFolder << "\n";
         return ExitCode::FileFailed;
     }
     const bool progress = isatty(fileno(stderr)) != 0;
@@ -135,7 +132,7 @@ void AddConvertCommand(CLI::App& app, ExitCode& status) {
                     "Output folder (must exist and differ from the drawings' folder)")
         ->required();
     cmd->add_option("--version", o->version,
-                    "Write at this file-format version (220 to 700) or program version (e.g. 6.00); "
+                    "Write at this file-format version (220 to 700) or program version (6.00, 4.2, 7); "
                     "a drawing older than it keeps its own (default: each keeps its own)");
     cmd->add_option("-j,--jobs", o->jobs, "Drawings converted at the same time (default: one per core)")
         ->check(CLI::Range(1, 256));

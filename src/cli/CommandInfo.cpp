@@ -31,20 +31,16 @@ ExitCode Info(const InfoOptions& options) {
     if (doc.BindImageExp) doc.BindImageFolder = work->path();
     bool first = true;
     for (const std::string& file : options.files) {
-        // A drawing whose header can be read still shows it, even when what follows is damaged.
-        const bool headerRead = doc.FileHeaderIn(PathFromArgument(file));
-        const bool read = headerRead && doc.FileIn(PathFromArgument(file));
-        if (read && options.json) {
+        // A drawing that cannot be read whole gives its reason alone, never half a report.
+        if (!doc.FileIn(PathFromArgument(file))) {
+            ReportDrawingReadFailure(file, doc);
+            status = ExitCode::FileFailed;
+        } else if (options.json) {
             DocumentToJson(doc, std::cout);
-        } else if (headerRead && !options.json) {
+        } else {
             if (!first) std::cout << "\n";
             first = false;
-            std::cout << "File: " << file << "\n" << DescribeDrawing(doc);
-            if (read) std::cout << DescribeContents(doc);
-        }
-        if (!read) {
-            ReportFileError(file, doc.LastError());
-            status = ExitCode::FileFailed;
+            std::cout << "File: " << file << "\n" << DescribeDrawing(doc) << DescribeContents(doc);
         }
         doc.BindImageDeleteGzFile();
         doc.BindImageDeleteNonGzFile();

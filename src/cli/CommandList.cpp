@@ -20,7 +20,7 @@ ExitCode List(const std::string& folder, int kind, int jobs) {
     TNullStatusSink status;
     const auto rows = lister.FileListMake(TextFromPath(PathFromArgument(folder)), kind, status, jobs);
     if (!rows) {
-        std::cerr << "tintora-cli: " << folder << ": no such folder\n";
+        ReportFileFailure(folder, TFileFailure{TFileFailureKind::FolderMissing});
         return ExitCode::FileFailed;
     }
     std::string header;

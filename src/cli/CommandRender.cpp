@@ -27,23 +27,23 @@ ExitCode Render(const RenderOptions& o) {
     if (converted && !o.colours.Resolve(colours)) return ExitCode::Usage;
     TTempFolder work("tintora-cli");
     if (work.path().empty()) {
-        std::cerr << "tintora-cli: no temporary folder for embedded images\n";
+        std::cerr << "tintora-cli: " << kNoWorkFolder << "\n";
         return ExitCode::FileFailed;
     }
     TJwwData doc;
     doc.BindImageExp = doc.BindImageExr = true;
     doc.BindImageFolder = work.path();
-    if (!doc.FileCheck(PathFromArgument(o.in)) || !doc.FileIn(PathFromArgument(o.in))) {
-        ReportFileError(o.in, doc.LastError());
+    if (!doc.FileIn(PathFromArgument(o.in))) {
+        ReportDrawingReadFailure(o.in, doc);
         return ExitCode::FileFailed;
     }
     // The sheet as the conversion would leave it: the same colour rule on this copy in memory.
     if (converted) PrtColorApply(doc, colours);
     const TDisplayList list = MakeDisplayList(doc);
     if (list.BlocksTruncated)
-        std::cerr << "tintora-cli: " << o.in << ": block insertions nest too deep or too often; some are left out\n";
+        ReportFileFailure(o.in, u"ブロックの入れ子が深すぎるか多すぎるため、一部を描いていません");
     if (!WriteFileReplacing(PathFromArgument(o.out), DisplayListSvg(list))) {
-        std::cerr << "tintora-cli: " << o.out << ": cannot be written\n";
+        ReportFileFailure(o.out, TFileFailure{TFileFailureKind::Unwritable});
         return ExitCode::FileFailed;
     }
     return ExitCode::Ok;

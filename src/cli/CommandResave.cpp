@@ -13,7 +13,7 @@ using namespace tintora;
 
 struct ResaveOptions {
     std::string in, out;
-    int version = 0;
+    std::string version; // empty: the drawing's own
     bool utf16 = false;
     bool bytes = false;
 };
@@ -25,10 +25,16 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
 }
 
 ExitCode Resave(const ResaveOptions& o) {
+    std::int32_t version = 0;
+    if (!o.version.empty()) {
+        const auto asked = VersionArgument(o.version);
+        if (!asked) return ExitCode::Usage;
+        version = *asked;
+    }
     const auto in = PathFromArgument(o.in);
     const auto out = PathFromArgument(o.out);
     if (SameFile(in, out)) {
-        std::cerr << "tintora-cli: " << o.out << ": will not write over the input drawing\n";
+        ReportFileFailure(o.out, u"保存先のファイルが元の図面そのものになるため、書き込みません");
         return ExitCode::FileFailed;
     }
     TTempFolder work("tintora-cli");
@@ -36,18 +42,18 @@ ExitCode Resave(const ResaveOptions& o) {
     doc.BindImageExp = doc.BindImageExr = true;
     doc.BindImageFolder = work.path();
     if (work.path().empty()) {
-        std::cerr << "tintora-cli: no temporary folder for embedded images\n";
+        std::cerr << "tintora-cli: " << kNoWorkFolder << "\n";
         return ExitCode::FileFailed;
     }
     if (!doc.FileIn(in)) {
-        ReportFileError(o.in, doc.LastError());
+        ReportDrawingReadFailure(o.in, doc);
         return ExitCode::FileFailed;
     }
     const int option = o.utf16 ? 0x20 : o.bytes ? 0 : (doc.MojiEncode ? 0x20 : 0);
     doc.SetFileOutOption(option);
-    const int version = o.version ? o.version : doc.Enthd.jwVer;
+    if (version == 0) version = doc.Enthd.jwVer;
     if (!doc.FileOut(out, version)) {
-        ReportFileError(o.out, doc.LastError());
+        ReportFileFailure(o.out, TFileFailure{TFileFailureKind::Unwritable});
         return ExitCode::FileFailed;
     }
     return ExitCode::Ok;
@@ -59,8 +65,8 @@ void AddResaveCommand(CLI::App& app, ExitCode& status) {
     auto o = std::make_shared<ResaveOptions>();
     auto* cmd =
         app.add_subcommand("resave", "Read a JWW drawing and write it again, at its own or another version");
-    cmd->add_option("--version", o->version, "File-format version to write (220 to 700)")
-        ->check(CLI::Range(220, 700));
+    cmd->add_option("--version", o->version,
+                    "File-format version (220 to 700) or program version (6.00, 4.2, 7) to write");
     auto* utf16 = cmd->add_flag("--utf16", o->utf16, "Write every string as UTF-16");
     auto* bytes = cmd->add_flag("--bytes", o->bytes, "Write every string in code page 932");
     utf16->excludes(bytes);

@@ -533,6 +533,42 @@ TEST_F(Batch, AFileIsReportedConvertedOnlyOnceItsOutputAndBackupAreInPlace) {
     EXPECT_EQ(names, (std::vector<std::string>{"a.jww", "b.BAK", "b.jww", "c.jww"}));
 }
 
+TEST_F(Batch, ALaterFileOfAnEarlierFilesOutputNameIsNotConverted) {
+    // Names compare as Windows compares them: where the folder holds one file under both
+    // spellings it is named twice, elsewhere they are two drawings.
+    WriteDrawing(src / "Test2.jww", 600, 0);
+    for (const char* name : {"TEST2.JWW", "test2.jww"})
+        if (!fs::exists(src / name)) WriteDrawing(src / name, 420, 0);
+    WriteDrawing(src / "other.jww", 600, 0);
+    WriteText(out / "Test2.jww", "previous output");
+    colors.PrtColorMode = 1;
+
+    const TBatchSummary s = Run({u"Test2.jww", u"other.jww", u"TEST2.JWW", u"test2.jww"});
+    EXPECT_EQ(progress.outcomes,
+              (std::vector<TConvertOutcome>{TConvertOutcome::Converted, TConvertOutcome::Converted,
+                                            TConvertOutcome::SameName, TConvertOutcome::SameName}));
+    EXPECT_EQ(s.Converted, 2);
+    EXPECT_EQ(s.NotConverted, 2);
+    EXPECT_EQ(BatchReportText(s), u"2個のファイルを変換しました。2個のファイルは変換できませんでした。\r\n"
+                                  u"TEST2.JWW\t先のファイルと保存先の名前が同じになるため、変換しません\r\n"
+                                  u"test2.jww\t先のファイルと保存先の名前が同じになるため、変換しません\r\n");
+    // The first file's output and the backup of what was there before; nothing of the later ones.
+    TJwwData result;
+    ASSERT_TRUE(result.FileIn(out / "Test2.jww"));
+    EXPECT_EQ(result.Enthd.jwVer, 600);
+    EXPECT_EQ(ReadAll(out / "Test2.BAK"), Bytes({'p', 'r', 'e', 'v', 'i', 'o', 'u', 's', ' ', 'o', 'u', 't',
+                                                 'p', 'u', 't'}));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(out))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Test2.BAK", "Test2.jww", "other.jww"}));
+
+    // The next batch is a batch of its own: the name is free again.
+    progress.outcomes.clear();
+    EXPECT_EQ(Run({u"TEST2.JWW"}).Converted, 1);
+}
+
 TEST(WorkFolder, BesideTheProgramElseAPrivateTemporaryFolder) {
     TempDir dir;
     const fs::path beside = WorkFolderMake(dir.path());

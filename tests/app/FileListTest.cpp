@@ -344,3 +344,27 @@ TEST(FileList, HeaderClicksTurnTheDirection) {
     EXPECT_EQ(s.Sort1, 4);
     EXPECT_EQ(s.Sort2, 0) << "another column after one click sorts ascending";
 }
+
+// Whatever order the directory gives, the rows come by name as Windows lists them: upper-cased
+// as Windows folds case, then by code unit; names that differ only in case keep one order.
+TEST(FileList, RowsComeInNameOrderAsWindowsListsThem) {
+    TempDir dir;
+    std::vector<std::u16string> expected = {u"A.txt", u"b.txt", u"Test1.jww", u"Test2.jww",
+                                            u"_u.txt", u"ä.txt", u"Ａ.txt"};
+    for (const char16_t* name : {u"Test2.jww", u"_u.txt", u"Ａ.txt", u"b.txt", u"Test1.jww", u"ä.txt", u"A.txt"})
+        WriteText(dir.path() / PathFromText(name), "");
+    // A second spelling, where the file system keeps it apart.
+    WriteText(dir.path() / "test1.JWW", "x");
+    if (ReadAll(dir.path() / "Test1.jww").empty()) expected.insert(expected.begin() + 3, u"test1.JWW");
+    for (const int jobs : {1, 2}) {
+        TDocuments documents{fs::path()};
+        TFileLister lister(documents);
+        RecordingSinks sinks;
+        const auto rows = lister.FileListMake(PathText(dir.path()), 0, sinks, jobs);
+        ASSERT_TRUE(rows.has_value());
+        std::vector<std::u16string> names;
+        for (const TFileRow& row : *rows)
+            names.push_back(row.Caption);
+        EXPECT_EQ(names, expected) << "jobs " << jobs;
+    }
+}

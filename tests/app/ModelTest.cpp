@@ -115,6 +115,32 @@ TEST_F(Model, SortsRowsByEveryColumnBothWays) {
     EXPECT_EQ(fresh.Sort().Sort2, 0);
 }
 
+// Rows come by name until the user sorts by a column; a chosen sort holds for every later
+// listing, of this folder or another, until it is reset.
+TEST_F(Model, NameOrderUntilAColumnIsChosenThenThatSortAcrossListings) {
+    const std::vector<std::u16string> byName = {u"a.txt", u"B.TXT", u"IL40.jws", u"out1_in2.bak", u"Test2.jww"};
+    EXPECT_EQ(Column(0), byName);
+    model.ColumnClick(4); // sizes, descending
+    const std::vector<std::u16string> bySizeDown = {u"Test2.jww", u"out1_in2.bak", u"a.txt", u"B.TXT", u"IL40.jws"};
+    EXPECT_EQ(Column(0), bySizeDown);
+    ASSERT_TRUE(model.FileListMake(PathText(src), sinks));
+    EXPECT_EQ(Column(0), bySizeDown);
+    const fs::path other = dir.path() / "other";
+    fs::create_directories(other);
+    WriteText(other / "big.txt", std::string(3000, 'x'));
+    WriteText(other / "Small.txt", std::string(5000, 'x'));
+    WriteText(other / "mid.txt", std::string(100, 'x'));
+    ASSERT_TRUE(model.FileListMake(PathText(other), sinks));
+    EXPECT_EQ(Column(0), (std::vector<std::u16string>{u"Small.txt", u"big.txt", u"mid.txt"}));
+    EXPECT_EQ(model.Sort().Sort1, 4);
+    EXPECT_EQ(model.Sort().Sort2, 1) << "listing turns no direction";
+    model.SortReset();
+    ASSERT_TRUE(model.FileListMake(PathText(other), sinks));
+    EXPECT_EQ(Column(0), (std::vector<std::u16string>{u"big.txt", u"mid.txt", u"Small.txt"}));
+    ASSERT_TRUE(model.FileListMake(PathText(src), sinks));
+    EXPECT_EQ(Column(0), byName);
+}
+
 TEST_F(Model, FilterAndSelectionAcrossRelisting) {
     Select({u"a.txt", u"Test2.jww", u"B.TXT"});
     model.ColumnClick(4);

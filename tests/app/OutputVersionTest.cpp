@@ -118,10 +118,15 @@ TEST(OutputVersionChoice, ListMappingAndTypedVersions) {
     EXPECT_EQ(OutputVersionFor(600, 351), 351) << "never up-converted";
 
     const std::pair<const char*, std::optional<std::int32_t>> typed[] = {
-        {"600", 600},          {"220", 220},           {"700", 700},          {"6.00", 600},
-        {"3.51", 351},         {"7.00", 700},          {"8.31", 700},         {"219", std::nullopt},
-        {"701", std::nullopt}, {"2.10", std::nullopt}, {"6.0", std::nullopt}, {"six", std::nullopt},
-        {"", std::nullopt},    {"-600", std::nullopt}, {"600x", std::nullopt}};
+        // File-format versions.
+        {"600", 600}, {"220", 220}, {"700", 700}, {"219", std::nullopt}, {"701", std::nullopt},
+        // Program versions as users write them: hundredths, tenths, or the major version alone.
+        {"6.00", 600}, {"3.51", 351}, {"7.00", 700}, {"8.31", 700}, {"4.2", 420}, {"4.20", 420},
+        {"6.0", 600}, {"7", 700}, {"6", 600}, {"9", 700}, {"2.10", std::nullopt}, {"2", std::nullopt},
+        // Neither.
+        {"60", std::nullopt}, {"4.200", std::nullopt}, {"4.", std::nullopt}, {".5", std::nullopt},
+        {"4.2.0", std::nullopt}, {"10.00", std::nullopt}, {"six", std::nullopt}, {"", std::nullopt},
+        {"-600", std::nullopt}, {"-6", std::nullopt}, {"600x", std::nullopt}, {"4,2", std::nullopt}};
     for (const auto& [text, version] : typed)
         EXPECT_EQ(OutputVersionFromText(text), version) << text;
 }

@@ -224,3 +224,78 @@ TEST(SettingsFile, TheOutputVersionLineIsOptionalAndLast) {
         EXPECT_EQ(s.Colors.PrtColors[8], Unusual().Colors.PrtColors[8]);
     }
 }
+
+// A file the user names on the command line is used whole or not at all: the fault names the
+// line, and nothing of the file is taken.
+TEST(SettingsFile, TheStrictReadingRefusesWhatIsNoSettingsFileAndNamesTheLine) {
+    TempDir dir;
+    const fs::path file = dir.path() / "given.dat";
+    const std::string good = SettingsFileText(Unusual());
+    const struct {
+        std::size_t line; // 1-based; 0: the whole file is the text
+        const char* text;
+        int faultLine; // 0: read
+        const char16_t* reason;
+    } cases[] = {
+        {0, "hello", 1, u"設定ファイルではありません（1行目が数値ではありません）"},
+        {0, "12\r\n", 2, u"設定ファイルではありません（2行目がありません）"},
+        {0, "", 1, u"設定ファイルではありません（1行目がありません）"},
+        {3, "wide", 3, u"設定ファイルではありません（3行目が数値ではありません）"},
+        {16, "", 16, u"設定ファイルではありません（16行目が数値ではありません）"},
+        {1, "99999999999", 1, u"設定ファイルではありません（1行目が数値ではありません）"},
+        {6, "C:\\data", 6, u"設定ファイルではありません（6行目がフォルダの形ではありません）"},
+        {7, "ABC", 7, u"設定ファイルではありません（7行目がフォルダの形ではありません）"},
+        {17, "3", 17, u"設定ファイルではありません（17行目のカラーモードが0から2ではありません）"},
+        {20, "16777216", 20, u"設定ファイルではありません（20行目の色が0から16777215ではありません）"},
+        {25, "-1", 25, u"設定ファイルではありません（25行目の色が0から16777215ではありません）"},
+        {26, "x", 26, u"設定ファイルではありません（26行目が数値ではありません）"},
+        // What the lenient reading also takes whole.
+        {26, "", 0, u""},
+        {2, "+8", 0, u""},
+        {6, "", 0, u""},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.text;
+        if (c.line != 0) {
+            auto lines = Lines(good);
+            lines.resize(std::max<std::size_t>(lines.size(), c.line));
+            lines[c.line - 1] = c.text;
+            text = Joined(lines);
+        }
+        WriteText(file, text);
+        TSettingsData s;
+        s.OutputFolder = u"kept";
+        const auto fault = SettingsFileInStrict(file, s);
+        SCOPED_TRACE("line " + std::to_string(c.line) + " \"" + c.text + "\"");
+        if (c.faultLine == 0) {
+            EXPECT_FALSE(fault);
+            TSettingsData lenient;
+            EXPECT_TRUE(SettingsFileIn(file, lenient));
+            ExpectSame(s, lenient);
+            continue;
+        }
+        ASSERT_TRUE(fault);
+        EXPECT_EQ(fault->Line, c.faultLine);
+        EXPECT_EQ(fault->Reason, c.reason);
+        TSettingsData untouched;
+        untouched.OutputFolder = u"kept";
+        ExpectSame(s, untouched);
+    }
+    // Cut short: the first missing line is named.
+    auto lines = Lines(good);
+    lines.resize(24);
+    WriteText(file, Joined(lines));
+    TSettingsData s;
+    const auto cut = SettingsFileInStrict(file, s);
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->Reason, u"設定ファイルではありません（25行目がありません）");
+    // No file, or a folder in its place.
+    const std::pair<fs::path, const char16_t*> absent[] = {{dir.path() / "none.dat", u"ファイルが見つかりません"},
+                                                           {dir.path(), u"ファイルではなくフォルダです"}};
+    for (const auto& [path, reason] : absent) {
+        const auto fault = SettingsFileInStrict(path, s);
+        ASSERT_TRUE(fault);
+        EXPECT_EQ(fault->Line, 0);
+        EXPECT_EQ(fault->Reason, reason);
+    }
+}

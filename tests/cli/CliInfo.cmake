@@ -16,8 +16,8 @@ expect_match("${r_OUT}" "Block definitions: 2 \\(2 used by the drawing\\)" "bloc
 # A file that is no drawing, a missing one and a cut one: each one line on standard error, the others still shown.
 file(WRITE "${WORK}/text.jww" "hello")
 run(1 r info "${WORK}/text.jww" "${WORK}/missing.jww" "${jww}/敷地図.jww")
-expect_match("${r_ERR}" "text.jww: JWW-Header Error at byte 0\n" "not a drawing")
-expect_match("${r_ERR}" "missing.jww: File I/O Error at byte 0\n" "a missing file")
+expect_match("${r_ERR}" "^tintora-cli: [^\n]*text.jww: JWW図面ファイルではありません\ntintora-cli: [^\n]*missing.jww: ファイルが見つかりません\n$" "one line each")
+expect_match("${r_OUT}" "^File: [^\n]*敷地図.jww\n" "nothing of the files that failed")
 expect_match("${r_OUT}" "Memo: 敷地図\n" "the readable drawing is still shown")
 
 run(2 r info)

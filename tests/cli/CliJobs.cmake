@@ -1,15 +1,16 @@
 include(${CMAKE_CURRENT_LIST_DIR}/CliCommon.cmake)
 
 # Drawings from the generator. The largest comes first, so that with two threads the files
-# after it finish before it does; two files share the name a.jww, so the second one's output
-# replaces the first one's and keeps it as a.BAK.
-file(MAKE_DIRECTORY "${WORK}/other" "${WORK}/out1" "${WORK}/out2")
+# after it finish before it does; two files share the name a.jww, so the second one is not
+# converted and the first one's output stays.
+file(MAKE_DIRECTORY "${WORK}/other" "${WORK}/upper" "${WORK}/out1" "${WORK}/out2")
 gen(src/big.jww --entities 40000 --blocks 6 --image-mb 1)
 gen(src/a.jww --entities 300 --blocks 3)
 gen(src/text.jww --entities 800 --text-percent 60 --version 600)
 gen(src/old.jww --entities 200 --version 300)
 gen(src/images.jww --entities 50 --image-mb 2)
 gen(other/a.jww --entities 500 --text-percent 30)
+gen(upper/A.JWW --entities 100)
 file(WRITE "${WORK}/src/bad.jww" "JwwData. but nothing more")
 file(WRITE "${WORK}/src/part.jws" "JwsData.")
 
@@ -31,13 +32,13 @@ list(LENGTH lines printed)
 if(NOT printed EQUAL count)
   message(FATAL_ERROR "${count} files gave ${printed} lines:\n${two_OUT}")
 endif()
-expect_match("${two}" "^converted [^\n]*/src/big.jww -> [^\n]*\nconverted [^\n]*/src/a.jww -> [^\n]*\nskipped [^\n]*bad.jww: [^\n]*\nskipped [^\n]*part.jws: [^\n]*\nconverted [^\n]*text.jww[^\n]*\nfailed [^\n]*missing.jww: ファイルが見つかりません\nconverted [^\n]*/other/a.jww -> [^\n]*/out/a.jww \\(previous output kept as [^\n]*/out/a.BAK\\)\nconverted [^\n]*old.jww[^\n]*\nconverted [^\n]*images.jww[^\n]*\n$" "lines in the order given")
+expect_match("${two}" "^converted [^\n]*/src/big.jww -> [^\n]*\nconverted [^\n]*/src/a.jww -> [^\n]*\nskipped [^\n]*bad.jww: [^\n]*\nskipped [^\n]*part.jws: [^\n]*\nconverted [^\n]*text.jww[^\n]*\nfailed [^\n]*missing.jww: ファイルが見つかりません\nskipped [^\n]*/other/a.jww: 先のファイルと保存先の名前が同じになるため、変換しません\nconverted [^\n]*old.jww[^\n]*\nconverted [^\n]*images.jww[^\n]*\n$" "lines in the order given")
 
 file(GLOB written1 RELATIVE "${WORK}/out1" "${WORK}/out1/*")
 file(GLOB written2 RELATIVE "${WORK}/out2" "${WORK}/out2/*")
 list(SORT written1)
 list(SORT written2)
-if(NOT written1 STREQUAL "a.BAK;a.jww;big.jww;images.jww;old.jww;text.jww" OR NOT written2 STREQUAL written1)
+if(NOT written1 STREQUAL "a.jww;big.jww;images.jww;old.jww;text.jww" OR NOT written2 STREQUAL written1)
   message(FATAL_ERROR "written files: --jobs 1 ${written1}, --jobs 2 ${written2}")
 endif()
 foreach(name ${written1})
@@ -47,9 +48,9 @@ foreach(name ${written1})
     message(FATAL_ERROR "${name} differs between --jobs 1 and --jobs 2")
   endif()
 endforeach()
-# The backup is the output of the first a.jww, the drawing the output of the second.
-run(0 i info "${WORK}/out2/a.BAK" "${WORK}/out2/a.jww")
-expect_match("${i_OUT}" "Entities: 300\n.*Entities: 500\n" "a.BAK from src, a.jww from other")
+# a.jww is the output of the first a.jww.
+run(0 i info "${WORK}/out2/a.jww")
+expect_match("${i_OUT}" "Entities: 300\n" "a.jww from src")
 run(0 i info "${WORK}/out2/big.jww")
 expect_match("${i_OUT}" "\n  1 +#[0-9A-F]+ \\([0-9]+\\) +[0-9]+ +#102030" "pen 1 recoloured")
 expect_match("${i_OUT}" "Embedded images: 1\n" "the image kept")
@@ -57,13 +58,13 @@ expect_match("${i_OUT}" "Embedded images: 1\n" "the image kept")
 # More jobs than files, and a batch whose every file shares one name, give the same again.
 file(REMOVE_RECURSE "${WORK}/out2")
 file(MAKE_DIRECTORY "${WORK}/out2")
-run(0 many convert ${colours} --jobs 8 -o "${WORK}/out2" "${WORK}/src/a.jww" "${WORK}/other/a.jww")
+run(1 many convert ${colours} --jobs 8 -o "${WORK}/out2" "${WORK}/src/a.jww" "${WORK}/upper/A.JWW")
+expect_match("${many_OUT}" "^converted [^\n]*/src/a.jww -> [^\n]*\nskipped [^\n]*/upper/A.JWW: " "the later of one name")
 file(SHA256 "${WORK}/out1/a.jww" h1)
 file(SHA256 "${WORK}/out2/a.jww" h2)
-file(SHA256 "${WORK}/out1/a.BAK" b1)
-file(SHA256 "${WORK}/out2/a.BAK" b2)
-if(NOT h1 STREQUAL h2 OR NOT b1 STREQUAL b2)
-  message(FATAL_ERROR "a.jww and a.BAK differ with --jobs 8")
+file(GLOB written8 RELATIVE "${WORK}/out2" "${WORK}/out2/*")
+if(NOT h1 STREQUAL h2 OR NOT written8 STREQUAL "a.jww")
+  message(FATAL_ERROR "--jobs 8 wrote ${written8}, a.jww the same: ${h1} ${h2}")
 endif()
 
 run(2 bad convert --jobs 0 -o "${WORK}/out2" "${WORK}/src/a.jww")

@@ -28,6 +28,14 @@ set(when "[0-9][0-9][0-9][0-9]/[0-9][0-9]/[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9]
 
 run(0 r list "${SAMPLES}/jww")
 expect_match("${r_OUT}" "^${header}" "header line")
+# By name as Windows lists a folder, whatever order the directory gives.
+string(REGEX MATCHALL "\n[^\t\n]+" names "${r_OUT}")
+string(REPLACE "\n" "" names "${names}")
+set(by_name 2-circles-blocks.jww 2blocks.jww 3blocks.jww copy-block.jww non_block.jww out1_in2.jww
+    sqr-circle-blocks.jww Test1.jww Test2.jww Test3.jww サンプル.jww 敷地図.jww)
+if(NOT names STREQUAL "${by_name}")
+  message(FATAL_ERROR "rows not by name:\n${names}")
+endif()
 expect_match("${r_OUT}" "\nTest1.jww\t.jww\t日影図ＴＥＳＴ用データ（陸屋根）\t${when}\t[0-9]+\t600\n" "a version 600 drawing")
 expect_match("${r_OUT}" "\nnon_block.jww\t.jww\t\t${when}\t[0-9]+\t700\n" "a version 700 drawing")
 

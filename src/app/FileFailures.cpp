@@ -1,0 +1,70 @@
+#include "FileFailures.h"
+
+#include <system_error>
+
+#include "FileHelpers.h"
+#include "JwcFile.h"
+#include "JwkFile.h"
+#include "JwsFile.h"
+#include "JwwDocument.h"
+#include "TextCodec.h"
+
+namespace tintora {
+
+namespace fs = std::filesystem;
+
+std::optional<TFileFailure> FileOpenFailure(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (!fs::exists(status)) return TFileFailure{TFileFailureKind::Missing};
+    if (fs::is_directory(status)) return TFileFailure{TFileFailureKind::Folder};
+    unsigned char byte = 0;
+    if (FileReadHead(path, &byte, 1) < 0) return TFileFailure{TFileFailureKind::Unreadable};
+    return std::nullopt;
+}
+
+std::optional<TFileFailure> FolderFailure(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (!fs::exists(status)) return TFileFailure{TFileFailureKind::FolderMissing};
+    if (!fs::is_directory(status)) return TFileFailure{TFileFailureKind::NotFolder};
+    return std::nullopt;
+}
+
+TFileFailure DrawingReadFailure(const fs::path& path, std::uint64_t offset) {
+    if (auto failure = FileOpenFailure(path)) return *failure;
+    // A drawing by its signature and version is damaged wherever the reader stopped; the other
+    // kinds are told by their own checks, which read only the first bytes.
+    if (TJwwData().FileCheck(path)) return {TFileFailureKind::Damaged, {}, offset};
+    if (TJwsData().FileCheck(path)) return {TFileFailureKind::OtherKind, u"JWS図形ファイル"};
+    if (TJwcData().FileCheck(path)) return {TFileFailureKind::OtherKind, u"JWC図面ファイル"};
+    if (TJwkData().FileCheck(path)) return {TFileFailureKind::OtherKind, u"JWK図形ファイル"};
+    return {TFileFailureKind::NotJwCad};
+}
+
+std::u16string FileFailureText(const TFileFailure& failure) {
+    switch (failure.Kind) {
+    case TFileFailureKind::Missing:
+        return u"ファイルが見つかりません";
+    case TFileFailureKind::Folder:
+        return u"ファイルではなくフォルダです";
+    case TFileFailureKind::Unreadable:
+        return u"ファイルを開けません";
+    case TFileFailureKind::OtherKind:
+        return failure.OtherKind + u"です（JWW図面ファイルではありません）";
+    case TFileFailureKind::NotJwCad:
+        return u"JWW図面ファイルではありません";
+    case TFileFailureKind::Damaged:
+        return u"図面を読み込めません（先頭から" + Utf8ToUtf16(std::to_string(failure.Offset)) +
+               u"バイト目で失敗）";
+    case TFileFailureKind::FolderMissing:
+        return u"フォルダが見つかりません";
+    case TFileFailureKind::NotFolder:
+        return u"フォルダではなくファイルです";
+    case TFileFailureKind::Unwritable:
+        return u"保存先に書き込めません";
+    }
+    return {};
+}
+
+} // namespace tintora
