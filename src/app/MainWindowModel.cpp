@@ -54,6 +54,10 @@ bool TMainWindowModel::FileListMake(const std::u16string& folder, TStatusSink& s
     rows_.clear();
     selected_.clear();
     preFolder_ = folder;
+    if (TJwwData::StripBlanks(folder).empty()) {
+        status.StatusText(std::u16string(kNoFolderChosenStatus));
+        return false;
+    }
     if (!docs_) return false;
     TFileLister lister(*docs_);
     auto rows = lister.FileListMake(folder, FileKindIndex, status);
@@ -66,11 +70,17 @@ bool TMainWindowModel::FileListMake(const std::u16string& folder, TStatusSink& s
     selected_.assign(rows_.size(), 0);
     for (std::size_t i = 0; i < rows_.size(); ++i)
         selected_[i] = keep.count(rows_[i].Caption) ? 1 : 0;
+    // The order the user chose holds for the next folder and the next listing of this one.
+    if (sort_.Sort1 >= 0) SortRows();
     return true;
 }
 
 void TMainWindowModel::ColumnClick(int column) {
     sort_.ColumnClick(column);
+    SortRows();
+}
+
+void TMainWindowModel::SortRows() {
     std::vector<std::size_t> order(rows_.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {

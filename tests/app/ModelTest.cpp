@@ -148,6 +148,34 @@ TEST_F(Model, FilterAndSelectionAcrossRelisting) {
     EXPECT_EQ(sinks.statusTexts.back(), u"参照フォルダが存在しません。");
 }
 
+TEST_F(Model, TheChosenSortHoldsForTheNextListing) {
+    model.ColumnClick(4); // sizes, descending
+    const std::vector<std::u16string> bySize = {u"19539", u"17809", u"1200", u"900", u"546"};
+    EXPECT_EQ(Column(4), bySize);
+    // The same folder again, with a file that sorts in the middle.
+    WriteText(src / "mid.txt", std::string(1000, 'x'));
+    ASSERT_TRUE(model.FileListMake(PathText(src), sinks));
+    EXPECT_EQ(Column(4), (std::vector<std::u16string>{u"19539", u"17809", u"1200", u"1000", u"900", u"546"}));
+    // Another folder, listed in the same order.
+    const fs::path other = dir.path() / "other";
+    fs::create_directories(other);
+    for (const auto& [name, size] : {std::pair{"s.txt", 10}, {"l.txt", 3000}, {"m.txt", 200}})
+        WriteText(other / name, std::string(static_cast<std::size_t>(size), 'x'));
+    ASSERT_TRUE(model.FileListMake(PathText(other), sinks));
+    EXPECT_EQ(Column(4), (std::vector<std::u16string>{u"3000", u"200", u"10"}));
+    EXPECT_EQ(model.Sort().Sort1, 4);
+    EXPECT_EQ(model.Sort().Sort2, 1);
+}
+
+TEST_F(Model, NoFolderChosenSaysWhatToDo) {
+    for (const std::u16string folder : {u"", u"  "}) {
+        EXPECT_FALSE(model.FileListMake(folder, sinks));
+        EXPECT_TRUE(model.Rows().empty());
+        EXPECT_EQ(sinks.statusTexts.back(), kNoFolderChosenStatus);
+    }
+    EXPECT_EQ(kNoFolderChosenStatus, u"左のツリーでフォルダを選んでください");
+}
+
 TEST_F(Model, OpenChecksInTheirOrder) {
     const TOpenRequest none = model.OpenCheck();
     EXPECT_EQ(none.Check, TOpenCheck::NoSelection);
