@@ -19,6 +19,13 @@ const QColor& TFolderTreeItemDelegate::FocusTextColor() {
 
 void TFolderTreeItemDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
+    // A light highlight, as the desktop's own folder tree draws it, under dark text: the dark
+    // red of the focused item cannot be read on the style's dark blue.
+    static const QColor focused(204, 232, 255), unfocused(217, 217, 217);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        option->palette.setColor(group, QPalette::Highlight, group == QPalette::Active ? focused : unfocused);
+        option->palette.setColor(group, QPalette::HighlightedText, option->palette.color(group, QPalette::Text));
+    }
     if (option->state & QStyle::State_HasFocus) {
         option->palette.setColor(QPalette::Text, FocusTextColor());
         option->palette.setColor(QPalette::HighlightedText, FocusTextColor());
