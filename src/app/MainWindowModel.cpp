@@ -55,6 +55,10 @@ bool TMainWindowModel::FileListMake(const std::u16string& folder, TStatusSink& s
     rows_.clear();
     selected_.clear();
     preFolder_ = folder;
+    if (TJwwData::StripBlanks(folder).empty()) {
+        status.StatusText(std::u16string(kNoFolderChosenStatus));
+        return false;
+    }
     if (!docs_) return false;
     TFileLister lister(*docs_);
     auto rows = lister.FileListMake(folder, FileKindIndex, status);
@@ -67,6 +71,7 @@ bool TMainWindowModel::FileListMake(const std::u16string& folder, TStatusSink& s
     selected_.assign(rows_.size(), 0);
     for (std::size_t i = 0; i < rows_.size(); ++i)
         selected_[i] = keep.count(rows_[i].Caption) ? 1 : 0;
+    // The order the user chose holds for the next folder and the next listing of this one.
     if (sort_.Sort1 >= 0) SortRows();
     return true;
 }

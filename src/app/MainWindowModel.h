@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "AppSinks.h"
@@ -24,6 +25,9 @@
 namespace tintora {
 
 struct TDocuments;
+
+// The status text while no source folder is chosen (the first start): what to do.
+inline constexpr std::u16string_view kNoFolderChosenStatus = u"左のツリーでフォルダを選んでください";
 
 // The checks before opening the selected file, in their order.
 enum class TOpenCheck { Ok, NoFolder, FolderMissing, NoSelection, NoName };
@@ -92,9 +96,10 @@ public:
     void Close();
 
     // The listing: rows of the folder by name (as TFileLister gives them) or, once a column is
-    // chosen, in that column's sort, with the status texts. The folder becomes preFolder; the selection keeps the names still listed when the
-    // same folder is listed again, and is cleared for another folder. A folder that does not
-    // exist gives no rows and "参照フォルダが存在しません。". False when nothing was listed.
+    // chosen, in that column's sort, with the status texts. The folder becomes preFolder; the
+    // selection keeps the names still listed when the same folder is listed again, and is cleared
+    // for another folder. A folder that does not exist gives no rows and "参照フォルダが存在しません。",
+    // no folder kNoFolderChosenStatus. False when nothing was listed.
     bool FileListMake(const std::u16string& folder, TStatusSink& status);
     const std::u16string& preFolder() const { return preFolder_; }
     // The stored source folder at start-up, before it is listed.
@@ -152,6 +157,9 @@ private:
     std::filesystem::path workFolder_;
     std::unique_ptr<TDocuments> docs_;
     std::unique_ptr<TBatchThread> batch_;
+    // Rows and selection in the order of sort_, equal rows keeping their order.
+    void SortRows();
+
     std::u16string preFolder_;
     std::vector<TFileRow> rows_;
     std::vector<char> selected_;

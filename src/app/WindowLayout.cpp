@@ -58,14 +58,48 @@ void FitWindow(std::int32_t& left, std::int32_t& top, std::int32_t& width, std::
 
 } // namespace
 
-void LayoutClamp(TSettingsData& s, const std::vector<TScreenRect>& screens, const TFrameExtents& frame) {
-    FitWindow(s.FormLeft, s.FormTop, s.FormWidth, s.FormHeight, kMainWindowMinWidth, kMainWindowMinHeight, screens,
-              frame);
-    s.PanelWidth = std::clamp(s.PanelWidth, kPanelMinWidth, s.FormWidth - kSplitterWidth - kControlStripWidth);
+void LayoutClamp(TSettingsData& s, const std::vector<TScreenRect>& screens, const TFrameExtents& frame,
+                 std::int32_t minClientWidth, std::int32_t minClientHeight) {
+    minClientWidth = std::max(minClientWidth, kMainWindowMinWidth);
+    FitWindow(s.FormLeft, s.FormTop, s.FormWidth, s.FormHeight, minClientWidth,
+              std::max(minClientHeight, kMainWindowMinHeight), screens, frame);
+    s.PanelWidth = std::clamp(s.PanelWidth, kPanelMinWidth,
+                              s.FormWidth - (minClientWidth - kMainWindowMinWidth) - kSplitterWidth - kControlStripWidth);
     for (std::int32_t& width : s.ColumnWidths)
         width = std::clamp(width, kColumnMinWidth, kColumnMaxWidth);
     std::int32_t dialogWidth = kSettingsDialogWidth, dialogHeight = kSettingsDialogHeight;
     FitWindow(s.SettingsDialogLeft, s.SettingsDialogTop, dialogWidth, dialogHeight, kSettingsDialogWidth, kSettingsDialogHeight, screens, frame);
+}
+
+TPaneWidths PaneWidths(std::int32_t clientWidth, std::int32_t treeWidth, std::int32_t listMin,
+                       std::int32_t previewPermille) {
+    TPaneWidths w;
+    const std::int32_t beside = clientWidth - 2 * kSplitterWidth;
+    w.Tree = std::clamp(treeWidth, kPanelMinWidth, std::max(kPanelMinWidth, beside - listMin));
+    const std::int32_t rest = std::max(0, beside - w.Tree);
+    const std::int64_t share = std::int64_t{rest} * std::clamp(previewPermille, 0, 1000) / 1000;
+    w.Preview = static_cast<std::int32_t>(std::min<std::int64_t>(std::max<std::int64_t>(share, kPreviewMinWidth),
+                                                                 rest - listMin));
+    if (previewPermille <= 0 || w.Preview < kPreviewMinWidth) w.Preview = 0;
+    w.List = rest - w.Preview;
+    return w;
+}
+
+std::int32_t PanesFullWidth(std::int32_t treeWidth, std::int32_t listMin) {
+    const std::int64_t rest = (std::int64_t{listMin} * 1000 + (1000 - kPreviewPermille) - 1) / (1000 - kPreviewPermille);
+    return static_cast<std::int32_t>(std::max(treeWidth, kPanelMinWidth) + 2 * kSplitterWidth + rest);
+}
+
+std::array<std::int32_t, 6> ColumnWidthsFit(const std::array<std::int32_t, 6>& contentWidths,
+                                            std::int32_t listWidth) {
+    std::array<std::int32_t, 6> widths;
+    std::int32_t others = 0;
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        widths[i] = std::clamp(contentWidths[i], kColumnMinWidth, kColumnMaxWidth);
+        if (i != kMemoColumn) others += widths[i];
+    }
+    widths[kMemoColumn] = std::clamp(listWidth - others, widths[kMemoColumn], kColumnMaxWidth);
+    return widths;
 }
 
 } // namespace tintora

@@ -17,8 +17,19 @@ const QColor& TFolderTreeItemDelegate::FocusTextColor() {
     return colour;
 }
 
+void TFolderTreeItemDelegate::LightHighlight(QPalette& palette) {
+    static const QColor focused(204, 232, 255), unfocused(217, 217, 217);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Highlight, group == QPalette::Active ? focused : unfocused);
+        palette.setColor(group, QPalette::HighlightedText, palette.color(group, QPalette::Text));
+    }
+}
+
 void TFolderTreeItemDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
+    // A light highlight, as the desktop's own folder tree draws it, under dark text: the dark
+    // red of the focused item cannot be read on the style's dark blue.
+    LightHighlight(option->palette);
     if (option->state & QStyle::State_HasFocus) {
         option->palette.setColor(QPalette::Text, FocusTextColor());
         option->palette.setColor(QPalette::HighlightedText, FocusTextColor());
@@ -36,6 +47,10 @@ TFolderTree::TFolderTree(QWidget* AOwner) : QWidget(AOwner) {
     FhwndTree->setObjectName(QStringLiteral("hwndTree"));
     FhwndTree->setModel(FModel);
     FhwndTree->setItemDelegate(new TFolderTreeItemDelegate(FhwndTree));
+    // The row beside the item (the branch lines) is highlighted alike.
+    QPalette light = FhwndTree->palette();
+    TFolderTreeItemDelegate::LightHighlight(light);
+    FhwndTree->setPalette(light);
     FhwndTree->setHeaderHidden(true);
     for (int column = 1; column < FModel->columnCount(); ++column)
         FhwndTree->hideColumn(column);

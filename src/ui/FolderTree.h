@@ -70,11 +70,13 @@ private:
     bool FParentLoaded = false;
 };
 
-// Draws the focused folder's name in dark red.
+// Draws the focused folder's name in dark red, on a light highlight.
 class TFolderTreeItemDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     static const QColor& FocusTextColor();
+    // The light highlight the desktop's own folder tree uses, with dark text on it.
+    static void LightHighlight(QPalette& palette);
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;

@@ -5,12 +5,16 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemWatcher>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStyle>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
@@ -19,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 
 #include "PreviewPane.h"
 #include "UiLook.h"
@@ -63,6 +68,23 @@ std::vector<TScreenRect> AvailableScreens() {
     return screens;
 }
 
+// The splitter of tree, list and preview, which shares out every new width itself.
+class TPaneSplitter final : public QSplitter {
+public:
+    using QSplitter::QSplitter;
+    std::function<void()> Resized;
+    // True while the splitter lays its panes out itself: what it reports then is not a drag.
+    bool Resizing = false;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        Resizing = true;
+        QSplitter::resizeEvent(event);
+        if (Resized) Resized();
+        Resizing = false;
+    }
+};
+
 } // namespace
 
 TMainWindow::TMainWindow(TUiPrompts* prompts, const QString& exeFileName, QWidget* parent)
@@ -73,7 +95,7 @@ TMainWindow::TMainWindow(TUiPrompts* prompts, const QString& exeFileName, QWidge
     setFont(UiFont());
     BuildLayout();
     resize(773, 375);
-    setMinimumSize(kMainWindowMinWidth, kMainWindowMinHeight);
+    setMinimumSize(ClientMinimum());
     SettingsDialog = new TSettingsDialog(Model, &prompts_, this);
     OnCreate();
 }
@@ -96,7 +118,9 @@ void TMainWindow::BuildLayout() {
     SourceFolderLabel->setPalette(white);
     column->addWidget(SourceFolderLabel);
 
-    Splitter = Named(new QSplitter(Qt::Horizontal, central), "splitter");
+    auto* splitter = new TPaneSplitter(Qt::Horizontal, central);
+    splitter->Resized = [this] { PanesLayout(); };
+    Splitter = Named(splitter, "splitter");
     Splitter->setChildrenCollapsible(false);
     Splitter->setHandleWidth(kSplitterWidth);
     column->addWidget(Splitter, 1);
@@ -112,14 +136,14 @@ void TMainWindow::BuildLayout() {
     Splitter->addWidget(TreePanel);
     Splitter->addWidget(ListPanel);
     Preview = Named(new TPreviewPane(Splitter), "preview");
+    Preview->setMinimumWidth(kPreviewMinWidth);
     Splitter->addWidget(Preview);
-    Splitter->setStretchFactor(2, 1);
-    // A narrow window gives the tree and the list their room first; the preview then folds away.
+    // A narrow window gives the tree and the list their room first; the preview then folds away
+    // (PanesLayout), and comes back as the window grows.
+    Splitter->setCollapsible(0, false);
+    Splitter->setCollapsible(1, false);
     Splitter->setCollapsible(2, true);
-    // A wider window widens the list, never the tree panel.
-    Splitter->setStretchFactor(0, 0);
-    Splitter->setStretchFactor(1, 1);
-    Splitter->setSizes({233, 540});
+    connect(Splitter, &QSplitter::splitterMoved, this, &TMainWindow::PanesMoved);
 
     ControlStrip = Named(new QWidget(ListPanel), "controlStrip");
     ControlStrip->setFixedHeight(80);
@@ -140,6 +164,10 @@ void TMainWindow::BuildLayout() {
     OutputFolder->setGeometry(2, 52, 303, 24);
     OutputFolder->setReadOnly(true);
     OutputFolder->setFocusPolicy(Qt::ClickFocus);
+    // Only "保存先フォルダ" changes it: it looks read-only, as a read-only edit box does on Windows.
+    QPalette readOnly = OutputFolder->palette();
+    readOnly.setColor(QPalette::Base, readOnly.color(QPalette::Window));
+    OutputFolder->setPalette(readOnly);
     OpenSettings = Named(new QPushButton(QStringLiteral("変換設定(&S)"), ControlStrip), "openSettings");
     OpenSettings->setGeometry(311, 2, 106, 36);
     TargetNoteLabel = Named(new QLabel(QStringLiteral("※変換対象は"), ControlStrip), "targetNoteLabel");
@@ -155,6 +183,7 @@ void TMainWindow::BuildLayout() {
     StopBatch->setEnabled(false);
     for (QLabel* label : {FileKindLabel, TargetNoteLabel, TargetKindLabel})
         label->adjustSize();
+    FilterWidthFit();
 
     FileList = Named(new QTableView(ListPanel), "fileList");
     ListModel = new TFileListItemModel(Model, FileList);
@@ -171,6 +200,8 @@ void TMainWindow::BuildLayout() {
     FileList->setWordWrap(false);
     FileList->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     FileList->setSortingEnabled(false);
+    // The arrow shows the user's sort; the model, not the view, sorts.
+    FileList->horizontalHeader()->setSortIndicatorShown(false);
     const int designed[6] = {100, 44, 100, 80, 80, 44};
     for (int i = 0; i < 6; ++i)
         FileList->setColumnWidth(i, designed[i]);
@@ -191,6 +222,21 @@ void TMainWindow::BuildLayout() {
     setStatusBar(StatusBar);
 
     FolderChangeTimer = Named(new QTimer(this), "folderChangeTimer");
+    FolderWatcher = Named(new QFileSystemWatcher(this), "folderWatcher");
+    FolderWatchTimer = Named(new QTimer(this), "folderWatchTimer");
+    FolderWatchTimer->setSingleShot(true);
+    FolderWatchTimer->setInterval(500);
+    auto* refresh = Named(new QShortcut(QKeySequence(Qt::Key_F5), this), "listRefresh");
+    connect(refresh, &QShortcut::activated, this, &TMainWindow::OnListRefresh);
+    connect(FolderWatcher, &QFileSystemWatcher::directoryChanged, FolderWatchTimer,
+            qOverload<>(&QTimer::start));
+    connect(FolderWatchTimer, &QTimer::timeout, this, [this] {
+        // A batch writing into the shown folder keeps its status text; the list follows after it.
+        if (Model.BatchRunning())
+            FolderWatchTimer->start();
+        else
+            OnListRefresh();
+    });
     OutputFolderChooser = Named(new QFileDialog(this), "outputFolderChooser");
     OutputFolderChooser->setWindowTitle(QStringLiteral("変換後のファイルを保存するフォルダを指定して下さい"));
     OutputFolderChooser->setFileMode(QFileDialog::Directory);
@@ -206,6 +252,7 @@ void TMainWindow::BuildLayout() {
             &TMainWindow::ListSelectionChanged);
     connect(FileKindFilter, &QComboBox::activated, this, &TMainWindow::OnFileKindSelected);
     connect(FileList->horizontalHeader(), &QHeaderView::sectionClicked, this, &TMainWindow::OnColumnClicked);
+    FileList->horizontalHeader()->viewport()->installEventFilter(this);
 }
 
 void TMainWindow::OnCreate() {
@@ -251,6 +298,7 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
 
 void TMainWindow::OnClose() {
     FolderChangeTimer->stop();
+    FolderWatchTimer->stop();
     // A running batch stops after the file it is writing; the rest of the closing follows.
     Model.Close();
     SettingsFileOut(SettingsFileName);
@@ -267,24 +315,95 @@ void TMainWindow::OnDestroy() {
 void TMainWindow::SettingsFileIn(const fs::path& FName) {
     TSettingsData s;
     s.OutputFolder = OutputFolder->text().toStdU16String();
+    const bool firstStart = !fs::exists(FName);
     tintora::SettingsFileIn(FName, s);
+    const int listMin = ListPanel->minimumSizeHint().width();
+    // The first start makes room for the preview beside the tree and the list.
+    if (firstStart) s.FormWidth = std::max(s.FormWidth, PanesFullWidth(s.PanelWidth, listMin));
     // A damaged or foreign file must not put the window off the screen or hide a control.
     const QRect outer = frameGeometry(), inner = geometry();
+    const QSize minimum = ClientMinimum();
     LayoutClamp(s, AvailableScreens(),
                 {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                 outer.bottom() - inner.bottom()});
+                 outer.bottom() - inner.bottom()},
+                minimum.width(), minimum.height());
+    // A stored tree that leaves no room for the preview beside the list gives it some. Set
+    // before the window takes its size, which lays the panes out.
+    const int roomy = s.FormWidth - 2 * kSplitterWidth - listMin - kPreviewMinWidth;
+    treeWidth_ = roomy >= kPanelMinWidth ? std::clamp(s.PanelWidth, kPanelMinWidth, roomy) : s.PanelWidth;
+    previewPermille_ = kPreviewPermille;
+    columnsFit_ = s.ColumnWidths == TSettingsData{}.ColumnWidths;
     move(s.FormLeft, s.FormTop);
     resize(s.FormWidth, s.FormHeight);
-    // The list keeps at least the width its buttons need; the preview takes what is left of it.
-    const int rest = s.FormWidth - s.PanelWidth - 2 * kSplitterWidth;
-    const int list = std::max(ListPanel->minimumSizeHint().width(), rest * 3 / 5);
-    Splitter->setSizes({s.PanelWidth, list, std::max(0, rest - list)});
+    PanesLayout();
     Model.SettingsApply(s);
     OutputFolder->setText(Text(s.OutputFolder));
     FileKindFilter->setCurrentIndex(s.FileKindIndex);
-    for (int i = 0; i < 6; ++i)
-        FileList->setColumnWidth(i, s.ColumnWidths[static_cast<std::size_t>(i)]);
+    // Widths never stored (or stored as the defaults they were) fit the content and the list.
+    if (columnsFit_)
+        ColumnWidthsFitList(PaneWidths(s.FormWidth, s.PanelWidth, listMin, previewPermille_).List);
+    else
+        for (int i = 0; i < 6; ++i)
+            FileList->setColumnWidth(i, s.ColumnWidths[static_cast<std::size_t>(i)]);
     SettingsDialog->move(s.SettingsDialogLeft, s.SettingsDialogTop);
+}
+
+void TMainWindow::FilterWidthFit() {
+    FileKindFilter->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    const int grow = std::max(0, FileKindFilter->sizeHint().width() - FileKindFilter->width());
+    if (grow == 0) return;
+    FileKindFilter->resize(FileKindFilter->width() + grow, FileKindFilter->height());
+    OutputFolder->resize(OutputFolder->width() + grow, OutputFolder->height());
+    for (QWidget* w : std::initializer_list<QWidget*>{OpenSettings, TargetNoteLabel, TargetKindLabel, StartBatch, Quit,
+                                                      StopBatch})
+        w->move(w->x() + grow, w->y());
+    ControlStrip->setMinimumWidth(kControlStripWidth + grow);
+}
+
+QSize TMainWindow::ClientMinimum() const {
+    // The list under the strip shows its header, a few rows and a scroll bar.
+    const int list = FileList->horizontalHeader()->sizeHint().height() +
+                     4 * FileList->verticalHeader()->defaultSectionSize() +
+                     FileList->horizontalScrollBar()->sizeHint().height() + 2 * FileList->frameWidth();
+    const int height = SourceFolderLabel->height() + ControlStrip->height() + list + StatusBar->height();
+    const int width = kPanelMinWidth + 2 * kSplitterWidth + ListPanel->minimumSizeHint().width();
+    return {std::max(width, kMainWindowMinWidth), std::max(height, kMainWindowMinHeight)};
+}
+
+void TMainWindow::PanesLayout() {
+    if (Splitter->count() < 3) return;
+    const TPaneWidths w =
+        PaneWidths(Splitter->width(), treeWidth_, ListPanel->minimumSizeHint().width(), previewPermille_);
+    const QList<int> sizes{w.Tree, w.List, w.Preview};
+    panesLaying_ = true;
+    if (Splitter->sizes() != sizes) Splitter->setSizes(sizes);
+    panesLaying_ = false;
+    if (columnsFit_) ColumnWidthsFitList(w.List);
+}
+
+void TMainWindow::PanesMoved() {
+    if (static_cast<TPaneSplitter*>(Splitter)->Resizing || panesLaying_) return;
+    // The user's drag holds as the window changes size: the tree's width and the preview's share.
+    const QList<int> sizes = Splitter->sizes();
+    treeWidth_ = sizes.value(0);
+    const int rest = sizes.value(1) + sizes.value(2);
+    if (rest > 0) previewPermille_ = static_cast<int>(std::int64_t{sizes.value(2)} * 1000 / rest);
+}
+
+void TMainWindow::ColumnWidthsFitList(int listPanelWidth) {
+    std::array<std::int32_t, 6> content{};
+    const QFontMetrics text = FileList->fontMetrics();
+    const QFontMetrics caption = FileList->horizontalHeader()->fontMetrics();
+    // A cell's margins, and in the header room for the sort arrow.
+    const int margins = 2 * (FileList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, FileList) + 1) + 6;
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = std::max(text.horizontalAdvance(Text(std::u16string(kColumnUsualTexts[i]))) + margins,
+                              caption.horizontalAdvance(Text(std::u16string(kFileColumnCaptions[i]))) + margins + 16);
+    // What the viewport leaves once a vertical scroll bar appears.
+    const int list = listPanelWidth - 2 * FileList->frameWidth() - FileList->verticalScrollBar()->sizeHint().width();
+    const std::array<std::int32_t, 6> widths = ColumnWidthsFit(content, list);
+    for (int i = 0; i < 6; ++i)
+        FileList->setColumnWidth(i, widths[static_cast<std::size_t>(i)]);
 }
 
 void TMainWindow::SettingsFileOut(const fs::path& FName) {

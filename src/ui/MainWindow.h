@@ -12,9 +12,11 @@
 
 #include "AppSinks.h"
 #include "MainWindowModel.h"
+#include "WindowLayout.h"
 
 class QComboBox;
 class QFileDialog;
+class QFileSystemWatcher;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -60,6 +62,9 @@ public:
     QPushButton* StopBatch = nullptr;
     QTableView* FileList = nullptr;
     QTimer* FolderChangeTimer = nullptr;
+    // The shown folder, watched: a change lists it again once the changes have settled.
+    QFileSystemWatcher* FolderWatcher = nullptr;
+    QTimer* FolderWatchTimer = nullptr;
     QFileDialog* OutputFolderChooser = nullptr;
     TFolderTree* FolderTree = nullptr;
     TSettingsDialog* SettingsDialog = nullptr;
@@ -90,6 +95,9 @@ public:
     void OnQuit();
 
     void FileListMake(const QString& folder);
+    // The shown folder listed again (F5, or a change in it), keeping the selection, the
+    // current row and the scroll position.
+    void OnListRefresh();
     void OnFileKindSelected();
     void OnColumnClicked(int column);
     void OnOpenSelectedDrawing();
@@ -111,6 +119,16 @@ private:
     void StatusText(const std::u16string& text) override;
 
     void BuildLayout();
+    // The strip's controls moved right of a filter box that shows its longest entry.
+    void FilterWidthFit();
+    // The smallest client area at which no control is covered.
+    QSize ClientMinimum() const;
+    // The tree, the list and the preview in the splitter's width (see PaneWidths).
+    void PanesLayout();
+    void PanesMoved();
+    // Column widths for the usual content, the memo column taking the rest of the list.
+    void ColumnWidthsFitList(int listPanelWidth);
+    void SortIndicatorShow();
     void SetStatus(const QString& text);
     void TimerStart();
     // The list view shows the model's rows and its selection again.
@@ -127,6 +145,11 @@ private:
     bool shown_ = false;
     bool closed_ = false;
     bool listShowing_ = false;
+    int treeWidth_ = 0;
+    int previewPermille_ = kPreviewPermille;
+    // The columns follow the list's width until the user sizes one.
+    bool columnsFit_ = false;
+    bool panesLaying_ = false;
 };
 
 } // namespace tintora

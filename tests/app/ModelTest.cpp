@@ -174,6 +174,34 @@ TEST_F(Model, FilterAndSelectionAcrossRelisting) {
     EXPECT_EQ(sinks.statusTexts.back(), u"参照フォルダが存在しません。");
 }
 
+TEST_F(Model, TheChosenSortHoldsForTheNextListing) {
+    model.ColumnClick(4); // sizes, descending
+    const std::vector<std::u16string> bySize = {u"19539", u"17809", u"1200", u"900", u"546"};
+    EXPECT_EQ(Column(4), bySize);
+    // The same folder again, with a file that sorts in the middle.
+    WriteText(src / "mid.txt", std::string(1000, 'x'));
+    ASSERT_TRUE(model.FileListMake(PathText(src), sinks));
+    EXPECT_EQ(Column(4), (std::vector<std::u16string>{u"19539", u"17809", u"1200", u"1000", u"900", u"546"}));
+    // Another folder, listed in the same order.
+    const fs::path other = dir.path() / "other";
+    fs::create_directories(other);
+    for (const auto& [name, size] : {std::pair{"s.txt", 10}, {"l.txt", 3000}, {"m.txt", 200}})
+        WriteText(other / name, std::string(static_cast<std::size_t>(size), 'x'));
+    ASSERT_TRUE(model.FileListMake(PathText(other), sinks));
+    EXPECT_EQ(Column(4), (std::vector<std::u16string>{u"3000", u"200", u"10"}));
+    EXPECT_EQ(model.Sort().Sort1, 4);
+    EXPECT_EQ(model.Sort().Sort2, 1);
+}
+
+TEST_F(Model, NoFolderChosenSaysWhatToDo) {
+    for (const std::u16string folder : {u"", u"  "}) {
+        EXPECT_FALSE(model.FileListMake(folder, sinks));
+        EXPECT_TRUE(model.Rows().empty());
+        EXPECT_EQ(sinks.statusTexts.back(), kNoFolderChosenStatus);
+    }
+    EXPECT_EQ(kNoFolderChosenStatus, u"左のツリーでフォルダを選んでください");
+}
+
 TEST_F(Model, OpenChecksInTheirOrder) {
     const TOpenRequest none = model.OpenCheck();
     EXPECT_EQ(none.Check, TOpenCheck::NoSelection);
@@ -286,6 +314,49 @@ TEST(Layout, AWindowStaysOnTheScreenItMostlyLiesOn) {
     LayoutClamp(s, screens);
     EXPECT_EQ(s.FormLeft, 1400 - 900);
     EXPECT_EQ(kMainWindowMinWidth, kPanelMinWidth + kSplitterWidth + kControlStripWidth);
+}
+
+TEST(Layout, PanesShareTheWidthAndStayUsable) {
+    struct Case {
+        const char* what;
+        std::int32_t client, tree, listMin, permille;
+        TPaneWidths want;
+    };
+    const std::int32_t handles = 2 * kSplitterWidth;
+    const std::int32_t smallest = kMainWindowMinWidth + kSplitterWidth;
+    const Case cases[] = {
+        // 1400 - 200 - 8 = 1192 beside the tree: four tenths to the preview.
+        {"a wide first start", 1400, 200, 612, kPreviewPermille, {200, 1192 - 476, 476}},
+        {"the list's minimum first", 1000, 200, 612, kPreviewPermille, {200, 612, 1000 - handles - 200 - 612}},
+        {"room for less than the preview's minimum", 900, 200, 612, kPreviewPermille, {200, 900 - handles - 200, 0}},
+        {"a stored tree of 0", 1400, 0, 612, kPreviewPermille, {kPanelMinWidth, 1400 - handles - kPanelMinWidth - 508, 508}},
+        {"a stored tree hiding the list", 1000, 900, 612, kPreviewPermille, {1000 - handles - 612, 612, 0}},
+        {"the smallest window", smallest, 400, 612, kPreviewPermille, {kPanelMinWidth, 612, 0}},
+        {"a preview dragged wide", 1400, 200, 612, 900, {200, 612, 1192 - 612}},
+        {"a preview dragged narrow", 1400, 200, 612, 10, {200, 1192 - kPreviewMinWidth, kPreviewMinWidth}},
+        {"a preview folded by the user", 1400, 200, 612, 0, {200, 1192, 0}},
+    };
+    for (const Case& c : cases) {
+        const TPaneWidths w = PaneWidths(c.client, c.tree, c.listMin, c.permille);
+        EXPECT_EQ(w.Tree, c.want.Tree) << c.what;
+        EXPECT_EQ(w.List, c.want.List) << c.what;
+        EXPECT_EQ(w.Preview, c.want.Preview) << c.what;
+        EXPECT_EQ(w.Tree + w.List + w.Preview + handles, c.client) << c.what;
+    }
+    // The first start's width gives the list its minimum and the preview its share.
+    EXPECT_EQ(PanesFullWidth(200, 612), 200 + handles + 1020);
+    const TPaneWidths first = PaneWidths(PanesFullWidth(200, 612), 200, 612);
+    EXPECT_EQ(first.List, 612);
+    EXPECT_EQ(first.Preview, 408);
+}
+
+TEST(Layout, ColumnsFitTheirContentAndTheMemoTakesTheRest) {
+    const std::array<std::int32_t, 6> content = {150, 40, 160, 140, 60, 44};
+    // 434 for the others: the memo gets the rest of a wide list, its own width in a narrow one.
+    EXPECT_EQ(ColumnWidthsFit(content, 1000), (std::array<std::int32_t, 6>{150, 40, 566, 140, 60, 44}));
+    EXPECT_EQ(ColumnWidthsFit(content, 500), (std::array<std::int32_t, 6>{150, 40, 160, 140, 60, 44}));
+    EXPECT_EQ(ColumnWidthsFit({5, 5, 5, 5, 5, 99999}, 0)[5], kColumnMaxWidth);
+    EXPECT_EQ(ColumnWidthsFit({5, 5, 5, 5, 5, 5}, 0)[0], kColumnMinWidth);
 }
 
 namespace {

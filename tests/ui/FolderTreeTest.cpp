@@ -1,4 +1,5 @@
 #include <QFileSystemModel>
+#include <QHash>
 #include <QItemSelectionModel>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -141,9 +142,24 @@ private slots:
             return n;
         };
         QTRY_VERIFY(darkRedPixels() > 10);
+        // On a light highlight, where it can be read: the item's commonest colour is its background.
+        const auto background = [&] {
+            const QImage image = tree->hwndTree()->viewport()->grab(itemRect).toImage();
+            QHash<QRgb, int> counts;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    ++counts[image.pixel(x, y)];
+            QRgb commonest = 0;
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                if (it.value() > counts.value(commonest)) commonest = it.key();
+            return QColor(commonest);
+        };
+        QVERIFY2(background().lightness() > 190, qPrintable(background().name()));
+        QVERIFY(background() != QColor(Qt::white)); // still highlighted
         // Without the focus the same item keeps the ordinary colours.
         tree->hwndTree()->clearFocus();
         QTRY_COMPARE(darkRedPixels(), 0);
+        QVERIFY2(background().lightness() > 190, qPrintable(background().name()));
     }
 
     void treeFillsItsPanel() {

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -20,6 +21,7 @@
 #include <QTreeView>
 #include <QUrl>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -133,6 +135,10 @@ class TestMainWindow : public QObject {
         QVERIFY(index.isValid());
         tree.hwndTree()->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     }
+    static std::vector<std::u16string> Sorted(std::vector<std::u16string> names) {
+        std::sort(names.begin(), names.end());
+        return names;
+    }
     static void ChooseFileKind(TMainWindow& form, int index) {
         form.FileKindFilter->setCurrentIndex(index);
         emit form.FileKindFilter->activated(index);
@@ -150,20 +156,21 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.windowTitle(), QStringLiteral("Tintora Ver.1.10"));
         QVERIFY(!form.windowIcon().isNull());
-        // 820 by 520 at 64,64 unless the screen is smaller; every control shows.
+        // Wide enough for the tree, the list and the preview's share, at 64,64, unless the screen is
+        // smaller; every control shows.
         const QRect screen = Available(form);
         QVERIFY(screen.contains(form.frameGeometry()));
         const QSize frame = form.frameGeometry().size() - form.size();
-        QCOMPARE(form.size(), QSize(std::min(820, screen.width() - frame.width()),
+        const int wide = PanesFullWidth(200, form.ListPanel->minimumSizeHint().width());
+        QCOMPARE(form.size(), QSize(std::min(wide, screen.width() - frame.width()),
                                     std::min(520, screen.height() - frame.height())));
-        if (screen.width() >= 64 + 820 + frame.width()) QCOMPARE(form.pos(), QPoint(64, 64));
-        if (screen.width() >= 820 + frame.width()) QCOMPARE(form.TreePanel->width(), 200);
+        if (screen.width() >= 64 + wide + frame.width()) QCOMPARE(form.pos(), QPoint(64, 64));
+        if (screen.width() >= wide + frame.width()) QCOMPARE(form.TreePanel->width(), 200);
         EveryControlShows(form);
-        for (int column = 0; column < 6; ++column)
-            QCOMPARE(form.FileList->columnWidth(column), 80);
         QCOMPARE(form.FileKindFilter->currentIndex(), 0);
         QCOMPARE(RowCount(form), 0);
-        QCOMPARE(form.StatusBarText(), QStringLiteral("ファイル検索中です"));
+        // No folder yet: the status bar says what to do, not that files are being searched.
+        QCOMPARE(form.StatusBarText(), QString::fromStdU16String(std::u16string(kNoFolderChosenStatus)));
         QCOMPARE(form.SourceFolderLabel->text(), QStringLiteral("参照フォルダ："));
         QCOMPARE(form.OutputFolder->text(), QString());
         QCOMPARE(form.FolderTree->RootFolder(), QString());
@@ -188,11 +195,14 @@ private slots:
             const char* caption;
             QRect geometry; // empty: not checked
         };
+        // The filter box widens to show its longest entry; the controls right of it move along.
+        const int grow = form.FileKindFilter->width() - 198;
+        QVERIFY(grow >= 0);
         const Expect controls[] = {
             {"chooseOutputFolder", "保存先フォルダ", {2, 27, 105, 25}},
-            {"openSettings", "変換設定(&S)", {311, 2, 106, 36}},
-            {"startBatch", "変換 (&T)", {423, 2, 106, 46}},
-            {"quit", "終了 (&X)", {423, 51, 106, 25}},
+            {"openSettings", "変換設定(&S)", {311 + grow, 2, 106, 36}},
+            {"startBatch", "変換 (&T)", {423 + grow, 2, 106, 46}},
+            {"quit", "終了 (&X)", {423 + grow, 51, 106, 25}},
             {"fileKindLabel", "ファイルの種類：", {}},
             {"targetNoteLabel", "※変換対象は", {}},
             {"targetKindLabel", "JWWのみ", {}},
@@ -205,10 +215,10 @@ private slots:
             QCOMPARE(text, QString::fromUtf8(e.caption));
             if (!e.geometry.isEmpty()) QCOMPARE(w->geometry(), e.geometry);
         }
-        QCOMPARE(form.findChild<QLabel*>(QStringLiteral("targetNoteLabel"))->pos(), QPoint(312, 40));
-        QCOMPARE(form.findChild<QLineEdit*>(QStringLiteral("outputFolder"))->geometry(), QRect(2, 52, 303, 24));
+        QCOMPARE(form.findChild<QLabel*>(QStringLiteral("targetNoteLabel"))->pos(), QPoint(312 + grow, 40));
+        QCOMPARE(form.findChild<QLineEdit*>(QStringLiteral("outputFolder"))->geometry(), QRect(2, 52, 303 + grow, 24));
         QVERIFY(form.OutputFolder->isReadOnly());
-        QCOMPARE(form.FileKindFilter->geometry(), QRect(107, 2, 198, 24));
+        QCOMPARE(form.FileKindFilter->geometry(), QRect(107, 2, 198 + grow, 24));
         QCOMPARE(form.FileKindFilter->count(), 6);
         QCOMPARE(form.FileKindFilter->itemText(1), QStringLiteral("Jw_cad ファイル (*.jw?)"));
         QCOMPARE(form.ControlStrip->height(), 80);
@@ -288,14 +298,23 @@ private slots:
         CopySamples(folder, {"Test2.jww", "out1_in2.jww"});
         WriteBytes(folder / "a.txt", 1200);
         WriteBytes(folder / "b.txt", 900);
+        const fs::path other = f.home.path() / "other";
+        WriteBytes(other / "s.txt", 10);
+        WriteBytes(other / "l.txt", 3000);
+        WriteBytes(other / "m.txt", 200);
         TSettingsData settings;
         settings.preFolder = TextFromPath(folder);
         f.WriteSettings(settings);
         TMainWindow& form = f.Start();
         SelectNames(form, {"a.txt"});
+        QHeaderView* header = form.FileList->horizontalHeader();
+        QVERIFY(!header->isSortIndicatorShown());
 
         ClickHeader(form, 4);
         QCOMPARE(Column(form, 4), (QStringList{"19539", "17809", "1200", "900"}));
+        QVERIFY(header->isSortIndicatorShown());
+        QCOMPARE(header->sortIndicatorSection(), 4);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
         ClickHeader(form, 4);
         QCOMPARE(Column(form, 4), (QStringList{"900", "1200", "17809", "19539"}));
         QCOMPARE(form.Model.Sort().Sort2, 0);
@@ -311,6 +330,82 @@ private slots:
         QCOMPARE(selected.size(), 1);
         QCOMPARE(Cell(form, selected.first().row(), 0), QStringLiteral("a.txt"));
         QCOMPARE(form.Model.SelectedNames(), std::vector<std::u16string>{u"a.txt"});
+
+        // The chosen sort holds for another folder, arrow and all.
+        ClickHeader(form, 4);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+        UserSelects(form, other);
+        QTRY_COMPARE_WITH_TIMEOUT(form.preFolder(), Dir(other), 2000);
+        QCOMPARE(Column(form, 4), (QStringList{"3000", "200", "10"}));
+        QVERIFY(header->isSortIndicatorShown());
+        QCOMPARE(header->sortIndicatorSection(), 4);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    }
+
+    void listFollowsTheFolderAndF5() {
+        TWindowFixture f;
+        const fs::path folder = f.home.path() / "src";
+        for (int i = 0; i < 60; ++i)
+            WriteBytes(folder / ("f" + std::to_string(100 + i) + ".txt"), 10);
+        TSettingsData settings;
+        settings.preFolder = TextFromPath(folder);
+        f.WriteSettings(settings);
+        TMainWindow& form = f.Start();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(RowCount(form), 60);
+        SelectNames(form, {"f150.txt", "f155.txt"});
+        form.FileList->selectionModel()->setCurrentIndex(form.FileList->model()->index(RowOf(form, "f155.txt"), 0),
+                                                         QItemSelectionModel::NoUpdate);
+        QScrollBar* scroll = form.FileList->verticalScrollBar();
+        QVERIFY(scroll->maximum() > 10);
+        scroll->setValue(scroll->maximum() - 3);
+        const int scrolled = scroll->value();
+
+        // A file copied in appears by itself, the rest as it was.
+        WriteBytes(folder / "added.txt", 10);
+        QTRY_VERIFY_WITH_TIMEOUT(RowOf(form, "added.txt") >= 0, 5000);
+        QCOMPARE(RowCount(form), 61);
+        QCOMPARE(Sorted(form.Model.SelectedNames()), (std::vector<std::u16string>{u"f150.txt", u"f155.txt"}));
+        QCOMPARE(form.FileList->selectionModel()->selectedRows().size(), 2);
+        QCOMPARE(Cell(form, form.FileList->currentIndex().row(), 0), QStringLiteral("f155.txt"));
+        QCOMPARE(scroll->value(), scrolled);
+
+        // F5 lists it again at once, before the folder's own notice arrives.
+        fs::remove(folder / "f100.txt");
+        QTest::keyClick(&form, Qt::Key_F5);
+        QCOMPARE(RowCount(form), 60);
+        QCOMPARE(RowOf(form, "f100.txt"), -1);
+        QCOMPARE(form.FileList->selectionModel()->selectedRows().size(), 2);
+        QCOMPARE(scroll->value(), scrolled);
+    }
+
+    void outputFolderLooksAndIsReadOnly() {
+        TWindowFixture f;
+        TMainWindow& form = f.Start();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(form.OutputFolder->isReadOnly());
+        const QPalette palette = form.OutputFolder->palette();
+        QCOMPARE(palette.color(QPalette::Base), palette.color(QPalette::Window));
+        QVERIFY(palette.color(QPalette::Base) != QLineEdit().palette().color(QPalette::Base));
+        form.OutputFolder->setFocus();
+        QTest::keyClicks(form.OutputFolder, QStringLiteral("abc"));
+        QCOMPARE(form.OutputFolder->text(), QString());
+    }
+
+    void theWindowIsActiveAgainAfterAModalBox() {
+        TWindowFixture f;
+        TMainWindow& form = f.Start();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        TUiPrompts real;
+        QTimer::singleShot(200, [] {
+            if (QWidget* box = QApplication::activeModalWidget()) box->close();
+        });
+        real.MessageShow(&form, QStringLiteral("テスト"), QMessageBox::NoIcon);
+        // Without the desktop's help: the next click is the user's.
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), static_cast<QWidget*>(&form), 500);
+        QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {},
+                          form.ChooseOutputFolder->mapTo(&form, form.ChooseOutputFolder->rect().center()));
+        QCOMPARE(f.prompts.dialogs, std::vector<QString>{QStringLiteral("outputFolderChooser")});
     }
 
     void wholeSizesAndUndecodableMemoBytes() {
@@ -692,7 +787,7 @@ private slots:
             // Values that fit the screen (800 by 600 offscreen) come back as they were.
             form.move(10, 20);
             form.resize(780, 480);
-            form.Splitter->setSizes({160, 616});
+            form.Splitter->setSizes({140, 632, 0});
             form.FileKindFilter->setCurrentIndex(3);
             for (int column = 0; column < 6; ++column)
                 form.FileList->setColumnWidth(column, 50 + column);
@@ -717,7 +812,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&again));
         QCOMPARE(again.pos(), QPoint(10, 20));
         QCOMPARE(again.size(), QSize(780, 480));
-        QCOMPARE(again.TreePanel->width(), 160);
+        QCOMPARE(again.TreePanel->width(), 140);
         QCOMPARE(again.FileKindFilter->currentIndex(), 3);
         for (int column = 0; column < 6; ++column)
             QCOMPARE(again.FileList->columnWidth(column), 50 + column);
