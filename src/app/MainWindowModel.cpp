@@ -66,11 +66,16 @@ bool TMainWindowModel::FileListMake(const std::u16string& folder, TStatusSink& s
     selected_.assign(rows_.size(), 0);
     for (std::size_t i = 0; i < rows_.size(); ++i)
         selected_[i] = keep.count(rows_[i].Caption) ? 1 : 0;
+    if (sort_.Sort1 >= 0) SortRows();
     return true;
 }
 
 void TMainWindowModel::ColumnClick(int column) {
     sort_.ColumnClick(column);
+    SortRows();
+}
+
+void TMainWindowModel::SortRows() {
     std::vector<std::size_t> order(rows_.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {

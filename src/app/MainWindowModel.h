@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "AppSinks.h"
@@ -91,7 +92,11 @@ public:
     // removes the work folder if it is empty.
     void Close();
 
-    // The listing: rows of the folder in the order of the directory search, with the status
+    // The status text before any folder is chosen (the first start): what to do, not a search.
+    static constexpr std::u16string_view kNoFolderStatus = u"左のフォルダツリーから参照フォルダを選択して下さい。";
+
+    // The listing: rows of the folder in the order of the directory search (or of the chosen
+    // sort, which a new listing keeps), with the status
     // texts. The folder becomes preFolder; the selection keeps the names still listed when the
     // same folder is listed again, and is cleared for another folder. A folder that does not
     // exist gives no rows and "参照フォルダが存在しません。". False when nothing was listed.
@@ -154,6 +159,8 @@ private:
     std::vector<TFileRow> rows_;
     std::vector<char> selected_;
     TSortState sort_;
+    // Orders the rows (with their selection) by sort_, equal rows keeping their order.
+    void SortRows();
 };
 
 } // namespace tintora

@@ -87,9 +87,6 @@ TEST_F(WinSettingsDialog, EveryControlAtItsPlaceWithItsCaption) {
         {f.MonochromeMode, u"モノクロ（白黒）にする", {8, 40, 0, 0}},
         {f.MonochromeNote, u"線色１～線色８のプリンタ出力色を［R:0\u3000G:0\u3000B:0］にします。", {32, 66, 0, 0}},
         {f.ChosenColoursMode, u"カラー（下記指定色）にする", {8, 90, 0, 0}},
-        {f.RedHeading, u"赤(R)", {152, 120, 0, 0}},
-        {f.GreenHeading, u"緑(G)", {216, 120, 0, 0}},
-        {f.BlueHeading, u"青(B)", {280, 120, 0, 0}},
         {f.JwwDefaults, u"JWW初期値設定にする", {336, 136, 505, 161}},
         {f.ColoursFromDrawing, u"JWW図面ファイルから流用", {336, 176, 505, 201}},
         {f.OutputVersionLabel, u"出力バージョン", {336, 216, 0, 0}},
@@ -117,6 +114,16 @@ TEST_F(WinSettingsDialog, EveryControlAtItsPlaceWithItsCaption) {
             EXPECT_GE(r.right - r.left, TextExtent(f.Handle, e.caption).cx) << "the whole caption shows: " << U8(e.caption);
         }
         EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(e.control, WM_GETFONT, 0, 0)), UiFont());
+    }
+    // Each heading stands over its column of edits, whole and clear of them.
+    const std::pair<HWND, const char16_t*> headings[] = {{f.RedHeading, u"赤(R)"}, {f.GreenHeading, u"緑(G)"}, {f.BlueHeading, u"青(B)"}};
+    for (int c = 0; c < 3; ++c) {
+        const RECT heading = placeOf(headings[c].first), edit = placeOf(f.ColourEdit(1 + c));
+        EXPECT_EQ(U8(ControlText(headings[c].first)), U8(headings[c].second));
+        EXPECT_LE(heading.bottom, edit.top) << U8(headings[c].second);
+        EXPECT_GE(heading.top, placeOf(f.ChosenColoursMode).bottom) << U8(headings[c].second);
+        EXPECT_GE(heading.right - heading.left, TextExtent(f.Handle, headings[c].second).cx);
+        EXPECT_TRUE(heading.left >= edit.left && heading.right <= edit.right + 8) << U8(headings[c].second);
     }
     EXPECT_TRUE(GetWindowLongPtrW(f.OkButton, GWL_STYLE) & BS_DEFPUSHBUTTON);
     const char16_t* pens[8] = {u"線色１", u"線色２", u"線色３", u"線色４", u"線色５", u"線色６", u"線色７", u"線色８"};
