@@ -164,6 +164,8 @@ private:
     std::vector<TFileRow> rows_;
     std::vector<char> selected_;
     TSortState sort_;
+    // Orders the rows (with their selection) by sort_, equal rows keeping their order.
+    void SortRows();
 };
 
 } // namespace tintora

@@ -105,6 +105,10 @@ void TBatchResultWindow::ButtonCopyClick() {
 
 void TBatchResultWindow::ButtonCloseClick() {
     closed_ = true;
+    // The owner is enabled before this window goes, so the activation returns to it; hidden
+    // first, the system would activate another program's window and the owner's next click
+    // would only activate it again.
+    if (HWND owner = GetWindow(Handle, GW_OWNER)) EnableWindow(owner, TRUE);
     ShowWindow(Handle, SW_HIDE);
 }
 

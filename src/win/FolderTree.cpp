@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kTreeId = 1;
 constexpr COLORREF kFocusText = RGB(200, 0, 0);
+constexpr COLORREF kSelectedBackground = RGB(204, 232, 255);
 
 // The shell folder of an item: the desktop itself for the empty ID list.
 IShellFolder* FolderOf(PCIDLIST_ABSOLUTE pidl) {
@@ -201,8 +202,11 @@ LRESULT TFolderTree::CustomDraw(NMTVCUSTOMDRAW* draw) {
     case CDDS_PREPAINT:
         return CDRF_NOTIFYITEMDRAW;
     case CDDS_ITEMPREPAINT:
-        if (draw->nmcd.uItemState & CDIS_FOCUS) {
+        // The chosen folder in dark red on a light highlight, as Explorer's theme draws it:
+        // dark red on the classic dark blue highlight cannot be read.
+        if (draw->nmcd.uItemState & (CDIS_FOCUS | CDIS_SELECTED)) {
             draw->clrText = kFocusText;
+            draw->clrTextBk = kSelectedBackground;
             return CDRF_NEWFONT;
         }
         return CDRF_DODEFAULT;

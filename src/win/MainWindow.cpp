@@ -22,6 +22,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr UINT_PTR kFolderChangeTimer = 1;
+// A copy of many files changes the folder many times: it is listed once they have settled.
+constexpr UINT_PTR kRelistTimer = 2;
+constexpr UINT kRelistDelay = 300;
 constexpr UINT kTimerInterval = 200;
 constexpr int kSourceFolderLabelHeight = 16;
 constexpr int kControlStripHeight = 80;
@@ -99,6 +102,9 @@ void TMainWindow::Show(int nCmdShow) {
         OnShow();
     }
     ShowWindow(Handle, nCmdShow);
+    // Without stored widths the columns fit the list as it first shows.
+    if (columnsToFit_) ColumnWidthsFit();
+    columnsToFit_ = false;
     UpdateWindow(Handle);
 }
 
@@ -112,8 +118,16 @@ void TMainWindow::ControlsCreate() {
     FileKindLabel = LabelCreate(h, u"ファイルの種類：", 0, 0, kFileKindLabel);
     FileKindFilter = ControlCreate(h, WC_COMBOBOXW, u"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0, 0, 198, 240,
                               kFileKindFilter);
-    for (std::u16string_view entry : kFileKindEntries)
+    int widest = 0;
+    for (std::u16string_view entry : kFileKindEntries) {
         SendMessageW(FileKindFilter, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(W(std::u16string(entry))));
+        widest = std::max<int>(widest, TextExtent(h, entry).cx);
+    }
+    // The filter starts after its label's text and holds the longest entry's text, the
+    // drop-down arrow and the box's margins ("(*.jww)" whole); the strip widens by what that
+    // needs beyond the designed place.
+    filterShift_ = std::max(0, 5 + static_cast<int>(TextExtent(h, u"ファイルの種類：").cx) + 3 - 107);
+    stripExtra_ = filterShift_ + std::max(0, widest + GetSystemMetrics(SM_CXVSCROLL) + 12 - 198);
     SendMessageW(FileKindFilter, CB_SETCURSEL, 0, 0);
     ChooseOutputFolder = ControlCreate(h, WC_BUTTONW, u"保存先フォルダ", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 105, 25, kChooseOutputFolder);
     OutputFolder = ControlCreate(h, WC_EDITW, u"", ES_READONLY | ES_AUTOHSCROLL, 0, 0, 303, 24, kOutputFolder, WS_EX_CLIENTEDGE);
@@ -156,7 +170,7 @@ void TMainWindow::Layout() {
     // minimised one has no width to go by.
     if (width > 0)
         panelWidth_ = std::clamp(panelWidth_, kPanelMinWidth,
-                                 std::max(kPanelMinWidth, width - kSplitterWidth - kControlStripWidth));
+                                 std::max(kPanelMinWidth, width - kSplitterWidth - ControlStripWidth()));
     MoveWindow(SourceFolderLabel, 0, 0, width, kSourceFolderLabelHeight, TRUE);
 
     SendMessageW(StatusBar, WM_SIZE, 0, 0);
@@ -180,16 +194,17 @@ void TMainWindow::Layout() {
         HWND control;
         int left, top, width, height; // within ControlStrip; a width of 0 keeps the control's own
     };
+    const int e = stripExtra_; // what the filter needs beyond its designed width
     const std::array<TPlace, 10> places = {{{FileKindLabel, 5, 5, 0, 0},
-                                            {FileKindFilter, 107, 2, 198, 240},
+                                            {FileKindFilter, 107 + filterShift_, 2, 198 + e - filterShift_, 240},
                                             {ChooseOutputFolder, 2, 27, 105, 25},
-                                            {OutputFolder, 2, 52, 303, 24},
-                                            {OpenSettings, 311, 2, 106, 36},
-                                            {TargetNoteLabel, 312, 40, 0, 0},
-                                            {TargetKindLabel, 328, 60, 0, 0},
-                                            {StartBatch, 423, 2, 106, 46},
-                                            {Quit, 423, 51, 106, 25},
-                                            {StopBatch, 535, 2, 75, 46}}};
+                                            {OutputFolder, 2, 52, 303 + e, 24},
+                                            {OpenSettings, 311 + e, 2, 106, 36},
+                                            {TargetNoteLabel, 312 + e, 40, 0, 0},
+                                            {TargetKindLabel, 328 + e, 60, 0, 0},
+                                            {StartBatch, 423 + e, 2, 106, 46},
+                                            {Quit, 423 + e, 51, 106, 25},
+                                            {StopBatch, 535 + e, 2, 75, 46}}};
     for (const TPlace& p : places) {
         UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
         if (p.width == 0) flags |= SWP_NOSIZE;
@@ -247,17 +262,20 @@ void TMainWindow::OnShow() {
     Model.SortReset();
     TextSet(SourceFolderLabel, kSourceFolderCaption + Model.preFolder());
     FileListMake(Model.preFolder());
+    if (Model.preFolder().empty()) SetStatus(std::u16string(kNoFolderChosenStatus));
     TimerStart();
 }
 
 void TMainWindow::OnClose() {
     TimerStop();
+    watch_.Stop();
     // A running batch stops after the file it is writing; the rest of the closing follows.
     Model.Close();
     SettingsFileOut(SettingsFileName);
 }
 
 void TMainWindow::OnDestroy() {
+    watch_.Stop();
     // The batch's thread reports to this window until it has ended.
     Model.BatchStop();
     Model.BatchWait();
@@ -268,11 +286,13 @@ void TMainWindow::OnDestroy() {
 void TMainWindow::SettingsFileIn(const fs::path& FName) {
     TSettingsData s;
     s.OutputFolder = TextGet(OutputFolder);
-    tintora::SettingsFileIn(FName, s);
+    const bool stored = tintora::SettingsFileIn(FName, s);
     // A damaged or foreign file must not put the window off the screen or hide a control.
     const TFrameExtents frame = FrameOf(Handle);
     LayoutClamp(s, AvailableScreens(), frame);
     panelWidth_ = s.PanelWidth;
+    // A filter wider than designed widens the smallest window by as much.
+    s.FormWidth = std::max(s.FormWidth, kMainWindowMinWidth + stripExtra_);
     SetWindowPos(Handle, nullptr, s.FormLeft, s.FormTop, s.FormWidth + frame.Left + frame.Right,
                  s.FormHeight + frame.Top + frame.Bottom, SWP_NOZORDER | SWP_NOACTIVATE);
     Model.SettingsApply(s);
@@ -283,6 +303,27 @@ void TMainWindow::SettingsFileIn(const fs::path& FName) {
     SettingsDialog->Left = s.SettingsDialogLeft;
     SettingsDialog->Top = s.SettingsDialogTop;
     Layout();
+    columnsToFit_ = !stored;
+}
+
+void TMainWindow::ColumnWidthsFit() {
+    const auto fit = [&](std::u16string_view text) { return static_cast<int>(TextExtent(FileList, text).cx) + 16; };
+    std::array<int, 6> widths = {fit(u"Jw_cad図面ファイル.jww"), fit(u".jww"), 0, fit(u"2026/12/15 12:34:56"),
+                                 fit(u"99,999,999"), fit(u"Ver.")};
+    for (int i = 0; i < 6; ++i)
+        widths[static_cast<std::size_t>(i)] =
+            std::clamp(std::max(widths[static_cast<std::size_t>(i)], fit(kFileColumnCaptions[static_cast<std::size_t>(i)])),
+                       kColumnMinWidth, kColumnMaxWidth);
+    // The list's width as Layout gives it, whatever the list has been told yet.
+    Layout();
+    RECT list{};
+    GetClientRect(FileList, &list);
+    int others = 0;
+    for (int w : widths) others += w;
+    const int room = list.right - GetSystemMetrics(SM_CXVSCROLL) - others;
+    widths[2] = std::clamp(room, std::max(kColumnMinWidth, fit(kFileColumnCaptions[2])), kColumnMaxWidth);
+    for (int i = 0; i < 6; ++i)
+        ListView_SetColumnWidth(FileList, i, widths[static_cast<std::size_t>(i)]);
 }
 
 void TMainWindow::SettingsFileOut(const fs::path& FName) {
@@ -400,13 +441,28 @@ LRESULT TMainWindow::Message(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GETMINMAXINFO: {
         const TFrameExtents frame = FrameOf(Handle);
         auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-        info->ptMinTrackSize.x = kMainWindowMinWidth + frame.Left + frame.Right;
+        info->ptMinTrackSize.x = kMainWindowMinWidth + stripExtra_ + frame.Left + frame.Right;
         info->ptMinTrackSize.y = kMainWindowMinHeight + frame.Top + frame.Bottom;
         return 0;
     }
     case WM_TIMER:
         if (wParam == kFolderChangeTimer) OnFolderChangeSettled();
+        if (wParam == kRelistTimer) {
+            // A batch writing into the shown folder: listed again after it.
+            if (!IsWindowEnabled(StartBatch)) return 0;
+            KillTimer(Handle, kRelistTimer);
+            OnRefresh();
+        }
         return 0;
+    case kFolderChangedMessage:
+        SetTimer(Handle, kRelistTimer, kRelistDelay, nullptr);
+        return 0;
+    case WM_KEYDOWN:
+        if (wParam == VK_F5) {
+            OnRefresh();
+            return 0;
+        }
+        break;
     case WM_COMMAND:
         Command(LOWORD(wParam), HIWORD(wParam));
         return 0;

@@ -16,6 +16,8 @@
 #include <string>
 
 #include "AppSinks.h"
+#include "FolderWatch.h"
+#include "WindowLayout.h"
 #include "MainWindowModel.h"
 
 namespace tintora {
@@ -87,6 +89,9 @@ public:
 
     // The width of the tree panel, which the splitter changes.
     int PanelWidth() const { return panelWidth_; }
+    // The width of the strip of controls above the list: as designed, or wider where the
+    // filter's longest entry needs it.
+    int ControlStripWidth() const { return kControlStripWidth + stripExtra_; }
 
     void OnCreate();
     void OnShow();
@@ -106,6 +111,10 @@ public:
     void FileListMake(const std::u16string& folder);
     void OnFileKindSelected();
     void OnColumnClicked(int column);
+    // F5, or a change in the shown folder once it has settled: the folder listed again, the
+    // selection and the sort kept.
+    void OnRefresh();
+    void OnSelectAll();
     void OnOpenSelectedDrawing();
 
     // Shows the focused selected row's drawing in the preview, as it prints now and after the conversion.
@@ -119,6 +128,8 @@ private:
     friend class TBatchRelayTo<TMainWindow>;
     // Posted by the batch's thread when reports wait in reports_.
     static constexpr UINT kBatchReportMessage = WM_APP + 1;
+    // Posted by the folder watch's thread when the shown folder changed.
+    static constexpr UINT kFolderChangedMessage = WM_APP + 2;
 
     friend LRESULT CALLBACK WindowProcOf<TMainWindow>(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     LRESULT Message(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -134,6 +145,9 @@ private:
     void TimerStop();
     // The list view shows the model's rows and its selection again.
     void ListShow();
+    void SortArrowShow();
+    // Column widths that fit their usual content, the memo taking what the list has left.
+    void ColumnWidthsFit();
     void ListSelectionChanged();
     void ListItemText(NMLVDISPINFOW* info);
     void SplitterDrag(int x);
@@ -148,7 +162,11 @@ private:
     std::unique_ptr<TBatchRelay> relay_;
     std::mutex reportsMutex_;
     std::deque<std::function<void(TMainWindow&)>> reports_; // from the batch's thread
+    TFolderWatch watch_;
     int panelWidth_ = 200;
+    int stripExtra_ = 0;
+    int filterShift_ = 0;
+    bool columnsToFit_ = false;
     int progress_ = 0;
     bool shown_ = false;
     bool closed_ = false;

@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "WinPrompts.h"
@@ -10,6 +11,7 @@ void TMainWindow::FileListMake(const std::u16string& folder) {
     TimerStop();
     Model.FileKindIndex = static_cast<int>(SendMessageW(FileKindFilter, CB_GETCURSEL, 0, 0));
     Model.FileListMake(folder, *this);
+    if (watch_.Folder() != folder) watch_.Start(folder, Handle, kFolderChangedMessage);
     ListShow();
     PreviewShow();
     TimerStart();
@@ -24,6 +26,28 @@ void TMainWindow::ListShow() {
         if (Model.Selected(row)) ListView_SetItemState(FileList, static_cast<int>(row), LVIS_SELECTED, LVIS_SELECTED);
     InvalidateRect(FileList, nullptr, TRUE);
     listShowing_ = false;
+    SortArrowShow();
+}
+
+void TMainWindow::SortArrowShow() {
+    HWND header = ListView_GetHeader(FileList);
+    for (int i = 0; i < Header_GetItemCount(header); ++i) {
+        HDITEMW item{};
+        item.mask = HDI_FORMAT;
+        Header_GetItem(header, i, &item);
+        item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+        if (i == Model.Sort().Sort1) item.fmt |= Model.Sort().Sort2 == 0 ? HDF_SORTUP : HDF_SORTDOWN;
+        Header_SetItem(header, i, &item);
+    }
+}
+
+void TMainWindow::OnRefresh() {
+    if (!Model.preFolder().empty()) FileListMake(Model.preFolder());
+}
+
+void TMainWindow::OnSelectAll() {
+    ListView_SetItemState(FileList, -1, LVIS_SELECTED, LVIS_SELECTED);
+    ListSelectionChanged();
 }
 
 void TMainWindow::ListSelectionChanged() {
@@ -83,6 +107,12 @@ LRESULT TMainWindow::Notify(NMHDR* header) {
     case LVN_COLUMNCLICK:
         OnColumnClicked(reinterpret_cast<NMLISTVIEW*>(header)->iSubItem);
         return 0;
+    case LVN_KEYDOWN: {
+        const WORD key = reinterpret_cast<NMLVKEYDOWN*>(header)->wVKey;
+        if (key == VK_F5) OnRefresh();
+        if (key == 'A' && GetKeyState(VK_CONTROL) < 0) OnSelectAll();
+        return 0;
+    }
     case NM_DBLCLK:
         // A double-click anywhere in the list, on an item or not, asks to open the selected file.
         OnOpenSelectedDrawing();

@@ -2,7 +2,9 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "WindowLayout.h"
 #include "MainWindowModel.h"
@@ -87,9 +89,15 @@ void TSettingsDialog::ControlsCreate() {
     DrawingSettingMode = RadioCreate(h, u"図面の「□カラー印刷」状態により上記を切替変更", 8, 335, kSettingsDrawingSettingMode);
     MonochromeNote = LabelCreate(h, u"線色１～線色８のプリンタ出力色を［R:0\u3000G:0\u3000B:0］にします。", 32, 66,
                          kSettingsMonochromeNote, WS_GROUP);
-    RedHeading = LabelCreate(h, u"赤(R)", 152, 120, kSettingsRedHeading);
-    GreenHeading = LabelCreate(h, u"緑(G)", 216, 120, kSettingsGreenHeading);
-    BlueHeading = LabelCreate(h, u"青(B)", 280, 120, kSettingsBlueHeading);
+    // Each heading stands over its column of edits, its bottom above their top whatever the
+    // font's height.
+    const std::pair<HWND*, std::u16string_view> headings[] = {
+        {&RedHeading, u"赤(R)"}, {&GreenHeading, u"緑(G)"}, {&BlueHeading, u"青(B)"}};
+    for (int c = 0; c < 3; ++c) {
+        const SIZE size = TextExtent(h, headings[c].second);
+        *headings[c].first = LabelCreate(h, headings[c].second, 144 + 64 * c + std::max(0, (49 - static_cast<int>(size.cx)) / 2),
+                                         136 - 2 - static_cast<int>(size.cy), kSettingsRedHeading + c);
+    }
 
     for (int k = 1; k <= 8; ++k) {
         const int y = 136 + 24 * (k - 1);

@@ -115,9 +115,25 @@ const wchar_t* WindowClassRegister(const wchar_t* className, WNDPROC proc, HBRUS
     return className;
 }
 
+bool TKeysPressedHere::Pass(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN && msg.message != WM_KEYUP &&
+        msg.message != WM_SYSKEYUP)
+        return true;
+    bool& down = down_[msg.wParam & 0xFF];
+    if (msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP) {
+        down = false;
+        return true;
+    }
+    // Bit 30: the key was already down before this message.
+    const bool repeat = (msg.lParam & (1L << 30)) != 0;
+    if (!repeat) down = true;
+    return down;
+}
+
 void ModalLoop(HWND owner, HWND window, const bool& done) {
     const bool ownerWasEnabled = owner && IsWindowEnabled(owner);
     if (ownerWasEnabled) EnableWindow(owner, FALSE);
+    TKeysPressedHere keys;
     MSG msg;
     while (!done) {
         const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
@@ -126,6 +142,7 @@ void ModalLoop(HWND owner, HWND window, const bool& done) {
             break;
         }
         if (got < 0) break;
+        if (!keys.Pass(msg)) continue;
         if (IsWindow(window) && IsDialogMessageW(window, &msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);

@@ -67,6 +67,18 @@ template <class T> LRESULT CALLBACK WindowProcOf(HWND hwnd, UINT msg, WPARAM wPa
 const wchar_t* WindowClassRegister(const wchar_t* className, WNDPROC proc, HBRUSH background,
                                    HICON icon = nullptr);
 
+// Which keys went down while this loop ran. A key pressed in another window (the colour picker's
+// Esc) and held on repeats into this one once that window has gone: those repeats are not the
+// user's word to this window (an Esc that cancels, an Enter that converts) and are dropped.
+class TKeysPressedHere {
+public:
+    // False for a key's repeat whose first press this loop never saw.
+    bool Pass(const MSG& msg);
+
+private:
+    bool down_[256] = {};
+};
+
 // Runs the messages of the thread until *done is set, with the owner disabled meanwhile, as
 // a modal window needs; a quit message is put back for the outer loop.
 void ModalLoop(HWND owner, HWND window, const bool& done);

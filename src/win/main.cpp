@@ -16,8 +16,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int nCmdShow) {
         MainWindow.QuitOnDestroy = true;
         if (!MainWindow.Create()) return 1;
         MainWindow.Show(nCmdShow);
+        tintora::TKeysPressedHere keys;
         MSG msg;
         while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+            if (!keys.Pass(msg)) continue;
             // Tab, the arrow keys and the mnemonics (Alt+T, Alt+X, Alt+S) move between the controls.
             if (MainWindow.Handle && IsDialogMessageW(MainWindow.Handle, &msg)) continue;
             TranslateMessage(&msg);

@@ -14,6 +14,7 @@
 #include "BatchResultWindow.h"
 #include "SettingsFile.h"
 #include "FolderTree.h"
+#include "MainWindowModel.h"
 
 namespace tintora::test {
 namespace {
@@ -165,7 +166,7 @@ TEST_F(WinMainWindow, ADamagedSettingsFileStartsAUsableWindowOnTheScreen) {
     EXPECT_GE(client.right, kMainWindowMinWidth) << "every control shows";
     EXPECT_GE(client.bottom, kMainWindowMinHeight);
     EXPECT_GE(f.PanelWidth(), kPanelMinWidth);
-    EXPECT_LE(f.PanelWidth() + kSplitterWidth + kControlStripWidth, client.right);
+    EXPECT_LE(f.PanelWidth() + kSplitterWidth + f.ControlStripWidth(), client.right);
     for (int column = 0; column < 6; ++column) {
         EXPECT_GE(ListView_GetColumnWidth(f.FileList, column), kColumnMinWidth) << column;
         EXPECT_LE(ListView_GetColumnWidth(f.FileList, column), kColumnMaxWidth) << column;
@@ -190,19 +191,20 @@ TEST_F(WinMainWindow, TheSplitterResizesTheTreeWithinItsBoundsAndTheWidthIsKept)
         MapWindowPoints(nullptr, f.Handle, reinterpret_cast<POINT*>(&r), 2);
         return r;
     };
+    const int strip = place(f.StartBatch).left - place(f.FileList).left;
     drag(150);
     EXPECT_EQ(f.PanelWidth(), 150);
     EXPECT_EQ(place(f.FolderTree->Handle()).right, 150);
     EXPECT_EQ(place(f.FileList).left, 150 + kSplitterWidth);
-    EXPECT_EQ(place(f.StartBatch).left, 150 + kSplitterWidth + 423) << "the strip of buttons moves with it";
+    EXPECT_EQ(place(f.StartBatch).left, 150 + kSplitterWidth + strip) << "the strip of buttons moves with it";
     drag(5);
     EXPECT_EQ(f.PanelWidth(), kPanelMinWidth);
     RECT client{};
     GetClientRect(f.Handle, &client);
     drag(5000);
-    EXPECT_EQ(f.PanelWidth(), client.right - kSplitterWidth - kControlStripWidth) << "the buttons stay in the window";
+    EXPECT_EQ(f.PanelWidth(), client.right - kSplitterWidth - f.ControlStripWidth()) << "the buttons stay in the window";
     Close();
-    EXPECT_EQ(SettingsRead().PanelWidth, client.right - kSplitterWidth - kControlStripWidth);
+    EXPECT_EQ(SettingsRead().PanelWidth, client.right - kSplitterWidth - f.ControlStripWidth());
 }
 
 TEST_F(WinMainWindow, HeaderClicksSortTheListAndTheSelectionFollowsItsFiles) {
@@ -247,7 +249,8 @@ TEST_F(WinMainWindow, AFolderTheUserSelectsInTheTreeIsListedAndOneSelectedForThe
     fs::copy_file(SampleJww() / "Test2.jww", source / "sub" / "a.jww");
     Text("b.txt", "b");
     TMainWindow& f = Start(); // first start: no settings file
-    EXPECT_EQ(U8(f.StatusBarText()), U8(u"ファイル検索中です"));
+    EXPECT_EQ(U8(f.StatusBarText()), U8(std::u16string(kNoFolderChosenStatus)))
+        << "says what to do, not that it searches";
     EXPECT_EQ(ListCount(f.FileList), 0);
 
     HWND tree = f.FolderTree->hwndTree();
@@ -384,6 +387,147 @@ TEST_F(WinMainWindow, ADoubleClickOpensTheSelectedFileOrSaysWhatIsMissing) {
     EXPECT_EQ(U8(prompts.opened[0]), U8(path));
     EXPECT_EQ(U8(f.StatusBarText()), U8(u"ファイル「" + path + u"」"));
     EXPECT_EQ(prompts.messages.size(), 2u);
+}
+
+
+// The header's arrow on the sorted column, pointing the sort's way; none on the others.
+void ExpectSortArrow(HWND list, int column, bool ascending) {
+    HWND header = ListView_GetHeader(list);
+    for (int i = 0; i < Header_GetItemCount(header); ++i) {
+        HDITEMW item{};
+        item.mask = HDI_FORMAT;
+        Header_GetItem(header, i, &item);
+        const int expected = i != column ? 0 : ascending ? HDF_SORTUP : HDF_SORTDOWN;
+        EXPECT_EQ(item.fmt & (HDF_SORTUP | HDF_SORTDOWN), expected) << "column " << i;
+    }
+}
+
+TEST_F(WinMainWindow, TheShownFolderIsListedAgainOnAChangeAndOnF5KeepingSelectionAndSort) {
+    Sample("Test1.jww");
+    Sample("Test2.jww");
+    fs::create_directories(source / "sub");
+    fs::copy_file(SampleJww() / "3blocks.jww", source / "sub" / "b.jww");
+    fs::copy_file(SampleJww() / "Test3.jww", source / "sub" / "c.jww");
+    SettingsWrite(ListingSource());
+    TMainWindow& f = Start();
+    ASSERT_EQ(ListCount(f.FileList), 2);
+    HeaderClick(f.FileList, 0); // by name, descending
+    ExpectSortArrow(f.FileList, 0, false);
+    ListSelect(f.FileList, {RowOf(u"Test1.jww")});
+    const auto names = [&] {
+        std::vector<std::u16string> all;
+        for (int i = 0; i < ListCount(f.FileList); ++i) all.push_back(ListCell(f.FileList, i, 0));
+        return all;
+    };
+
+    fs::copy_file(SampleJww() / fs::path(u"敷地図.jww"), source / fs::path(u"敷地図.jww")); // another program copies a file in
+    EXPECT_TRUE(PumpUntil([&] { return ListCount(f.FileList) == 3; }, 5s)) << "the change is seen";
+    EXPECT_EQ(names(), (std::vector<std::u16string>{u"敷地図.jww", u"Test2.jww", u"Test1.jww"})) << "still sorted";
+    EXPECT_EQ(SelectedNames(), std::vector<std::u16string>{u"Test1.jww"});
+    ExpectSortArrow(f.FileList, 0, false);
+
+    Text("a.txt", "x");
+    SendMessageW(f.FileList, WM_KEYDOWN, VK_F5, 0); // at once, before the watch's message
+    EXPECT_EQ(ListCount(f.FileList), 4);
+    EXPECT_EQ(SelectedNames(), std::vector<std::u16string>{u"Test1.jww"});
+
+    // Ctrl+A selects every row.
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    const BYTE control = keys[VK_CONTROL];
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    SendMessageW(f.FileList, WM_KEYDOWN, 'A', 0);
+    keys[VK_CONTROL] = control;
+    SetKeyboardState(keys);
+    EXPECT_EQ(f.Model.SelectedNames().size(), 4u);
+    EXPECT_EQ(ListSelectedRows(f.FileList).size(), 4u);
+
+    // Another folder keeps the chosen sort and its arrow.
+    f.FileListMake(WinPath(source / "sub"));
+    EXPECT_EQ(names(), (std::vector<std::u16string>{u"c.jww", u"b.jww"}));
+    ExpectSortArrow(f.FileList, 0, false);
+    HeaderClick(f.FileList, 0);
+    ExpectSortArrow(f.FileList, 0, true);
+    EXPECT_EQ(names(), (std::vector<std::u16string>{u"b.jww", u"c.jww"}));
+}
+
+TEST_F(WinMainWindow, AtTheFirstStartTheColumnsTheFilterAndTheStripShowTheirTextsWhole) {
+    TMainWindow& f = Start(); // no settings file
+    const auto width = [&](int column) { return ListView_GetColumnWidth(f.FileList, column); };
+    EXPECT_GE(width(3), TextExtent(f.FileList, u"2026/12/15 12:34:56").cx + 8) << "a time shows whole";
+    EXPECT_GE(width(0), TextExtent(f.FileList, u"Test2.jww").cx * 2) << "room for a long name";
+    EXPECT_GE(width(4), TextExtent(f.FileList, u"9999999").cx + 8);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_GE(width(i), TextExtent(f.FileList, kFileColumnCaptions[static_cast<std::size_t>(i)]).cx + 8) << i;
+    RECT list{};
+    GetClientRect(f.FileList, &list);
+    int total = 0;
+    for (int i = 0; i < 6; ++i) total += width(i);
+    EXPECT_LE(total, list.right) << "no scrolling sideways at the first start";
+
+    COMBOBOXINFO combo{};
+    combo.cbSize = sizeof combo;
+    ASSERT_TRUE(GetComboBoxInfo(f.FileKindFilter, &combo));
+    for (std::u16string_view entry : kFileKindEntries)
+        EXPECT_GE(combo.rcItem.right - combo.rcItem.left, TextExtent(f.FileKindFilter, entry).cx) << U8(std::u16string(entry));
+
+    // The strip's controls lie side by side, none over another.
+    const HWND strip[] = {f.FileKindLabel, f.FileKindFilter, f.ChooseOutputFolder, f.OutputFolder, f.OpenSettings,
+                          f.TargetNoteLabel, f.TargetKindLabel, f.StartBatch, f.Quit, f.StopBatch};
+    for (HWND a : strip)
+        for (HWND b : strip) {
+            if (a == b) continue;
+            RECT ra{}, rb{}, both{};
+            GetWindowRect(a, &ra);
+            GetWindowRect(b, &rb);
+            EXPECT_FALSE(IntersectRect(&both, &ra, &rb)) << GetDlgCtrlID(a) << " over " << GetDlgCtrlID(b) << " at "
+                                                         << both.left << "," << both.top << "-" << both.right << "," << both.bottom;
+        }
+}
+
+TEST_F(WinMainWindow, TheChosenFolderShowsOnALightHighlight) {
+    SettingsWrite(ListingSource());
+    TMainWindow& f = Start();
+    HWND tree = f.FolderTree->hwndTree();
+    SetFocus(tree);
+    HTREEITEM selected = TreeView_GetSelection(tree);
+    ASSERT_NE(selected, nullptr);
+    TreeView_EnsureVisible(tree, selected);
+    RedrawWindow(tree, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    PumpFor(100ms);
+    RECT item{};
+    ASSERT_TRUE(TreeView_GetItemRect(tree, selected, &item, TRUE));
+    HDC dc = GetDC(tree);
+    const COLORREF background = GetPixel(dc, item.left + 1, item.top + 1);
+    ReleaseDC(tree, dc);
+    // Light: each of red, green and blue well above the classic highlight's dark blue.
+    EXPECT_GT(GetRValue(background), 150) << std::hex << background;
+    EXPECT_GT(GetGValue(background), 150) << std::hex << background;
+}
+
+// After the result list closes, the main window is the active one again: its next click is
+// the user's, not spent on activating it.
+TEST_F(WinMainWindow, TheMainWindowIsActiveAgainWhenTheResultListCloses) {
+    TMainWindow& f = Start();
+    SetForegroundWindow(f.Handle);
+    SetActiveWindow(f.Handle);
+    PumpFor(50ms);
+    ASSERT_EQ(GetActiveWindow(), f.Handle);
+    static TBatchResultWindow* shown;
+    TBatchSummary summary;
+    TBatchResultWindow result(summary);
+    shown = &result;
+    ASSERT_NE(SetTimer(nullptr, 0, 100,
+                       [](HWND, UINT, UINT_PTR id, DWORD) {
+                           KillTimer(nullptr, id);
+                           ButtonClick(shown->ButtonClose);
+                       }),
+              0u);
+    result.ShowModal(f.Handle);
+    PumpFor(50ms);
+    EXPECT_EQ(GetActiveWindow(), f.Handle);
+    EXPECT_TRUE(IsWindowEnabled(f.Handle));
 }
 
 } // namespace

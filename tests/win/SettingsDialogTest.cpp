@@ -87,9 +87,6 @@ TEST_F(WinSettingsDialog, EveryControlAtItsPlaceWithItsCaption) {
         {f.MonochromeMode, u"モノクロ（白黒）にする", {8, 40, 0, 0}},
         {f.MonochromeNote, u"線色１～線色８のプリンタ出力色を［R:0\u3000G:0\u3000B:0］にします。", {32, 66, 0, 0}},
         {f.ChosenColoursMode, u"カラー（下記指定色）にする", {8, 90, 0, 0}},
-        {f.RedHeading, u"赤(R)", {152, 120, 0, 0}},
-        {f.GreenHeading, u"緑(G)", {216, 120, 0, 0}},
-        {f.BlueHeading, u"青(B)", {280, 120, 0, 0}},
         {f.JwwDefaults, u"JWW初期値設定にする", {336, 136, 505, 161}},
         {f.ColoursFromDrawing, u"JWW図面ファイルから流用", {336, 176, 505, 201}},
         {f.OutputVersionLabel, u"出力バージョン", {336, 216, 0, 0}},
@@ -117,6 +114,16 @@ TEST_F(WinSettingsDialog, EveryControlAtItsPlaceWithItsCaption) {
             EXPECT_GE(r.right - r.left, TextExtent(f.Handle, e.caption).cx) << "the whole caption shows: " << U8(e.caption);
         }
         EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(e.control, WM_GETFONT, 0, 0)), UiFont());
+    }
+    // Each heading stands over its column of edits, whole and clear of them.
+    const std::pair<HWND, const char16_t*> headings[] = {{f.RedHeading, u"赤(R)"}, {f.GreenHeading, u"緑(G)"}, {f.BlueHeading, u"青(B)"}};
+    for (int c = 0; c < 3; ++c) {
+        const RECT heading = placeOf(headings[c].first), edit = placeOf(f.ColourEdit(1 + c));
+        EXPECT_EQ(U8(ControlText(headings[c].first)), U8(headings[c].second));
+        EXPECT_LE(heading.bottom, edit.top) << U8(headings[c].second);
+        EXPECT_GE(heading.top, placeOf(f.ChosenColoursMode).bottom) << U8(headings[c].second);
+        EXPECT_GE(heading.right - heading.left, TextExtent(f.Handle, headings[c].second).cx);
+        EXPECT_TRUE(heading.left >= edit.left && heading.right <= edit.right + 8) << U8(headings[c].second);
     }
     EXPECT_TRUE(GetWindowLongPtrW(f.OkButton, GWL_STYLE) & BS_DEFPUSHBUTTON);
     const char16_t* pens[8] = {u"線色１", u"線色２", u"線色３", u"線色４", u"線色５", u"線色６", u"線色７", u"線色８"};
@@ -391,6 +398,110 @@ TEST(WinMainWindowSettings, TheMainWindowsDialogChangesTheSettingsItKeeps) {
     EXPECT_EQ(main->SettingsDialog->Top, 210);
     EXPECT_EQ(main->Model.Colors.PrtColors[2], 0x0000FF);
     SendMessageW(main->Handle, WM_CLOSE, 0, 0);
+}
+
+// The user's own keys and clicks on the system's colour picker: Esc, even held long enough to
+// repeat, closes only the picker; what was
+// typed before it, and the mode, are what OK stores, what the settings file keeps and what a
+// conversion writes into the drawing's pen table.
+TEST(WinMainWindowSettings, EscInTheColourPickerKeepsTheDialogsEditsThroughOkAndTheConversion) {
+    const fs::path sample = fs::path(TINTORA_SAMPLES_DIR) / "jww" / "Test2.jww";
+    if (!fs::exists(sample)) GTEST_SKIP() << "no sample drawings in " << sample.parent_path();
+    TTempFolder temp("tintora-picker-esc");
+    const fs::path source = temp.path() / "図面", output = temp.path() / "出力";
+    fs::create_directories(source);
+    fs::create_directories(output);
+    fs::copy_file(sample, source / "Test2.jww");
+    TSettingsData stored;
+    stored.preFolder = WinPath(source);
+    stored.OutputFolder = WinPath(output);
+    stored.Colors.PrtColorMode = 0;
+    stored.Colors.PrtColors[2] = 0xFF0000; // pen 2 blue
+    stored.Colors.PrtColors[3] = 0x000080; // pen 3 R 128
+    ASSERT_TRUE(SettingsFileOut(temp.path() / "tintora.dat", stored));
+
+    TRecordingPrompts mainPrompts;
+    mainPrompts.realColorPicker = true;
+    auto main = std::make_unique<TMainWindow>(&mainPrompts, temp.path() / "tintora.exe");
+    ASSERT_NE(main->Create(), nullptr);
+    main->Show(SW_SHOWNORMAL);
+    SetForegroundWindow(main->Handle);
+    PumpFor(100ms);
+
+    // One step each tick, as the user goes: type, open the picker, press Esc, press OK.
+    static struct TSteps {
+        TSettingsDialog* dialog;
+        int step;
+        bool pickerSeen, openAfterPicker;
+        std::u16string redAfterPicker;
+    } steps;
+    steps = {main->SettingsDialog.get(), 0, false, false, {}};
+    const UINT_PTR timer = SetTimer(nullptr, 0, 150, [](HWND, UINT, UINT_PTR id, DWORD) {
+        TSettingsDialog& d = *steps.dialog;
+        if (!d.Handle || !IsWindowVisible(d.Handle)) return;
+        switch (steps.step) {
+        case 0:
+            ButtonClick(d.ChosenColoursMode);
+            SetFocus(d.ColourEdit(7));
+            TextSet(d.ColourEdit(7), u"64");
+            MouseClick(d.PenButton(1));
+            steps.step = 1;
+            break;
+        case 1:
+            if (HWND picker = OwnedDialog(d.Handle)) {
+                steps.pickerSeen = true;
+                SetForegroundWindow(picker);
+                KeyPress(VK_ESCAPE, 2); // held a moment, as a finger does
+                steps.step = 2;
+            }
+            break;
+        case 2:
+            if (!OwnedDialog(d.Handle) && IsWindowEnabled(d.Handle)) {
+                steps.step = 3; // the keys of the Esc have had a tick to arrive
+            }
+            break;
+        case 3:
+            steps.openAfterPicker = IsWindowVisible(d.Handle) != FALSE;
+            steps.redAfterPicker = TextGet(d.ColourEdit(7));
+            MouseClick(d.OkButton);
+            steps.step = 4;
+            break;
+        default:
+            // The click on OK was lost: the dialog is still there a while later.
+            if (++steps.step > 20) {
+                KillTimer(nullptr, id);
+                ButtonClick(d.CancelButton);
+            }
+            break;
+        }
+    });
+    ASSERT_NE(timer, 0u);
+    ButtonClick(main->OpenSettings); // returns when the dialog is closed
+    KillTimer(nullptr, timer);
+    EXPECT_TRUE(steps.pickerSeen) << "the system's colour picker opened";
+    EXPECT_EQ(steps.step, 4) << "closed before OK (below 4) or OK's click lost (above)";
+    EXPECT_TRUE(steps.openAfterPicker);
+    EXPECT_EQ(U8(steps.redAfterPicker), "64");
+    EXPECT_TRUE(main->SettingsDialog->Accepted());
+    EXPECT_EQ(main->Model.Colors.PrtColorMode, 1);
+    EXPECT_EQ(main->Model.Colors.PrtColors[3], 0x000040);
+    EXPECT_EQ(main->Model.Colors.PrtColors[2], 0xFF0000);
+
+    ASSERT_GE(ListCount(main->FileList), 1);
+    ListSelect(main->FileList, {0});
+    ButtonClick(main->StartBatch);
+    EXPECT_TRUE(PumpUntil([&] { return IsWindowEnabled(main->StartBatch) != FALSE; }));
+    const TDrawingColors written = main->Model.ColorsFromDrawing(output / "Test2.jww");
+    ASSERT_TRUE(written.Ok()) << U8(written.Reason);
+    EXPECT_EQ(written.PrtColors[3], 0x000040) << "pen 3 as the dialog said, not black";
+    EXPECT_EQ(written.PrtColors[2], 0xFF0000) << "pen 2 blue";
+    SendMessageW(main->Handle, WM_CLOSE, 0, 0);
+    main.reset();
+
+    TSettingsData kept;
+    ASSERT_TRUE(SettingsFileIn(temp.path() / "tintora.dat", kept));
+    EXPECT_EQ(kept.Colors.PrtColorMode, 1);
+    EXPECT_EQ(kept.Colors.PrtColors[3], 0x000040);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <objbase.h>
 
 #include <thread>
+#include <vector>
 
 #include "TextCodec.h"
 
@@ -112,6 +113,47 @@ void ComboChoose(HWND combo, int index) {
     // The list tells its parent, as a choice with the mouse or the keys does.
     SendMessageW(GetParent(combo), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE),
                  reinterpret_cast<LPARAM>(combo));
+}
+
+void KeyPress(WORD key, int repeats) {
+    std::vector<INPUT> input(static_cast<std::size_t>(repeats) + 2);
+    for (INPUT& i : input) {
+        i.type = INPUT_KEYBOARD;
+        i.ki.wVk = key;
+    }
+    input.back().ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
+}
+
+void MouseClick(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    INPUT input[2]{};
+    input[0].type = input[1].type = INPUT_MOUSE;
+    input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, input, sizeof(INPUT));
+}
+
+HWND OwnedDialog(HWND owner) {
+    struct TSearch {
+        HWND owner, found;
+    } search{owner, nullptr};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM param) -> BOOL {
+            auto& s = *reinterpret_cast<TSearch*>(param);
+            wchar_t cls[16] = {};
+            GetClassNameW(window, cls, 16);
+            if (GetWindow(window, GW_OWNER) == s.owner && IsWindowVisible(window) && std::wstring(cls) == L"#32770") {
+                s.found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 std::string U8(const std::u16string& text) {

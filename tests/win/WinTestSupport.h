@@ -31,6 +31,8 @@ struct TRecordingPrompts final : TWinPrompts {
     std::vector<TFileOpenRequest> fileRequests;
     std::optional<std::int32_t> colorAnswer;
     std::vector<std::int32_t> colorPresets;
+    // The system's own colour picker instead of colorAnswer, for tests that press its keys.
+    bool realColorPicker = false;
 
     void Beep() override { ++beeps; }
     void MessageShow(HWND, const std::u16string& text, UINT icon) override {
@@ -47,9 +49,9 @@ struct TRecordingPrompts final : TWinPrompts {
         fileRequests.push_back(request);
         return fileAnswer;
     }
-    std::optional<std::int32_t> ColorChoose(HWND, std::int32_t colour) override {
+    std::optional<std::int32_t> ColorChoose(HWND owner, std::int32_t colour) override {
         colorPresets.push_back(colour);
-        return colorAnswer;
+        return realColorPicker ? TWinPrompts::ColorChoose(owner, colour) : colorAnswer;
     }
     void FileOpen(const std::u16string& path) override { opened.push_back(path); }
     void BatchResultShow(HWND, const TBatchSummary& summary) override { results.push_back(summary); }
@@ -78,5 +80,14 @@ void ListDoubleClick(HWND list);
 void ComboChoose(HWND combo, int index);
 
 std::string U8(const std::u16string& text);
+
+// A key pressed and let go on the real keyboard: through the system's input queue to the
+// window that has the focus, as the user's key goes. A key held a little longer sends more key
+// downs (the keyboard's repeat) before it is let go.
+void KeyPress(WORD key, int repeats = 0);
+// A click of the real mouse's left button in the middle of a window, through the input queue.
+void MouseClick(HWND window);
+// The visible dialog box (a system dialog such as the colour picker) that owner owns, if any.
+HWND OwnedDialog(HWND owner);
 
 } // namespace tintora::test
