@@ -24,6 +24,7 @@
 namespace tintora {
 
 struct TDocuments;
+class TJwwData;
 
 // The checks before opening the selected file, in their order.
 enum class TOpenCheck { Ok, NoFolder, FolderMissing, NoSelection, NoName };
@@ -138,6 +139,9 @@ public:
     // The folder checks run first, here: when one fails, nothing starts and its check is
     // returned (the window shows BatchCheckMessage). A batch still running is waited for first.
     TBatchCheck BatchStart(TBatchEvents& events);
+    // The PDF batch of the selected files into OutputFolder with Colors ("PDF出力"), the same way:
+    // one PDF each, or one merged PDF when Colors.PdfMerged.
+    TBatchCheck PdfBatchStart(TBatchEvents& events);
     // Asks the batch to stop after the file it is converting.
     void BatchStop();
     // Waits until the batch's thread has ended; call it when BatchDone has arrived.
@@ -146,6 +150,10 @@ public:
 
 private:
     struct TBatchThread;
+    // What a batch's thread does with the batch's document, its reports and the stop request.
+    using TBatchBody = std::function<TBatchSummary(TJwwData& JWW, TBatchEvents& events, const TBatchStop* stop)>;
+    // The folder checks, then body on a thread of its own, then BatchDone with its summary.
+    TBatchCheck BatchThreadStart(TBatchEvents& events, TBatchBody body);
 
     std::filesystem::path workFolder_;
     std::unique_ptr<TDocuments> docs_;
