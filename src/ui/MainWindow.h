@@ -56,6 +56,7 @@ public:
     QLabel* TargetNoteLabel = nullptr;
     QLabel* TargetKindLabel = nullptr;
     QPushButton* StartBatch = nullptr;
+    QPushButton* StartPdf = nullptr; // "PDF出力": the selected drawings as PDF, the same way as "変換"
     QPushButton* Quit = nullptr;
     QPushButton* StopBatch = nullptr;
     QTableView* FileList = nullptr;
@@ -86,6 +87,7 @@ public:
     void OnOutputFolderChosen();
     void OnOpenSettings();
     void OnStartBatch();
+    void OnStartPdf();
     void OnStopBatch();
     void OnQuit();
 
@@ -117,6 +119,8 @@ private:
     void ListShow();
     void ListSelectionChanged();
     void BatchControls(bool running);
+    // Starts a batch of the model's (the conversion or the PDF batch) with its progress and its end.
+    void BatchBegin(TBatchCheck (TMainWindowModel::*start)(TBatchEvents&));
     void BatchFileStart(std::size_t index, std::size_t count);
     void BatchFileDone();
     void BatchDone(const TBatchSummary& summary);
