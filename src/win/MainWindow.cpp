@@ -123,6 +123,7 @@ void TMainWindow::ControlsCreate() {
     Quit = ControlCreate(h, WC_BUTTONW, u"終了 (&X)", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 106, 25, kQuit);
     StopBatch = ControlCreate(h, WC_BUTTONW, u"中止", BS_PUSHBUTTON | WS_TABSTOP | WS_DISABLED, 0, 0, 75, 46,
                                kStopBatch);
+    StartPdf = ControlCreate(h, WC_BUTTONW, u"PDF出力 (&P)", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 75, 25, kStartPdf);
 
     FileList = ControlCreate(h, WC_LISTVIEWW, u"",
                               LVS_REPORT | LVS_SHOWSELALWAYS | LVS_OWNERDATA | WS_TABSTOP, 0, 0, 100, 100,
@@ -177,7 +178,7 @@ void TMainWindow::Layout() {
         HWND control;
         int left, top, width, height; // within ControlStrip; a width of 0 keeps the control's own
     };
-    const std::array<TPlace, 10> places = {{{FileKindLabel, 5, 5, 0, 0},
+    const std::array<TPlace, 11> places = {{{FileKindLabel, 5, 5, 0, 0},
                                             {FileKindFilter, 107, 2, 198, 240},
                                             {ChooseOutputFolder, 2, 27, 105, 25},
                                             {OutputFolder, 2, 52, 303, 24},
@@ -186,7 +187,8 @@ void TMainWindow::Layout() {
                                             {TargetKindLabel, 328, 60, 0, 0},
                                             {StartBatch, 423, 2, 106, 46},
                                             {Quit, 423, 51, 106, 25},
-                                            {StopBatch, 535, 2, 75, 46}}};
+                                            {StopBatch, 535, 2, 75, 46},
+                                            {StartPdf, 535, 51, 75, 25}}};
     for (const TPlace& p : places) {
         UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
         if (p.width == 0) flags |= SWP_NOSIZE;
@@ -346,6 +348,9 @@ void TMainWindow::Command(int id, int code) {
         break;
     case kStartBatch:
         if (code == BN_CLICKED) OnStartBatch();
+        break;
+    case kStartPdf:
+        if (code == BN_CLICKED) OnStartPdf();
         break;
     case kQuit:
         if (code == BN_CLICKED) OnQuit();
