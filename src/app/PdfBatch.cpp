@@ -169,6 +169,21 @@ void TPdfBatch::RunMerged(TBatchRun& run, const std::u16string& preFolder, const
         // A document without a page is no document: nothing is written.
         return pages > 0;
     });
+    if (results.empty() && ec) {
+        // The document could not even be begun in the output folder: no drawing was read, and
+        // each is listed with what can be told without reading it.
+        for (std::size_t i = 0; i < count; ++i) {
+            TConvertResult& result = results.emplace_back(ResultOf(preFolder, target, fileNames[i]));
+            if (run.Next(i, count, fileNames[i]))
+                result.Outcome = TConvertOutcome::Stopped;
+            else if (LowerCaseText(ExtractFileExt(result.FileName)) != u".jww")
+                result.Outcome = TConvertOutcome::Refused;
+            else if (!FileExists(result.Source))
+                result.Outcome = TConvertOutcome::SourceMissing;
+            else
+                WriteFailed(result, "File I/O Error: " + FileErrorText(ec));
+        }
+    }
     for (TConvertResult& result : results) {
         if (ec && result.Outcome == TConvertOutcome::Converted)
             WriteFailed(result, "File I/O Error: " + FileErrorText(ec));

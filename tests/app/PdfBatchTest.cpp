@@ -7,6 +7,7 @@
 #include "Documents.h"
 #include "PdfBatch.h"
 #include "render/PdfTestSupport.h"
+#include "render/RenderTestSupport.h"
 
 using namespace tintora;
 using namespace tintora::test;
@@ -26,10 +27,10 @@ struct RecordingProgress final : TProgressSink {
     void FileDone(const TConvertResult& r) override { done.push_back(r); }
 };
 
-// A small drawing with one line and, when asked, a text in a font this system does not have.
+// A small printing drawing with one line and, when asked, a text in a font this system does not have.
 void WriteDrawing(const fs::path& file, bool withText) {
     TJwwData doc;
-    MakeEmptyDrawing(doc, 700);
+    MakePrintingDrawing(doc, 700);
     Add(doc, Line(0, 0, 100, 50));
     if (withText) Add(doc, Text(u"図面"));
     doc.MakeBlockTree();
@@ -162,9 +163,10 @@ TEST_F(PdfBatch, AnUnwritableOutputFolderListsEachDrawingWithItsReason) {
         EXPECT_EQ(s.Converted, 0);
         EXPECT_EQ(s.NotConverted, 4);
         EXPECT_EQ(s.Refused, 1);
+        // A merged PDF that cannot be begun reads no drawing, so it cannot tell a broken one.
         const std::vector<std::pair<std::u16string, std::u16string>> expected{
             {u"a.jww", u"保存先に書き込めません"},
-            {u"broken.jww", u"JWW図面ファイルではありません"},
+            {u"broken.jww", merged ? u"保存先に書き込めません" : u"JWW図面ファイルではありません"},
             {u"b.jww", u"保存先に書き込めません"},
             {u"notes.txt", u"この拡張子（.txt）のPDF出力には対応していません"},
             {u"gone.jww", u"ファイルが見つかりません"},
