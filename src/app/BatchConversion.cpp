@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "BatchRun.h"
 #include "FileHelpers.h"
 #include "TextCodec.h"
 #include "OutputVersions.h"
@@ -169,59 +170,31 @@ TBatchConverter::TBatchConverter(TJwwData& JWW_, const TColorSettings& colors, T
 
 TBatchSummary TBatchConverter::Run(const std::u16string& preFolder, const std::u16string& outputFolder,
                                    const std::vector<std::u16string>& fileNames, const TBatchStop* stop) {
-    TBatchSummary summary;
     outputNames_.clear();
-    summary.Check = BatchCheck(preFolder, outputFolder);
-    if (summary.Check != TBatchCheck::Ok) {
-        messages_.MessageShow(BatchCheckMessage(summary.Check));
-        return summary;
-    }
-    auto report = [&](const TConvertResult& result) {
-        switch (result.Outcome) {
-        case TConvertOutcome::Converted:
-            ++summary.Converted;
-            break;
-        case TConvertOutcome::Refused:
-            ++summary.Refused;
-            break;
-        case TConvertOutcome::Stopped:
-            ++summary.Stopped;
-            break;
-        default:
-            ++summary.NotConverted;
-            break;
-        }
-        if (result.Outcome != TConvertOutcome::Converted) summary.Failed.push_back(result);
-        if (result.Losses != 0) summary.Noted.push_back(result);
-        if (progress_) progress_->FileDone(result);
+    TBatchRun run(TBatchKind::Conversion, status_, messages_, progress_, stop);
+    if (!run.Check(preFolder, outputFolder)) return run.Summary();
+    // The files converted so far are committed, then reported.
+    auto commit = [&] {
+        for (const TConvertResult& result : Commit())
+            run.Report(result);
     };
     const std::size_t count = fileNames.size();
     for (std::size_t i = 0; i < count; ++i) {
-        if (progress_) progress_->FileStart(i, count, fileNames[i]);
-        const bool stopped = stop && stop->Requested();
-        if (stopped) {
-            // The files converted before the request are finished: committed, then reported.
-            for (const TConvertResult& result : Commit())
-                report(result);
-            TConvertResult result = ResultOf(preFolder, outputFolder, fileNames[i]);
-            result.Outcome = TConvertOutcome::Stopped;
-            report(result);
+        if (run.Next(i, count, fileNames[i])) {
+            commit();
+            run.ReportStopped(ResultOf(preFolder, outputFolder, fileNames[i]));
             continue;
         }
         try {
             ConvertPending(preFolder, outputFolder, fileNames[i]);
         } catch (...) {
             // The batch ends here; the files before this one are finished and reported.
-            for (const TConvertResult& result : Commit())
-                report(result);
+            commit();
             throw;
         }
-        if (i + 1 == count || CommitDue())
-            for (const TConvertResult& result : Commit())
-                report(result);
+        if (i + 1 == count || CommitDue()) commit();
     }
-    status_.StatusText(BatchStatusText(summary));
-    return summary;
+    return run.Finish();
 }
 
 void TBatchConverter::ConvertPending(const std::u16string& folder, const std::u16string& outputFolder,

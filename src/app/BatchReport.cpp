@@ -41,7 +41,8 @@ std::u16string ConvertReason(const TConvertResult& r) {
     case TConvertOutcome::Converted:
         break;
     case TConvertOutcome::Refused:
-        return u"この拡張子（" + LowerCaseText(ExtractFileExt(r.FileName)) + u"）の変換には対応していません";
+        return u"この拡張子（" + LowerCaseText(ExtractFileExt(r.FileName)) +
+               (r.Kind == TBatchKind::Pdf ? u"）のPDF出力には対応していません" : u"）の変換には対応していません");
     case TConvertOutcome::SourceMissing:
         return FileFailureText(r.Failure.value_or(TFileFailure{TFileFailureKind::Missing}));
     case TConvertOutcome::SameFile:
@@ -58,7 +59,7 @@ std::u16string ConvertReason(const TConvertResult& r) {
     case TConvertOutcome::WriteFailed:
         return FileFailureText({TFileFailureKind::Unwritable});
     case TConvertOutcome::Stopped:
-        return u"中止したため変換していません";
+        return r.Kind == TBatchKind::Pdf ? u"中止したためPDFを書き出していません" : u"中止したため変換していません";
     case TConvertOutcome::SameName:
         return u"先のファイルと保存先の名前が同じになるため、変換しません";
     }
@@ -66,7 +67,9 @@ std::u16string ConvertReason(const TConvertResult& r) {
 }
 
 std::u16string ConvertNote(const TConvertResult& r) {
-    if (r.Outcome != TConvertOutcome::Converted || r.Losses == 0) return {};
+    if (r.Outcome != TConvertOutcome::Converted) return {};
+    if (r.Kind == TBatchKind::Pdf) return r.Note;
+    if (r.Losses == 0) return {};
     std::u16string lost;
     auto add = [&](std::u16string what) { lost += (lost.empty() ? u"" : u"、") + what; };
     if (r.Losses & LossImages) add(u"埋め込み画像は保存されません");
@@ -84,8 +87,15 @@ std::u16string BatchStatusText(int converted, int notConverted) {
 }
 
 std::u16string BatchStatusText(const TBatchSummary& summary) {
-    const std::u16string counts =
-        BatchStatusText(summary.Converted, summary.NotConverted + summary.Refused + summary.Stopped);
+    const int notWritten = summary.NotConverted + summary.Refused + summary.Stopped;
+    std::u16string counts;
+    if (summary.Kind == TBatchKind::Pdf) {
+        counts = Decimal(static_cast<std::uint64_t>(summary.Converted)) + u"個の図面をPDFに書き出しました。";
+        if (notWritten > 0)
+            counts += Decimal(static_cast<std::uint64_t>(notWritten)) + u"個のファイルは書き出せませんでした。";
+    } else {
+        counts = BatchStatusText(summary.Converted, notWritten);
+    }
     return summary.Stopped > 0 ? u"中止しました。" + counts : counts;
 }
 

@@ -28,6 +28,9 @@ TBatchCheck BatchCheck(const std::u16string& sourceFolder, const std::u16string&
 // The message of a failed check; empty for Ok.
 std::u16string BatchCheckMessage(TBatchCheck check);
 
+// What a batch writes: converted drawings, or PDFs of them.
+enum class TBatchKind { Conversion, Pdf };
+
 enum class TConvertOutcome {
     Converted,     // the output was written
     Refused,       // the extension is not ".jww"
@@ -66,9 +69,12 @@ struct TConvertResult {
     std::optional<TFileFailure> Failure;
     std::int32_t Version = 0; // of a converted file: the file-format version written
     std::uint32_t Losses = 0; // of a converted file: TVersionLoss bits
+    TBatchKind Kind = TBatchKind::Conversion;
+    std::u16string Note; // of a drawing written as PDF: what its page could not show as asked
 };
 
 struct TBatchSummary {
+    TBatchKind Kind = TBatchKind::Conversion;
     TBatchCheck Check = TBatchCheck::Ok;
     int Converted = 0;    // outputs written
     int NotConverted = 0; // ".jww" files that could not be converted
@@ -83,8 +89,8 @@ struct TBatchSummary {
 // Why a file was not converted, in one line of Japanese; empty for a converted file.
 std::u16string ConvertReason(const TConvertResult& result);
 
-// What a converted file lost to its older version, in one line of Japanese; empty when
-// nothing was lost.
+// What a converted file lost to its older version, or what a drawing's PDF page could not show,
+// in one line of Japanese; empty when there is nothing to say.
 std::u16string ConvertNote(const TConvertResult& result);
 
 // The status text after a batch: how many were written, and how many could not be.

@@ -22,6 +22,8 @@ struct TColorSettings {
     // The file-format version the batch writes (OutputVersions.h); 0 keeps each drawing's own.
     // Kept with the colours because the settings dialog edits both and the batch reads both.
     std::int32_t OutputVersion = 0;
+    // "PDF出力" writes one merged PDF of the selected drawings instead of one PDF each.
+    bool PdfMerged = false;
 
     // Mode 0 and the Jw_cad default printer colours.
     void PrtColorDefaultSet();

@@ -11,6 +11,7 @@
 #include "Documents.h"
 #include "FileFailures.h"
 #include "FolderListing.h"
+#include "PdfBatch.h"
 
 namespace tintora {
 
@@ -176,6 +177,27 @@ void TMainWindowModel::SettingsCollect(TSettingsData& settings) const {
 }
 
 TBatchCheck TMainWindowModel::BatchStart(TBatchEvents& events) {
+    // The thread gets copies: the listing may change while it runs.
+    return BatchThreadStart(events, [folder = preFolder_, outputFolder = OutputFolder, colors = Colors,
+                                     names = SelectedNames()](TJwwData& JWW, TBatchEvents& reports,
+                                                              const TBatchStop* stop) {
+        TNullMessageSink messages; // the folder checks were answered on the window's thread
+        TBatchConverter converter(JWW, colors, reports, messages, &reports);
+        return converter.Run(folder, outputFolder, names, stop);
+    });
+}
+
+TBatchCheck TMainWindowModel::PdfBatchStart(TBatchEvents& events) {
+    return BatchThreadStart(events, [folder = preFolder_, outputFolder = OutputFolder, colors = Colors,
+                                     names = SelectedNames()](TJwwData& JWW, TBatchEvents& reports,
+                                                              const TBatchStop* stop) {
+        TNullMessageSink messages;
+        TPdfBatch batch(JWW, colors, reports, messages, &reports);
+        return batch.Run(folder, outputFolder, names, stop);
+    });
+}
+
+TBatchCheck TMainWindowModel::BatchThreadStart(TBatchEvents& events, TBatchBody body) {
     const TBatchCheck check = BatchCheck(preFolder_, OutputFolder);
     if (check != TBatchCheck::Ok) return check;
     BatchWait();
@@ -184,18 +206,14 @@ TBatchCheck TMainWindowModel::BatchStart(TBatchEvents& events) {
     // for the settings dialog meanwhile never meets one of the same name.
     const fs::path work = workFolder_.empty() ? fs::path() : workFolder_ / "BATCH";
     if (!work.empty()) ForceDirectories(work);
-    // The thread gets copies: the listing may change while it runs.
-    batch_->thread = std::thread([folder = preFolder_, outputFolder = OutputFolder, colors = Colors,
-                                  names = SelectedNames(), work, &events, stop = &batch_->stop] {
+    batch_->thread = std::thread([body = std::move(body), work, &events, stop = &batch_->stop] {
         TBatchSummary summary;
         {
             TJwwData JWW;
             JWW.BindImageExp = JWW.BindImageExr = true;
             JWW.BindImageFolder = work;
-            TNullMessageSink messages; // the folder checks were answered on the window's thread
-            TBatchConverter converter(JWW, colors, events, messages, &events);
             try {
-                summary = converter.Run(folder, outputFolder, names, stop);
+                summary = body(JWW, events, stop);
             } catch (const std::exception&) {
                 // The codec catches its own failures inside a file; whatever else might throw
                 // must end the batch, not the program.

@@ -25,6 +25,7 @@
 namespace tintora {
 
 struct TDocuments;
+class TJwwData;
 
 // The status text while no source folder is chosen (the first start): what to do.
 inline constexpr std::u16string_view kNoFolderChosenStatus = u"左のツリーでフォルダを選んでください";
@@ -144,6 +145,9 @@ public:
     // The folder checks run first, here: when one fails, nothing starts and its check is
     // returned (the window shows BatchCheckMessage). A batch still running is waited for first.
     TBatchCheck BatchStart(TBatchEvents& events);
+    // The PDF batch of the selected files into OutputFolder with Colors ("PDF出力"), the same way:
+    // one PDF each, or one merged PDF when Colors.PdfMerged.
+    TBatchCheck PdfBatchStart(TBatchEvents& events);
     // Asks the batch to stop after the file it is converting.
     void BatchStop();
     // Waits until the batch's thread has ended; call it when BatchDone has arrived.
@@ -153,6 +157,10 @@ public:
 private:
     struct TBatchThread;
     void SortRows(); // by sort_, equal rows keeping their order
+    // What a batch's thread does with the batch's document, its reports and the stop request.
+    using TBatchBody = std::function<TBatchSummary(TJwwData& JWW, TBatchEvents& events, const TBatchStop* stop)>;
+    // The folder checks, then body on a thread of its own, then BatchDone with its summary.
+    TBatchCheck BatchThreadStart(TBatchEvents& events, TBatchBody body);
 
     std::filesystem::path workFolder_;
     std::unique_ptr<TDocuments> docs_;

@@ -33,17 +33,18 @@ fs::path DesktopSettingsFileName(const fs::path& exeFolder) {
 
 namespace {
 
-// The 25 lines every build reads, and after them the output version: a build that stops at
-// line 25 reads a newer file, and a file without line 26 keeps each drawing's own version.
+// The 25 lines every build reads, and after them the output version and the PDF choice: a build
+// that stops at an earlier line reads a newer file, and a file without line 26 keeps each
+// drawing's own version, one without line 27 writes one PDF per drawing.
 constexpr int kLineCount = 25;
-constexpr int kLineCountWithVersion = 26;
+constexpr int kLineCountWritten = 27;
 
 // The lines of the file, without their CR LF; a lone LF also ends a line.
 std::vector<std::string> ReadLines(const fs::path& FName) {
     std::vector<std::string> lines;
     std::ifstream in(ApiPath(FName), std::ios::binary);
     std::string line;
-    while (lines.size() < kLineCountWithVersion && std::getline(in, line)) {
+    while (lines.size() < kLineCountWritten && std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
     }
@@ -90,8 +91,11 @@ bool SettingsFileIn(const fs::path& FName, TSettingsData& settings) {
         else
             ok = false;
     }
-    if (ok && number(s.Colors.OutputVersion))
+    if (ok && number(s.Colors.OutputVersion)) {
         s.Colors.OutputVersion = ClampOutputVersion(s.Colors.OutputVersion);
+        std::int32_t merged = 0;
+        if (number(merged)) s.Colors.PdfMerged = merged == 1;
+    }
     return ok;
 }
 
@@ -158,6 +162,7 @@ std::string SettingsFileText(const TSettingsData& s) {
     for (int pen = 1; pen <= 8; ++pen)
         number(s.Colors.PrtColors[static_cast<std::size_t>(pen)]);
     number(s.Colors.OutputVersion);
+    number(s.Colors.PdfMerged ? 1 : 0);
     return text;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // The settings file beside the executable: window layout, the two folders and the colour
-// settings with the output version, 26 lines of ASCII. The window applies these values and collects them again.
+// settings with the output version and the PDF choice, 27 lines of ASCII. The window applies these values and collects them again.
 
 #include <array>
 #include <cstdint>
@@ -34,7 +34,8 @@ std::filesystem::path DesktopSettingsFileName(const std::filesystem::path& exeFo
 // Sets every default except OutputFolder, which keeps its value, then reads the file if it
 // exists. A line that is missing or cannot be read leaves its value and those after it at
 // their defaults. True when all 25 lines were read; the 26th, the output version, may be
-// missing (a file of an earlier build) and then keeps each drawing's own version.
+// missing (a file of an earlier build) and then keeps each drawing's own version; so may the
+// 27th, 1 for one merged PDF, which then gives one PDF per drawing.
 bool SettingsFileIn(const std::filesystem::path& FName, TSettingsData& settings);
 
 // What makes a file no settings file: its line (1-based; 0 for the file as a whole) and why,
@@ -52,7 +53,7 @@ struct TSettingsFault {
 // missing or empty. The windows keep reading their own file leniently.
 std::optional<TSettingsFault> SettingsFileInStrict(const std::filesystem::path& FName, TSettingsData& settings);
 
-// The 25 lines and the output version, each ended by CR LF.
+// The 25 lines, the output version and the PDF choice, each ended by CR LF.
 std::string SettingsFileText(const TSettingsData& settings);
 
 // Writes through a temporary file and a rename; false when the file could not be written,

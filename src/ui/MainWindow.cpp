@@ -181,6 +181,8 @@ void TMainWindow::BuildLayout() {
     StopBatch = Named(new QPushButton(QStringLiteral("中止"), ControlStrip), "stopBatch");
     StopBatch->setGeometry(535, 2, 75, 46);
     StopBatch->setEnabled(false);
+    StartPdf = Named(new QPushButton(QStringLiteral("PDF出力 (&P)"), ControlStrip), "startPdf");
+    StartPdf->setGeometry(535, 51, 75, 25);
     for (QLabel* label : {FileKindLabel, TargetNoteLabel, TargetKindLabel})
         label->adjustSize();
     FilterWidthFit();
@@ -248,6 +250,7 @@ void TMainWindow::BuildLayout() {
     connect(StartBatch, &QPushButton::clicked, this, &TMainWindow::OnStartBatch);
     connect(Quit, &QPushButton::clicked, this, &TMainWindow::OnQuit);
     connect(StopBatch, &QPushButton::clicked, this, &TMainWindow::OnStopBatch);
+    connect(StartPdf, &QPushButton::clicked, this, &TMainWindow::OnStartPdf);
     connect(FileList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TMainWindow::ListSelectionChanged);
     connect(FileKindFilter, &QComboBox::activated, this, &TMainWindow::OnFileKindSelected);

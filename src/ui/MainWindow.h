@@ -58,6 +58,7 @@ public:
     QLabel* TargetNoteLabel = nullptr;
     QLabel* TargetKindLabel = nullptr;
     QPushButton* StartBatch = nullptr;
+    QPushButton* StartPdf = nullptr; // "PDF出力": the selected drawings as PDF, the same way as "変換"
     QPushButton* Quit = nullptr;
     QPushButton* StopBatch = nullptr;
     QTableView* FileList = nullptr;
@@ -91,6 +92,7 @@ public:
     void OnOutputFolderChosen();
     void OnOpenSettings();
     void OnStartBatch();
+    void OnStartPdf();
     void OnStopBatch();
     void OnQuit();
 
@@ -135,6 +137,8 @@ private:
     void ListShow();
     void ListSelectionChanged();
     void BatchControls(bool running);
+    // Starts a batch of the model's (the conversion or the PDF batch) with its progress and its end.
+    void BatchBegin(TBatchCheck (TMainWindowModel::*start)(TBatchEvents&));
     void BatchFileStart(std::size_t index, std::size_t count);
     void BatchFileDone();
     void BatchDone(const TBatchSummary& summary);

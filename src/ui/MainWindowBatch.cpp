@@ -12,9 +12,17 @@
 namespace tintora {
 
 void TMainWindow::OnStartBatch() {
+    BatchBegin(&TMainWindowModel::BatchStart);
+}
+
+void TMainWindow::OnStartPdf() {
+    BatchBegin(&TMainWindowModel::PdfBatchStart);
+}
+
+void TMainWindow::BatchBegin(TBatchCheck (TMainWindowModel::*start)(TBatchEvents&)) {
     if (!Model.HasDocuments() || Model.BatchRunning()) return;
     if (!relay_) relay_ = std::make_unique<TBatchRelay>(*this);
-    const TBatchCheck check = Model.BatchStart(*relay_);
+    const TBatchCheck check = (Model.*start)(*relay_);
     if (check != TBatchCheck::Ok) {
         prompts_.MessageShow(this, QString::fromStdU16String(BatchCheckMessage(check)), QMessageBox::NoIcon);
         ChooseOutputFolder->setFocus();
@@ -32,6 +40,7 @@ void TMainWindow::BatchControls(bool running) {
     // The list, the tree and the filter stay usable; what would change the running batch's
     // colours, work folder or output is not.
     StartBatch->setEnabled(!running);
+    StartPdf->setEnabled(!running);
     ChooseOutputFolder->setEnabled(!running);
     OpenSettings->setEnabled(!running);
     StopBatch->setEnabled(running);

@@ -1,5 +1,6 @@
 #include "SettingsDialog.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QEvent>
@@ -120,6 +121,8 @@ TSettingsDialog::TSettingsDialog(TMainWindowModel& model, TUiPrompts* prompts, Q
     OutputVersion->setGeometry(336, 236, 169, 25);
     for (const TOutputVersionChoice& choice : OutputVersionChoices())
         OutputVersion->addItem(QString::fromStdU16String(choice.Caption));
+    MergePdf = Named(new QCheckBox(QStringLiteral("PDFを1つのファイルにまとめる"), this), QStringLiteral("mergePdf"));
+    MergePdf->setGeometry(336, 268, 190, 21);
     DrawingSettingMode =
         Named(new QRadioButton(QStringLiteral("図面の「□カラー印刷」状態により上記を切替変更"), this),
               QStringLiteral("drawingSettingMode"));
@@ -200,6 +203,7 @@ void TSettingsDialog::OnShow() {
     for (int k = 1; k <= 8; ++k)
         RowSet(k, model_.Colors.PrtColors[static_cast<std::size_t>(k)]);
     OutputVersion->setCurrentIndex(OutputVersionIndex(model_.Colors.OutputVersion));
+    MergePdf->setChecked(model_.Colors.PdfMerged);
     OkButton->setFocus();
 }
 
@@ -238,6 +242,7 @@ void TSettingsDialog::OnOk() {
     }
     model_.Colors = DialogColors(ChosenColoursMode->isChecked() ? 1 : DrawingSettingMode->isChecked() ? 2 : 0, edits);
     model_.Colors.OutputVersion = OutputVersionAt(OutputVersion->currentIndex());
+    model_.Colors.PdfMerged = MergePdf->isChecked();
     accept();
 }
 

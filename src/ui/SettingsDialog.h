@@ -12,6 +12,7 @@
 
 #include "ColourSettings.h"
 
+class QCheckBox;
 class QColorDialog;
 class QFileDialog;
 class QComboBox;
@@ -41,6 +42,7 @@ public:
     QPushButton* ColoursFromDrawing = nullptr;
     QLabel* OutputVersionLabel = nullptr;             // "出力バージョン"
     QComboBox* OutputVersion = nullptr; // the output version, in the order of OutputVersionChoices
+    QCheckBox* MergePdf = nullptr;      // "PDF出力" writes one merged PDF instead of one per drawing
     QWidget* ButtonBar = nullptr;
     QPushButton* OkButton = nullptr;
     QPushButton* CancelButton = nullptr;

@@ -44,6 +44,7 @@ enum TMainWindowControl : int {
     kQuit,
     kStopBatch,
     kFileList,
+    kStartPdf,
 };
 
 class TMainWindow : private TStatusSink {
@@ -76,6 +77,7 @@ public:
     HWND StartBatch = nullptr;
     HWND Quit = nullptr;
     HWND StopBatch = nullptr;
+    HWND StartPdf = nullptr; // "PDF出力": the selected drawings as PDF, the same way as "変換"
     HWND FileList = nullptr;
     std::unique_ptr<TFolderTree> FolderTree; // TreePanel
     std::unique_ptr<TSettingsDialog> SettingsDialog;
@@ -105,6 +107,7 @@ public:
     void OnOutputFolderChosen(const std::u16string& folder);
     void OnOpenSettings();
     void OnStartBatch();
+    void OnStartPdf();
     void OnStopBatch();
     void OnQuit();
 
@@ -152,6 +155,8 @@ private:
     void ListItemText(NMLVDISPINFOW* info);
     void SplitterDrag(int x);
     void BatchControls(bool running);
+    // Starts a batch of the model's (the conversion or the PDF batch) with its progress and its end.
+    void BatchBegin(TBatchCheck (TMainWindowModel::*start)(TBatchEvents&));
     void BatchFileStart(std::size_t index, std::size_t count);
     void BatchFileDone();
     void BatchDone(const TBatchSummary& summary);

@@ -19,9 +19,17 @@ void TMainWindow::BatchReports() {
 }
 
 void TMainWindow::OnStartBatch() {
+    BatchBegin(&TMainWindowModel::BatchStart);
+}
+
+void TMainWindow::OnStartPdf() {
+    BatchBegin(&TMainWindowModel::PdfBatchStart);
+}
+
+void TMainWindow::BatchBegin(TBatchCheck (TMainWindowModel::*start)(TBatchEvents&)) {
     if (!Model.HasDocuments() || Model.BatchRunning()) return;
     if (!relay_) relay_ = std::make_unique<TBatchRelay>(*this);
-    const TBatchCheck check = Model.BatchStart(*relay_);
+    const TBatchCheck check = (Model.*start)(*relay_);
     if (check != TBatchCheck::Ok) {
         prompts_.MessageShow(Handle, BatchCheckMessage(check), 0);
         SetFocus(ChooseOutputFolder);
@@ -39,6 +47,7 @@ void TMainWindow::BatchControls(bool running) {
     // The list, the tree and the filter stay usable; what would change the running batch's
     // colours, work folder or output is not.
     EnableWindow(StartBatch, !running);
+    EnableWindow(StartPdf, !running);
     EnableWindow(ChooseOutputFolder, !running);
     EnableWindow(OpenSettings, !running);
     EnableWindow(StopBatch, running);

@@ -117,6 +117,8 @@ void TSettingsDialog::ControlsCreate() {
                                     200, kSettingsOutputVersion);
     for (const TOutputVersionChoice& choice : OutputVersionChoices())
         SendMessageW(OutputVersion, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(W(choice.Caption)));
+    MergePdf = ControlCreate(h, WC_BUTTONW, u"PDFを1つのファイルにまとめる", BS_AUTOCHECKBOX | WS_TABSTOP, 336, 268, 190,
+                             21, kSettingsMergePdf);
 
     // The bottom strip's buttons sit on the dialog itself, so their clicks come here; the strip
     // is made last, below them, and never paints over them.
@@ -181,6 +183,7 @@ void TSettingsDialog::OnShow() {
     for (int k = 1; k <= 8; ++k)
         RowSet(k, colors.PrtColors[static_cast<std::size_t>(k)]);
     SendMessageW(OutputVersion, CB_SETCURSEL, static_cast<WPARAM>(OutputVersionIndex(colors.OutputVersion)), 0);
+    CheckDlgButton(Handle, kSettingsMergePdf, colors.PdfMerged ? BST_CHECKED : BST_UNCHECKED);
     SetFocus(OkButton);
 }
 
@@ -224,6 +227,7 @@ void TSettingsDialog::OnOk() {
     model_.Colors = DialogColors(mode, edits);
     model_.Colors.OutputVersion =
         OutputVersionAt(static_cast<int>(SendMessageW(OutputVersion, CB_GETCURSEL, 0, 0)));
+    model_.Colors.PdfMerged = IsDlgButtonChecked(Handle, kSettingsMergePdf) == BST_CHECKED;
     Close(true);
 }
 

@@ -35,6 +35,7 @@ enum TSettingsDialogControl : int {
     kSettingsOutputVersionLabel,
     kSettingsOutputVersion,
     kSettingsButtonBar,
+    kSettingsMergePdf,
     kSettingsPenButton1 = 321,   // 321 … 328, the buttons "線色１" … "線色８"
     kSettingsSwatch1 = 331,      // 331 … 338, the swatches
     kSettingsColourEdit1 = 341,  // 341 … 364, red, green and blue of each row
@@ -76,6 +77,7 @@ public:
     HWND ColoursFromDrawing = nullptr;
     HWND OutputVersionLabel = nullptr;           // "出力バージョン"
     HWND OutputVersion = nullptr;  // the output version, in the order of OutputVersionChoices
+    HWND MergePdf = nullptr;       // "PDF出力" writes one merged PDF instead of one per drawing
     HWND DrawingSettingMode = nullptr;
     HWND ButtonBar = nullptr;
     HWND OkButton = nullptr;

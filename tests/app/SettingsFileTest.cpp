@@ -74,12 +74,14 @@ TEST(SettingsFile, WrittenAndReadBackKeepsEveryValue) {
     const fs::path file = dir.path() / "tintora.dat";
     TSettingsData written = Unusual();
     written.Colors.OutputVersion = 600;
+    written.Colors.PdfMerged = true;
     ASSERT_TRUE(SettingsFileOut(file, written));
 
     const auto bytes = ReadAll(file);
     const auto lines = Lines(std::string(bytes.begin(), bytes.end()));
-    ASSERT_EQ(lines.size(), 26u);
+    ASSERT_EQ(lines.size(), 27u);
     EXPECT_EQ(lines[25], "600");
+    EXPECT_EQ(lines[26], "1");
     EXPECT_EQ(lines[0], "-1280");
     EXPECT_EQ(lines[5], HexUtf8Encode(written.preFolder));
     EXPECT_EQ(lines[16], "2");
@@ -194,8 +196,9 @@ TEST(SettingsFile, TheOutputVersionLineIsOptionalAndLast) {
     const fs::path file = dir.path() / "tintora.dat";
     TSettingsData withVersion = Unusual();
     withVersion.Colors.OutputVersion = 351;
-    const auto lines = Lines(SettingsFileText(withVersion));
-    ASSERT_EQ(lines.size(), 26u);
+    auto lines = Lines(SettingsFileText(withVersion));
+    ASSERT_EQ(lines.size(), 27u);
+    lines.pop_back(); // the PDF choice, a line of its own below
     EXPECT_EQ(lines.back(), "351");
     const std::vector<std::string> first25(lines.begin(), lines.begin() + 25);
     EXPECT_EQ(Joined(first25), SettingsFileText(Unusual()).substr(0, Joined(first25).size()))
@@ -297,5 +300,53 @@ TEST(SettingsFile, TheStrictReadingRefusesWhatIsNoSettingsFileAndNamesTheLine) {
         ASSERT_TRUE(fault);
         EXPECT_EQ(fault->Line, 0);
         EXPECT_EQ(fault->Reason, reason);
+    }
+}
+
+// Whether "PDF出力" merges is a 27th line, 1 for one merged PDF: a file without it (an earlier
+// build's) writes one PDF per drawing, and the 26 lines before it are unchanged by it.
+TEST(SettingsFile, ThePdfChoiceIsAnOptional27thLine) {
+    TempDir dir;
+    const fs::path file = dir.path() / "tintora.dat";
+    TSettingsData merged = Unusual();
+    merged.Colors.OutputVersion = 600;
+    merged.Colors.PdfMerged = true;
+    TSettingsData each = merged;
+    each.Colors.PdfMerged = false;
+    const auto lines = Lines(SettingsFileText(merged));
+    ASSERT_EQ(lines.size(), 27u);
+    EXPECT_EQ(lines.back(), "1");
+    EXPECT_EQ(Lines(SettingsFileText(each)).back(), "0");
+    const std::vector<std::string> first26(lines.begin(), lines.begin() + 26);
+    EXPECT_EQ(Joined(first26), SettingsFileText(each).substr(0, Joined(first26).size()));
+
+    TSettingsData s;
+    WriteText(file, Joined(lines));
+    EXPECT_TRUE(SettingsFileIn(file, s));
+    EXPECT_TRUE(s.Colors.PdfMerged);
+    ExpectSame(s, merged);
+
+    const struct {
+        std::vector<std::string> file;
+        bool merged;
+    } cases[] = {
+        {first26, false},                                              // an earlier build's file
+        {std::vector<std::string>(lines.begin(), lines.begin() + 25), false}, // nor the version
+    };
+    for (const auto& c : cases) {
+        s.Colors.PdfMerged = !c.merged;
+        WriteText(file, Joined(c.file));
+        EXPECT_TRUE(SettingsFileIn(file, s));
+        EXPECT_EQ(s.Colors.PdfMerged, c.merged) << c.file.size();
+    }
+    // Anything but 1 is one PDF per drawing; a later line is ignored.
+    for (const char* text : {"0", "2", "-1", "abc", ""}) {
+        auto damaged = lines;
+        damaged.back() = text;
+        damaged.push_back("a later line");
+        WriteText(file, Joined(damaged));
+        EXPECT_TRUE(SettingsFileIn(file, s));
+        EXPECT_FALSE(s.Colors.PdfMerged) << text;
+        EXPECT_EQ(s.Colors.OutputVersion, 600) << text;
     }
 }

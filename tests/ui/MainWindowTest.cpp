@@ -598,6 +598,55 @@ private slots:
         QVERIFY(fs::is_empty(form.Model.WorkFolder()));
     }
 
+    // "PDF出力" writes the selected drawings as PDF through the same batch, one each or merged.
+    void pdfWritesSelectedDrawings() {
+        TINTORA_REQUIRE_SAMPLES();
+        TWindowFixture f;
+        const fs::path source = f.home.path() / "plans", output = f.home.path() / "out";
+        CopySamples(source, {"Test2.jww", "Test3.jww", "3blocks.jww"});
+        WriteBytes(source / "notes.txt", 4);
+        fs::create_directories(output);
+        TSettingsData settings;
+        settings.preFolder = TextFromPath(source);
+        settings.OutputFolder = TextFromPath(output);
+        f.WriteSettings(settings);
+        TMainWindow& form = f.Start();
+        QCOMPARE(form.StartPdf->objectName(), QStringLiteral("startPdf"));
+        QCOMPARE(form.StartPdf->text(), QStringLiteral("PDF出力 (&P)"));
+        QVERIFY(form.StartPdf->isVisible() && form.StartPdf->isEnabled());
+        SelectNames(form, {"Test2.jww", "Test3.jww", "notes.txt"});
+        TResultSeen result;
+        AnswerResult(f.prompts, result);
+
+        QTest::mouseClick(form.StartPdf, Qt::LeftButton);
+        QVERIFY(!form.StartPdf->isEnabled());
+        QVERIFY(!form.StartBatch->isEnabled());
+        WaitForBatch(form);
+        QVERIFY(form.StartPdf->isEnabled());
+        QCOMPARE(f.prompts.dialogs, std::vector<QString>{QStringLiteral("BatchResult")});
+        QVERIFY(result.rows.contains(QStringLiteral("notes.txt|この拡張子（.txt）のPDF出力には対応していません")));
+        QCOMPARE(form.StatusBarText(),
+                 QStringLiteral("2個の図面をPDFに書き出しました。1個のファイルは書き出せませんでした。"));
+        for (const char* name : {"Test2.pdf", "Test3.pdf"}) {
+            std::ifstream pdf(output / name, std::ios::binary);
+            std::string head(5, '\0');
+            pdf.read(head.data(), 5);
+            QCOMPARE(head, std::string("%PDF-"));
+        }
+        QVERIFY(!fs::exists(output / "3blocks.pdf"));
+        QVERIFY(!fs::exists(output / "Test2.jww"));
+        QVERIFY(fs::is_empty(form.Model.WorkFolder()));
+
+        // Merged, as the settings dialog keeps it: one file after the source folder.
+        form.Model.Colors.PdfMerged = true;
+        SelectNames(form, {"Test2.jww", "Test3.jww"});
+        QTest::mouseClick(form.StartPdf, Qt::LeftButton);
+        WaitForBatch(form);
+        QVERIFY(fs::is_regular_file(output / "plans.pdf"));
+        QVERIFY(fs::file_size(output / "plans.pdf") > fs::file_size(output / "Test3.pdf"));
+        QCOMPARE(form.StatusBarText(), QStringLiteral("2個の図面をPDFに書き出しました。"));
+    }
+
     // Copies of one drawing under numbered names, selected in the window.
     static void ManyDrawings(const fs::path& folder, int count) {
         CopySamples(folder, {"Test1.jww"});

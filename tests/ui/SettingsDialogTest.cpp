@@ -1,3 +1,4 @@
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
@@ -193,6 +194,25 @@ private slots:
         combo->setCurrentIndex(0);
         form.OkButton->click();
         QCOMPARE(model.Colors.OutputVersion, kOutputVersionOwn);
+    }
+
+    void mergePdfShownStoredAndCancelled() {
+        TMainWindowModel model;
+        TSettingsDialog form(model);
+        auto* merge = form.findChild<QCheckBox*>(QStringLiteral("mergePdf"));
+        QVERIFY(merge);
+        QCOMPARE(merge->text(), QStringLiteral("PDFを1つのファイルにまとめる"));
+        form.show();
+        QVERIFY(!merge->isChecked());
+        QVERIFY(form.rect().contains(merge->geometry()));
+        merge->click();
+        form.OkButton->click();
+        QVERIFY(model.Colors.PdfMerged);
+        form.show();
+        QVERIFY(merge->isChecked());
+        merge->click();
+        form.CancelButton->click();
+        QVERIFY(model.Colors.PdfMerged);
     }
 
     void defaultsThenCancelStoresNothing() {

@@ -1,0 +1,194 @@
+#include "PdfBatch.h"
+
+#include <exception>
+
+#include "BatchConversion.h"
+#include "BatchRun.h"
+#include "DisplayList.h"
+#include "FileHelpers.h"
+#include "PdfWriter.h"
+#include "TextCodec.h"
+
+namespace tintora {
+
+namespace fs = std::filesystem;
+
+fs::path PdfOutputPath(const std::u16string& outputFolder, const std::u16string& fileName) {
+    return PathFromText(outputFolder) / PathFromText(ChangeFileExt(fileName, u".pdf"));
+}
+
+fs::path MergedPdfPath(const std::u16string& preFolder, const std::u16string& outputFolder) {
+    fs::path folder = PathFromText(preFolder).lexically_normal();
+    // "C:\DATA\" names the folder DATA as "C:\DATA" does.
+    if (folder.filename().empty()) folder = folder.parent_path();
+    std::u16string name = TextFromPath(folder.filename());
+    if (name.empty() || name == u"." || name == u"..") name = u"図面";
+    return PathFromText(outputFolder) / PathFromText(name + u".pdf");
+}
+
+namespace {
+
+TConvertResult ResultOf(const std::u16string& preFolder, const fs::path& output, const std::u16string& fileName) {
+    TConvertResult result;
+    result.Kind = TBatchKind::Pdf;
+    result.FileName = fileName;
+    result.Source = PathFromText(preFolder) / PathFromText(fileName);
+    result.Output = output;
+    return result;
+}
+
+std::u16string Decimal(std::size_t value) {
+    return Utf8ToUtf16(std::to_string(value));
+}
+
+} // namespace
+
+std::u16string PdfNoteReason(const TPdfNotes& notes) {
+    std::vector<std::u16string> parts;
+    if (notes.NoFont) parts.push_back(u"日本語フォントがないため文字を出力していません");
+    if (notes.MissingCharacters > 0)
+        parts.push_back(Decimal(notes.MissingCharacters) + u"文字はどのフォントにもないため□で出力しました");
+    if (!notes.UndecodedImages.empty()) {
+        std::u16string images = u"画像を読めないため枠で出力しました（";
+        for (const auto& name : notes.UndecodedImages)
+            images += (&name == &notes.UndecodedImages.front() ? u"" : u"、") + name;
+        parts.push_back(images + u"）");
+    }
+    if (notes.BlocksTruncated) parts.push_back(u"ブロックの入れ子が深すぎるため一部を省きました");
+    if (!notes.FontSubstitutes.empty()) {
+        std::u16string fonts = u"フォントを置き換えました（";
+        for (const auto& font : notes.FontSubstitutes)
+            fonts += (&font == &notes.FontSubstitutes.front() ? u"" : u"、") + font;
+        parts.push_back(fonts + u"）");
+    }
+    std::u16string text;
+    for (const auto& part : parts)
+        text += (text.empty() ? u"" : u"。") + part;
+    return text;
+}
+
+namespace {
+
+void WriteFailed(TConvertResult& result, const std::string& why) {
+    result.Outcome = TConvertOutcome::WriteFailed;
+    result.Error = {why, 0};
+    result.Note.clear();
+}
+
+} // namespace
+
+TPdfBatch::TPdfBatch(TJwwData& JWW_, const TColorSettings& colors, TStatusSink& status, TMessageSink& messages,
+                     TProgressSink* progress)
+    : JWW(JWW_), colors_(colors), status_(status), messages_(messages), progress_(progress) {}
+
+TBatchSummary TPdfBatch::Run(const std::u16string& preFolder, const std::u16string& outputFolder,
+                             const std::vector<std::u16string>& fileNames, const TBatchStop* stop) {
+    TBatchRun run(TBatchKind::Pdf, status_, messages_, progress_, stop);
+    if (!run.Check(preFolder, outputFolder)) return run.Summary();
+    if (colors_.PdfMerged)
+        RunMerged(run, preFolder, outputFolder, fileNames);
+    else
+        RunEach(run, preFolder, outputFolder, fileNames);
+    return run.Finish();
+}
+
+TConvertOutcome TPdfBatch::SheetRead(TConvertResult& result) {
+    if (LowerCaseText(ExtractFileExt(result.FileName)) != u".jww") return TConvertOutcome::Refused;
+    if (!FileExists(result.Source)) return TConvertOutcome::SourceMissing;
+    if (!JWW.FileCheck(result.Source)) return TConvertOutcome::NotDrawing;
+    if (!JWW.FileIn(result.Source)) {
+        result.Error = {JWW.LastError().Text, JWW.LastError().Offset};
+        return TConvertOutcome::ReadFailed;
+    }
+    // The sheet as the conversion would leave the drawing: the same colour rule, in memory only.
+    PrtColorApply(JWW, colors_);
+    return TConvertOutcome::Converted;
+}
+
+void TPdfBatch::RunEach(TBatchRun& run, const std::u16string& preFolder, const std::u16string& outputFolder,
+                        const std::vector<std::u16string>& fileNames) {
+    const std::size_t count = fileNames.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        TConvertResult result = ResultOf(preFolder, PdfOutputPath(outputFolder, fileNames[i]), fileNames[i]);
+        if (run.Next(i, count, fileNames[i])) {
+            run.ReportStopped(std::move(result));
+            continue;
+        }
+        status_.StatusText(u"ファイル「" + TextFromPath(result.Source) + u"」→「" + TextFromPath(result.Output) +
+                           u"」PDF出力中です。");
+        try {
+            result.Outcome = SheetRead(result);
+            if (result.Outcome == TConvertOutcome::Converted) {
+                // Written before the drawing is freed: its images are read from its work files.
+                TPdfNotes notes;
+                const std::error_code ec = WriteDrawingPdf(result.Output, MakeDisplayList(JWW), notes,
+                                                           TextFromPath(result.Output.stem()));
+                if (ec)
+                    WriteFailed(result, "File I/O Error: " + FileErrorText(ec));
+                else
+                    result.Note = PdfNoteReason(notes);
+            }
+        } catch (const std::exception& e) {
+            WriteFailed(result, e.what());
+        }
+        JwwDataFree(JWW);
+        status_.StatusText(u"");
+        run.Report(result);
+    }
+}
+
+void TPdfBatch::RunMerged(TBatchRun& run, const std::u16string& preFolder, const std::u16string& outputFolder,
+                          const std::vector<std::u16string>& fileNames) {
+    const fs::path target = MergedPdfPath(preFolder, outputFolder);
+    // A page counts as written only once the whole document has its name, so the results wait.
+    std::vector<TConvertResult> results;
+    std::size_t pages = 0;
+    const std::size_t count = fileNames.size();
+    const std::error_code ec = WritePdfFile(target, [&](TPdfDocument& doc) {
+        doc.SetTitle(TextFromPath(target.stem()));
+        for (std::size_t i = 0; i < count; ++i) {
+            TConvertResult& result = results.emplace_back(ResultOf(preFolder, target, fileNames[i]));
+            if (run.Next(i, count, fileNames[i])) {
+                result.Outcome = TConvertOutcome::Stopped;
+                continue;
+            }
+            status_.StatusText(u"ファイル「" + TextFromPath(result.Source) + u"」→「" + TextFromPath(target) +
+                               u"」PDF出力中です。");
+            try {
+                result.Outcome = SheetRead(result);
+                if (result.Outcome == TConvertOutcome::Converted) {
+                    result.Note = PdfNoteReason(doc.AddPage(MakeDisplayList(JWW), TextFromPath(result.Source.stem())));
+                    ++pages;
+                }
+            } catch (const std::exception& e) {
+                WriteFailed(result, e.what());
+            }
+            JwwDataFree(JWW);
+            status_.StatusText(u"");
+        }
+        // A document without a page is no document: nothing is written.
+        return pages > 0;
+    });
+    if (results.empty() && ec) {
+        // The document could not even be begun in the output folder: no drawing was read, and
+        // each is listed with what can be told without reading it.
+        for (std::size_t i = 0; i < count; ++i) {
+            TConvertResult& result = results.emplace_back(ResultOf(preFolder, target, fileNames[i]));
+            if (run.Next(i, count, fileNames[i]))
+                result.Outcome = TConvertOutcome::Stopped;
+            else if (LowerCaseText(ExtractFileExt(result.FileName)) != u".jww")
+                result.Outcome = TConvertOutcome::Refused;
+            else if (!FileExists(result.Source))
+                result.Outcome = TConvertOutcome::SourceMissing;
+            else
+                WriteFailed(result, "File I/O Error: " + FileErrorText(ec));
+        }
+    }
+    for (TConvertResult& result : results) {
+        if (ec && result.Outcome == TConvertOutcome::Converted)
+            WriteFailed(result, "File I/O Error: " + FileErrorText(ec));
+        run.Report(result);
+    }
+}
+
+} // namespace tintora
