@@ -165,15 +165,11 @@ private:
     std::filesystem::path workFolder_;
     std::unique_ptr<TDocuments> docs_;
     std::unique_ptr<TBatchThread> batch_;
-    // Rows and selection in the order of sort_, equal rows keeping their order.
-    void SortRows();
 
     std::u16string preFolder_;
     std::vector<TFileRow> rows_;
     std::vector<char> selected_;
     TSortState sort_;
-    // Orders the rows (with their selection) by sort_, equal rows keeping their order.
-    void SortRows();
 };
 
 } // namespace tintora

@@ -129,7 +129,9 @@ std::optional<std::u16string> LineFault(int n, const std::string& line) {
 std::optional<TSettingsFault> SettingsFileInStrict(const fs::path& FName, TSettingsData& settings) {
     if (const auto failure = FileOpenFailure(FName)) return TSettingsFault{0, FileFailureText(*failure)};
     std::vector<std::string> lines = ReadLines(FName);
-    if (lines.size() == kLineCountWithVersion && lines.back().empty()) lines.pop_back();
+    // The output version and the PDF choice may be left empty: each then keeps its default.
+    while (lines.size() > kLineCount && lines.back().empty())
+        lines.pop_back();
     for (int n = 1; n <= static_cast<int>(lines.size()); ++n)
         if (const auto fault = LineFault(n, lines[static_cast<std::size_t>(n - 1)]))
             return TSettingsFault{n, u"設定ファイルではありません（" + *fault + u"）"};
