@@ -129,11 +129,10 @@ std::optional<std::u16string> LineFault(int n, const std::string& line) {
 std::optional<TSettingsFault> SettingsFileInStrict(const fs::path& FName, TSettingsData& settings) {
     if (const auto failure = FileOpenFailure(FName)) return TSettingsFault{0, FileFailureText(*failure)};
     std::vector<std::string> lines = ReadLines(FName);
-    // The output version and the PDF choice may be left empty: each then keeps its default.
-    while (lines.size() > kLineCount && lines.back().empty())
-        lines.pop_back();
     for (int n = 1; n <= static_cast<int>(lines.size()); ++n)
-        if (const auto fault = LineFault(n, lines[static_cast<std::size_t>(n - 1)]))
+        // The output version and the PDF choice may be left empty: each then keeps its default.
+        if (n > kLineCount && lines[static_cast<std::size_t>(n - 1)].empty()) continue;
+        else if (const auto fault = LineFault(n, lines[static_cast<std::size_t>(n - 1)]))
             return TSettingsFault{n, u"設定ファイルではありません（" + *fault + u"）"};
     if (lines.size() < kLineCount) {
         const int missing = static_cast<int>(lines.size()) + 1;
