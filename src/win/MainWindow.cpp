@@ -221,7 +221,6 @@ void TMainWindow::Layout() {
 int TMainWindow::PreviewPlace(const RECT& room) {
     // The list keeps the width of its strip of buttons and three fifths of the room; the preview
     // takes the rest, and folds away in a window too narrow for it.
-    constexpr int kPreviewMinWidth = 160;
     const int width = std::max(0, static_cast<int>(room.right - room.left));
     const int list = std::max(kControlStripWidth, width * 3 / 5);
     const int preview = width - list - kSplitterWidth;
