@@ -12,6 +12,8 @@
 #include <io.h>
 #include <windows.h>
 #include <shellapi.h>
+#else
+#include <unistd.h>
 #endif
 
 void ReportFileFailure(const std::string& file, const std::u16string& reason) {
@@ -121,6 +123,14 @@ void Redirect(std::ostream& stream, DWORD which, FILE* file) {
 
 } // namespace
 #endif
+
+bool StandardErrorIsTerminal() {
+#ifdef _WIN32
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(fileno(stderr)) != 0;
+#endif
+}
 
 void UseUtf8Output() {
 #ifdef _WIN32

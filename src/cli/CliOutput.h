@@ -33,5 +33,7 @@ const CLI::Validator& ExistingFolderArgument();
 // Standard output and error as UTF-8 bytes to a pipe or a file; on a Windows console, as
 // characters the console shows (Japanese included).
 void UseUtf8Output();
+// Whether standard error is a terminal, where progress lines are shown.
+bool StandardErrorIsTerminal();
 // The command line as UTF-8, without the program's name (Windows: read as UTF-16 from the system).
 std::vector<std::string> Utf8Arguments(int argc, char** argv);

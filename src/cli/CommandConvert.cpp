@@ -5,14 +5,6 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <io.h>
-#define isatty _isatty
-#define fileno _fileno
-#else
-#include <unistd.h>
-#endif
-
 #include "CliColours.h"
 #include "CliOutput.h"
 #include "Commands.h"
@@ -102,7 +94,7 @@ ExitCode Convert(const ConvertOptions& o) {
         std::cerr << "tintora-cli: " << kNoWorkFolder << "\n";
         return ExitCode::FileFailed;
     }
-    const bool progress = isatty(fileno(stderr)) != 0;
+    const bool progress = StandardErrorIsTerminal();
     ExitCode exitStatus = ExitCode::Ok;
     auto showNext = [&](std::size_t next) {
         if (progress && next < items.size())

@@ -10,14 +10,6 @@
 #include <thread>
 #include <vector>
 
-#ifdef _WIN32
-#include <io.h>
-#define isatty _isatty
-#define fileno _fileno
-#else
-#include <unistd.h>
-#endif
-
 #include "CliColours.h"
 #include "CliOutput.h"
 #include "Commands.h"
@@ -77,7 +69,7 @@ std::string NoteSuffix(const TPdfNotes& notes) {
 
 class TProgress {
 public:
-    TProgress(const std::vector<std::string>& files) : files_(files), shown_(isatty(fileno(stderr)) != 0) {}
+    TProgress(const std::vector<std::string>& files) : files_(files), shown_(StandardErrorIsTerminal()) {}
     void Next(std::size_t next) {
         if (shown_ && next < files_.size())
             std::cerr << "\r\033[K[" << next + 1 << "/" << files_.size() << "] " << files_[next] << std::flush;

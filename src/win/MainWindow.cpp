@@ -263,7 +263,6 @@ void TMainWindow::OnShow() {
     Model.SortReset();
     TextSet(SourceFolderLabel, kSourceFolderCaption + Model.preFolder());
     FileListMake(Model.preFolder());
-    if (Model.preFolder().empty()) SetStatus(std::u16string(kNoFolderChosenStatus));
     TimerStart();
 }
 
