@@ -24,6 +24,9 @@ struct TColorSettings {
     std::int32_t OutputVersion = 0;
     // "PDF出力" writes one merged PDF of the selected drawings instead of one PDF each.
     bool PdfMerged = false;
+    // "印刷" prints each drawing in its own printer colours ("変換前の色で印刷") instead of those
+    // of the conversion.
+    bool PrintOwnColours = false;
 
     // Mode 0 and the Jw_cad default printer colours.
     void PrtColorDefaultSet();
