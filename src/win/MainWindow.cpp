@@ -214,6 +214,7 @@ void TMainWindow::Layout() {
     }
     const int listWidth = PreviewPlace(RECT{x, top, width, top + middle});
     MoveWindow(FileList, x, top + kControlStripHeight, listWidth, std::max(0, middle - kControlStripHeight), TRUE);
+    if (shown_) MemoColumnFill();
     // The splitter and the strip are the window's own background: repaint them with the move.
     InvalidateRect(Handle, nullptr, TRUE);
 }
@@ -306,24 +307,39 @@ void TMainWindow::SettingsFileIn(const fs::path& FName) {
     columnsToFit_ = !stored;
 }
 
+int TMainWindow::ColumnTextWidth(std::u16string_view text) const {
+    return static_cast<int>(TextExtent(FileList, text).cx) + 16;
+}
+
 void TMainWindow::ColumnWidthsFit() {
-    const auto fit = [&](std::u16string_view text) { return static_cast<int>(TextExtent(FileList, text).cx) + 16; };
-    std::array<int, 6> widths = {fit(u"Jw_cad図面ファイル.jww"), fit(u".jww"), 0, fit(u"2026/12/15 12:34:56"),
-                                 fit(u"99,999,999"), fit(u"Ver.")};
-    for (int i = 0; i < 6; ++i)
-        widths[static_cast<std::size_t>(i)] =
-            std::clamp(std::max(widths[static_cast<std::size_t>(i)], fit(kFileColumnCaptions[static_cast<std::size_t>(i)])),
-                       kColumnMinWidth, kColumnMaxWidth);
-    // The list's width as Layout gives it, whatever the list has been told yet.
+    const auto fit = [&](std::u16string_view text) { return ColumnTextWidth(text); };
+    const std::array<int, 6> widths = {fit(u"Jw_cad図面ファイル.jww"), fit(u".jww"), 0, fit(u"2026/12/15 12:34:56"),
+                                       fit(u"99,999,999"), fit(u"Ver.")};
+    for (int i = 0; i < 6; ++i) {
+        if (i == kMemoColumn) continue;
+        const auto column = static_cast<std::size_t>(i);
+        ListView_SetColumnWidth(FileList, i,
+                                std::clamp(std::max(widths[column], fit(kFileColumnCaptions[column])), kColumnMinWidth,
+                                           kColumnMaxWidth));
+    }
+    // The list's width as Layout gives it, whatever the list has been told yet; the memo takes the rest.
     Layout();
+    MemoColumnFill();
+}
+
+void TMainWindow::MemoColumnFill() {
     RECT list{};
     GetClientRect(FileList, &list);
+    if (list.right <= 0) return;
     int others = 0;
-    for (int w : widths) others += w;
-    const int room = list.right - GetSystemMetrics(SM_CXVSCROLL) - others;
-    widths[2] = std::clamp(room, std::max(kColumnMinWidth, fit(kFileColumnCaptions[2])), kColumnMaxWidth);
     for (int i = 0; i < 6; ++i)
-        ListView_SetColumnWidth(FileList, i, widths[static_cast<std::size_t>(i)]);
+        if (i != kMemoColumn) others += ListView_GetColumnWidth(FileList, i);
+    // Without a scroll bar yet, its room is kept, so that more rows never push the columns sideways.
+    const bool scrollBar = (GetWindowLongPtrW(FileList, GWL_STYLE) & WS_VSCROLL) != 0;
+    const int room = list.right - (scrollBar ? 0 : GetSystemMetrics(SM_CXVSCROLL)) - others;
+    const int least = std::max(kColumnMinWidth, ColumnTextWidth(kFileColumnCaptions[kMemoColumn]));
+    const int memo = std::clamp(room, least, kColumnMaxWidth);
+    if (ListView_GetColumnWidth(FileList, kMemoColumn) != memo) ListView_SetColumnWidth(FileList, kMemoColumn, memo);
 }
 
 void TMainWindow::SettingsFileOut(const fs::path& FName) {

@@ -151,6 +151,9 @@ private:
     void SortArrowShow();
     // Column widths that fit their usual content, the memo taking what the list has left.
     void ColumnWidthsFit();
+    // The memo column takes what the other columns leave of the list's width, whenever that changes.
+    void MemoColumnFill();
+    int ColumnTextWidth(std::u16string_view text) const;
     void ListSelectionChanged();
     void ListItemText(NMLVDISPINFOW* info);
     void SplitterDrag(int x);

@@ -443,6 +443,12 @@ TEST_F(WinMainWindow, TheShownFolderIsListedAgainOnAChangeAndOnF5KeepingSelectio
     EXPECT_EQ(f.Model.SelectedNames().size(), 4u);
     EXPECT_EQ(ListSelectedRows(f.FileList).size(), 4u);
 
+    // F5 with the focus in the folder tree lists the folder again too.
+    Text("b.txt", "x");
+    SendMessageW(f.FolderTree->hwndTree(), WM_KEYDOWN, VK_F5, 0);
+    EXPECT_EQ(ListCount(f.FileList), 5);
+    EXPECT_EQ(f.Model.SelectedNames().size(), 4u);
+
     // Another folder keeps the chosen sort and its arrow.
     f.FileListMake(WinPath(source / "sub"));
     EXPECT_EQ(names(), (std::vector<std::u16string>{u"c.jww", u"b.jww"}));
@@ -484,6 +490,30 @@ TEST_F(WinMainWindow, AtTheFirstStartTheColumnsTheFilterAndTheStripShowTheirText
             EXPECT_FALSE(IntersectRect(&both, &ra, &rb)) << GetDlgCtrlID(a) << " over " << GetDlgCtrlID(b) << " at "
                                                          << both.left << "," << both.top << "-" << both.right << "," << both.bottom;
         }
+}
+
+TEST_F(WinMainWindow, TheMemoColumnTakesWhatTheOtherColumnsLeaveAsTheWindowIsResized) {
+    for (int i = 0; i < 30; ++i) Sample("Test1.jww", "plan" + std::to_string(i) + ".jww");
+    SettingsWrite(ListingSource());
+    TMainWindow& f = Start();
+    const auto expectFilled = [&](const char* when) {
+        RECT list{};
+        GetClientRect(f.FileList, &list);
+        int total = 0;
+        for (int i = 0; i < 6; ++i) total += ListView_GetColumnWidth(f.FileList, i);
+        EXPECT_LE(total, list.right) << when;
+        EXPECT_GE(total, list.right - GetSystemMetrics(SM_CXVSCROLL)) << when << ": the memo column leaves no room empty";
+    };
+    expectFilled("at the start");
+    RECT window{};
+    GetWindowRect(f.Handle, &window);
+    // Wider (the list takes three fifths of what the tree leaves), narrower again, and back.
+    for (const int width : {700, 300, 0}) {
+        SetWindowPos(f.Handle, nullptr, 0, 0, window.right - window.left + width, window.bottom - window.top + width / 2,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        PumpFor(50ms);
+        expectFilled(("wider by " + std::to_string(width)).c_str());
+    }
 }
 
 TEST_F(WinMainWindow, TheChosenFolderShowsOnALightHighlight) {
