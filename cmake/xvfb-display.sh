@@ -21,7 +21,8 @@ start)
   [ -s "$folder/display" ]
   ;;
 stop)
-  [ -d "$folder/prefix" ] && WINEPREFIX="$folder/prefix" wineserver -k 2>/dev/null
+  # The server may have ended on its own already.
+  [ -d "$folder/prefix" ] && { WINEPREFIX="$folder/prefix" wineserver -k 2>/dev/null || true; }
   [ -f "$folder/pid" ] && kill "$(cat "$folder/pid")" 2>/dev/null || true
   rm -rf "$folder"
   ;;
