@@ -630,16 +630,18 @@ TEST_F(WinMainWindow, ControlsAndTextsScaleWithTheScreensDpiAndNoneIsCutOffOrCov
         EXPECT_NEAR(here.cy / static_cast<double>(at96.cy), factor, 0.12 * factor) << GetDlgCtrlID(c);
     }
 
+    // The window of the moment: the test starts it again below.
     const auto expectWhole = [&](const std::string& when) {
+        const TMainWindow& w = *form;
         PumpFor(50ms);
-        ExpectLaidOut(f.Handle, MainWindowControls(f), when);
+        ExpectLaidOut(w.Handle, MainWindowControls(w), when);
         // The list shows its header and a row under it.
         RECT list{}, header{}, row{};
-        GetClientRect(f.FileList, &list);
-        GetWindowRect(ListView_GetHeader(f.FileList), &header);
-        ASSERT_TRUE(ListView_GetItemRect(f.FileList, 0, &row, LVIR_BOUNDS));
-        EXPECT_GE(header.bottom - header.top, TextExtent(f.FileList, u"ファイル名").cy) << when;
-        EXPECT_GE(row.bottom - row.top, TextExtent(f.FileList, u"Test2.jww").cy) << when;
+        GetClientRect(w.FileList, &list);
+        GetWindowRect(ListView_GetHeader(w.FileList), &header);
+        ASSERT_TRUE(ListView_GetItemRect(w.FileList, 0, &row, LVIR_BOUNDS));
+        EXPECT_GE(header.bottom - header.top, TextExtent(w.FileList, u"ファイル名").cy) << when;
+        EXPECT_GE(row.bottom - row.top, TextExtent(w.FileList, u"Test2.jww").cy) << when;
         EXPECT_GE(list.bottom, (header.bottom - header.top) + (row.bottom - row.top)) << when;
     };
     expectWhole("as started");
@@ -669,6 +671,18 @@ TEST_F(WinMainWindow, ControlsAndTextsScaleWithTheScreensDpiAndNoneIsCutOffOrCov
     for (HWND heading : {d.RedHeading, d.GreenHeading, d.BlueHeading})
         EXPECT_LE(PlaceIn(d.Handle, heading).bottom, PlaceIn(d.Handle, d.ColourEdit(1)).top) << "a heading over its edits";
     SendMessageW(d.Handle, WM_CLOSE, 0, 0);
+    Close();
+
+    // A stored window too small for this DPI's controls comes up at the smallest size that shows them.
+    TSettingsData tiny = ListingSource();
+    tiny.FormWidth = kMainWindowMinWidth / 2;
+    tiny.FormHeight = kMainWindowMinHeight / 2;
+    SettingsWrite(tiny);
+    const TMainWindow& again = Start();
+    GetClientRect(again.Handle, &client);
+    EXPECT_GE(client.right, kMainWindowMinWidth * factor - 1);
+    EXPECT_GE(client.bottom, kMainWindowMinHeight * factor - 1);
+    expectWhole("stored too small");
 }
 
 TEST_F(WinMainWindow, OnAMonitorOfAnotherDpiTheWindowTakesTheSuggestedPlaceAndLaysItselfOutAgain) {
