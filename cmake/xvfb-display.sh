@@ -1,8 +1,9 @@
 #!/bin/sh
 # xvfb-display.sh start|stop FOLDER: a virtual display for the window tests under Wine. start runs
-# Xvfb on a free display number, writes the number to FOLDER/display and returns once the server
-# takes connections; stop ends the Wine server of the display's prefix (FOLDER/prefix, see
-# wine-run-display.sh) and Xvfb, and removes FOLDER.
+# Xvfb (a screen of TINTORA_XVFB_SCREEN, else 1280x1024x24) on a free display number, writes the
+# number to FOLDER/display and returns once the server takes connections; stop ends the Wine
+# server of the display's prefix (FOLDER/prefix, see wine-run-display.sh) and Xvfb, and removes
+# FOLDER.
 set -e
 folder="$2"
 case "$1" in
@@ -10,7 +11,7 @@ start)
   mkdir -p "$folder"
   rm -f "$folder/display" "$folder/pid"
   # With no output of ours: CTest waits for the test's output to close, not for Xvfb.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+  Xvfb -displayfd 3 -screen 0 "${TINTORA_XVFB_SCREEN:-1280x1024x24}" -nolisten tcp \
     3>"$folder/display" </dev/null >/dev/null 2>&1 &
   echo $! >"$folder/pid"
   i=0
@@ -21,7 +22,8 @@ start)
   [ -s "$folder/display" ]
   ;;
 stop)
-  [ -d "$folder/prefix" ] && WINEPREFIX="$folder/prefix" wineserver -k 2>/dev/null
+  # The server may have ended on its own already.
+  [ -d "$folder/prefix" ] && { WINEPREFIX="$folder/prefix" wineserver -k 2>/dev/null || true; }
   [ -f "$folder/pid" ] && kill "$(cat "$folder/pid")" 2>/dev/null || true
   rm -rf "$folder"
   ;;

@@ -1,25 +1,31 @@
 #!/usr/bin/env bash
 # Renders docs/screenshots/windows-main-window.png and windows-settings-dialog.png: the client
 # areas of tintora.exe's window under Wine on a virtual display, listing ../shared/samples/jww, and
-# of its settings dialog. (Without a window manager the frame is the window manager's to draw, so
-# the pictures have none.)
-# With SCALE=150 the screen's text size is 150 % and the pictures go to
-# build/windows/windows-main-window-150.png and windows-settings-dialog-150.png instead.
+# of its settings dialog; then the main window at a text size of 150 % (144 DPI) into
+# windows-main-window-150.png, the same stored window (the settings dialog at 150 % goes to
+# build/windows). (Without a window manager the frame is the window manager's to draw, so the
+# pictures have none.) SCALE=100 or SCALE=150 makes one scale only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ -z "${SCALE:-}" ]; then
+  SCALE=100 "$0"
+  SCALE=150 "$0"
+  exit
+fi
 scripts/setup.sh
 cmake --preset windows >/dev/null
 cmake --build --preset windows --target tintora
 
-scale=${SCALE:-100}
+scale=$SCALE
 picture=docs/screenshots/windows-main-window.png
 dialogPicture=docs/screenshots/windows-settings-dialog.png
 if [ "$scale" != 100 ]; then
-  picture=build/windows/windows-main-window-$scale.png
+  picture=docs/screenshots/windows-main-window-$scale.png
   dialogPicture=build/windows/windows-settings-dialog-$scale.png
 fi
 
 work=$(mktemp -d)
+export TINTORA_XVFB_SCREEN=$((1280 * scale / 100))x$((1024 * scale / 100))x24
 display="$work/display"
 cleanup() {
   cmake/xvfb-display.sh stop "$display"
@@ -34,9 +40,11 @@ mkdir -p "$work/app"
 cp build/windows/src/win/tintora.exe "$work/app/"
 # The settings file: the window at the desktop's top left as large as the Qt window's picture,
 # the samples listed (folders as the hexadecimal digits of their UTF-8), the chosen colours with
-# pen 2 in blue, so that the site plan's preview shows the change.
+# pen 2 in blue, so that the site plan's preview shows the change. Sizes are stored in 96-DPI
+# pixels: at 150 % the same file makes a window half as large again, on a screen as much larger.
 hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n' | tr a-f A-F; }
-samples="Z:$(realpath ../shared/samples/jww | sed 's|/|\\|g')"
+# The samples beside the project, or where TINTORA_SAMPLES_DIR says (a worktree elsewhere).
+samples="Z:$(realpath "${TINTORA_SAMPLES_DIR:-../shared/samples}/jww" | sed 's|/|\\|g')"
 printf '%s\r\n' 0 0 1280 640 220 "$(hex "$samples")" "$(hex 'C:\出力')" 0 170 44 150 130 64 44 64 64 \
   1 16776960 13660160 65280 65535 16711935 16711680 8421376 255 0 >"$work/app/tintora.dat"
 
@@ -55,9 +63,10 @@ for _ in $(seq 1 100); do
   sleep 0.2
 done
 [ -n "$window" ]
-sleep 2
+# The list is filled once the window shows; the click waits for it on a busy machine.
+sleep 5
 # The site plan, the last row, selected for the preview.
-xdotool mousemove --window "$window" 300 130 click 1
+xdotool mousemove --window "$window" $((300 * scale / 100)) $((130 * scale / 100)) click 1
 xdotool key End
 sleep 3
 mkdir -p "$(dirname "$picture")"
@@ -72,7 +81,7 @@ for _ in $(seq 1 50); do
   sleep 0.2
 done
 [ -n "$dialog" ]
-sleep 1
+sleep 3
 import -window "$dialog" "$dialogPicture"
 xdotool windowclose "$dialog" 2>/dev/null || true
 sleep 0.5

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "CliOutput.h"
+#include "FileHelpers.h"
 #include "Commands.h"
 #include "JwwDocument.h"
 #include "TempFolder.h"
@@ -17,12 +18,6 @@ struct ResaveOptions {
     bool utf16 = false;
     bool bytes = false;
 };
-
-bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-    std::error_code ec;
-    if (std::filesystem::equivalent(a, b, ec)) return true;
-    return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
-}
 
 ExitCode Resave(const ResaveOptions& o) {
     std::int32_t version = 0;

@@ -25,14 +25,15 @@ TBatchResultWindow::~TBatchResultWindow() {
 
 HWND TBatchResultWindow::Create(HWND owner) {
     const wchar_t* cls = WindowClassRegister(L"TBatchResult", WindowProcOf<TBatchResultWindow>, GetSysColorBrush(COLOR_BTNFACE));
-    RECT r{0, 0, 620, 320};
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
-    AdjustWindowRectEx(&r, style, FALSE, WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT);
+    const UINT dpi = WindowDpi(owner);
+    const RECT r = FrameAdjust(RECT{0, 0, Scale(620, dpi), Scale(320, dpi)}, style,
+                               WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, dpi);
     RECT ownerRect{};
     if (owner) GetWindowRect(owner, &ownerRect);
-    CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, cls, L"変換の結果", style, ownerRect.left + 40,
-                    ownerRect.top + 40, r.right - r.left, r.bottom - r.top, owner, nullptr, GetModuleHandleW(nullptr),
-                    this);
+    CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, cls, L"変換の結果", style, ownerRect.left + Scale(40, dpi),
+                    ownerRect.top + Scale(40, dpi), r.right - r.left, r.bottom - r.top, owner, nullptr,
+                    GetModuleHandleW(nullptr), this);
     ShowWindow(Handle, SW_SHOW);
     return Handle;
 }
@@ -51,14 +52,14 @@ void TBatchResultWindow::ControlsCreate() {
                                kListResult, WS_EX_CLIENTEDGE);
     ListView_SetExtendedListViewStyle(ListResult, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     const std::vector<TBatchReportRow> rows = BatchReportRows(summary_);
-    int nameWidth = 120;
+    int nameWidth = S(120);
     for (const TBatchReportRow& row : rows)
-        nameWidth = std::max(nameWidth, static_cast<int>(TextExtent(Handle, row.FileName).cx) + 16);
+        nameWidth = std::max(nameWidth, static_cast<int>(TextExtent(Handle, row.FileName).cx) + S(16));
     const std::u16string captions[2] = {u"ファイル名", u"理由"};
     for (int i = 0; i < 2; ++i) {
         LVCOLUMNW column{};
         column.mask = LVCF_TEXT | LVCF_WIDTH;
-        column.cx = i == 0 ? std::min(nameWidth, 300) : 440;
+        column.cx = i == 0 ? std::min(nameWidth, S(300)) : S(440);
         column.pszText = const_cast<wchar_t*>(W(captions[i]));
         ListView_InsertColumn(ListResult, i, &column);
     }
@@ -81,12 +82,13 @@ void TBatchResultWindow::Layout() {
     RECT client{};
     GetClientRect(Handle, &client);
     const int w = client.right, h = client.bottom;
-    MoveWindow(LabelCount, kMargin, kMargin, w - 2 * kMargin, 18, TRUE);
-    MoveWindow(ListResult, kMargin, kMargin + 24, w - 2 * kMargin, std::max(0, h - 3 * kMargin - 24 - kButtonHeight),
+    const int margin = S(kMargin), buttonWidth = S(kButtonWidth), buttonHeight = S(kButtonHeight);
+    MoveWindow(LabelCount, margin, margin, w - 2 * margin, S(18), TRUE);
+    MoveWindow(ListResult, margin, margin + S(24), w - 2 * margin, std::max(0, h - 3 * margin - S(24) - buttonHeight),
                TRUE);
-    const int y = h - kMargin - kButtonHeight;
-    MoveWindow(ButtonClose, w - kMargin - kButtonWidth, y, kButtonWidth, kButtonHeight, TRUE);
-    MoveWindow(ButtonCopy, w - 2 * (kMargin + kButtonWidth), y, kButtonWidth, kButtonHeight, TRUE);
+    const int y = h - margin - buttonHeight;
+    MoveWindow(ButtonClose, w - margin - buttonWidth, y, buttonWidth, buttonHeight, TRUE);
+    MoveWindow(ButtonCopy, w - 2 * (margin + buttonWidth), y, buttonWidth, buttonHeight, TRUE);
 }
 
 void TBatchResultWindow::ButtonCopyClick() {
@@ -115,11 +117,23 @@ void TBatchResultWindow::ButtonCloseClick() {
 LRESULT TBatchResultWindow::Message(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_CREATE:
+        dpi_ = WindowDpi(Handle);
         ControlsCreate();
         return 0;
     case WM_SIZE:
         Layout();
         return 0;
+    case WM_DPICHANGED: {
+        const RECT& r = *reinterpret_cast<const RECT*>(lParam);
+        for (int i = 0; i < 2; ++i)
+            ListView_SetColumnWidth(ListResult, i,
+                                    MulDiv(ListView_GetColumnWidth(ListResult, i), HIWORD(wParam), static_cast<int>(dpi_)));
+        ControlsRescale(Handle, dpi_, HIWORD(wParam));
+        dpi_ = HIWORD(wParam);
+        SetWindowPos(Handle, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        Layout();
+        return 0;
+    }
     case WM_COMMAND:
         if (HIWORD(wParam) == BN_CLICKED) {
             if (LOWORD(wParam) == kButtonCopy) ButtonCopyClick();

@@ -39,10 +39,12 @@ private:
     LRESULT Message(UINT msg, WPARAM wParam, LPARAM lParam);
     void ControlsCreate();
     void Layout();
+    int S(int px) const { return Scale(px, dpi_); }
 
     TBatchSummary summary_;
     std::u16string text_;
     bool closed_ = false;
+    UINT dpi_ = kLayoutDpi; // the DPI the window is laid out for
 };
 
 } // namespace tintora

@@ -229,6 +229,11 @@ LRESULT TFolderTree::Notify(NMHDR* header) {
         return 0;
     case NM_CUSTOMDRAW:
         return CustomDraw(reinterpret_cast<NMTVCUSTOMDRAW*>(header));
+    case TVN_KEYDOWN:
+        // F5 lists the shown folder again wherever the focus is: the window owning the tree does it.
+        if (reinterpret_cast<NMTVKEYDOWN*>(header)->wVKey == VK_F5)
+            SendMessageW(GetParent(panel_), WM_KEYDOWN, VK_F5, 0);
+        return 0;
     default:
         return 0;
     }

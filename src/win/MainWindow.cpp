@@ -57,9 +57,8 @@ std::vector<TScreenRect> AvailableScreens() {
 }
 
 TFrameExtents FrameOf(HWND window) {
-    RECT r{0, 0, 0, 0};
-    AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
+    const RECT r = FrameAdjust(RECT{0, 0, 0, 0}, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)),
+                               static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)), WindowDpi(window));
     return {-r.left, -r.top, r.right, r.bottom};
 }
 
@@ -84,8 +83,8 @@ TMainWindow::~TMainWindow() {
 HWND TMainWindow::Create() {
     const wchar_t* cls =
         WindowClassRegister(L"TMainWindow", WindowProcOf<TMainWindow>, GetSysColorBrush(COLOR_BTNFACE), AppIcon(GetSystemMetrics(SM_CXICON)));
-    RECT r{0, 0, 773, 375};
-    AdjustWindowRectEx(&r, kStyle, FALSE, 0);
+    const UINT dpi = WindowDpi(nullptr);
+    const RECT r = FrameAdjust(RECT{0, 0, Scale(773, dpi), Scale(375, dpi)}, kStyle, 0, dpi);
     CreateWindowExW(WS_EX_CONTROLPARENT, cls, L"Tintora Ver.1.10", kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                     r.right - r.left, r.bottom - r.top, nullptr, nullptr, GetModuleHandleW(nullptr), this);
     if (Handle) {
@@ -118,16 +117,9 @@ void TMainWindow::ControlsCreate() {
     FileKindLabel = LabelCreate(h, u"ファイルの種類：", 0, 0, kFileKindLabel);
     FileKindFilter = ControlCreate(h, WC_COMBOBOXW, u"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0, 0, 198, 240,
                               kFileKindFilter);
-    int widest = 0;
-    for (std::u16string_view entry : kFileKindEntries) {
+    for (std::u16string_view entry : kFileKindEntries)
         SendMessageW(FileKindFilter, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(W(std::u16string(entry))));
-        widest = std::max<int>(widest, TextExtent(h, entry).cx);
-    }
-    // The filter starts after its label's text and holds the longest entry's text, the
-    // drop-down arrow and the box's margins ("(*.jww)" whole); the strip widens by what that
-    // needs beyond the designed place.
-    filterShift_ = std::max(0, 5 + static_cast<int>(TextExtent(h, u"ファイルの種類：").cx) + 3 - 107);
-    stripExtra_ = filterShift_ + std::max(0, widest + GetSystemMetrics(SM_CXVSCROLL) + 12 - 198);
+    StripMeasure();
     SendMessageW(FileKindFilter, CB_SETCURSEL, 0, 0);
     ChooseOutputFolder = ControlCreate(h, WC_BUTTONW, u"保存先フォルダ", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 105, 25, kChooseOutputFolder);
     OutputFolder = ControlCreate(h, WC_EDITW, u"", ES_READONLY | ES_AUTOHSCROLL, 0, 0, 303, 24, kOutputFolder, WS_EX_CLIENTEDGE);
@@ -158,9 +150,21 @@ void TMainWindow::ControlsCreate() {
     Preview = std::make_unique<TPreviewPane>(h);
 
     StatusBar = ControlCreate(h, STATUSCLASSNAMEW, u"", 0, 0, 0, 0, 0, kStatusBar);
-    SendMessageW(StatusBar, SB_SETMINHEIGHT, kStatusBarHeight, 0);
+    SendMessageW(StatusBar, SB_SETMINHEIGHT, S(kStatusBarHeight), 0);
     Progress = ControlCreate(StatusBar, PROGRESS_CLASSW, u"", 0, 0, 0, kProgressWidth, 15, kProgress);
     ShowWindow(Progress, SW_HIDE);
+}
+
+void TMainWindow::StripMeasure() {
+    int widest = 0;
+    for (std::u16string_view entry : kFileKindEntries)
+        widest = std::max<int>(widest, TextExtent(FileKindFilter, entry).cx);
+    // The filter starts after its label's text and holds the longest entry's text, the
+    // drop-down arrow and the box's margins ("(*.jww)" whole); the strip widens by what that
+    // needs beyond the designed place. Measured at the window's DPI, kept in layout pixels.
+    const auto layout = [&](int px) { return Unscale(px, dpi_) + 1; };
+    filterShift_ = std::max(0, 5 + layout(TextExtent(FileKindLabel, u"ファイルの種類：").cx) + 3 - 107);
+    stripExtra_ = filterShift_ + std::max(0, layout(widest + SystemMetric(SM_CXVSCROLL, dpi_)) + 12 - 198);
 }
 
 void TMainWindow::Layout() {
@@ -170,16 +174,16 @@ void TMainWindow::Layout() {
     // A narrower window narrows the tree first, so that the strip of buttons still shows; a
     // minimised one has no width to go by.
     if (width > 0)
-        panelWidth_ = std::clamp(panelWidth_, kPanelMinWidth,
-                                 std::max(kPanelMinWidth, width - kSplitterWidth - ControlStripWidth()));
-    MoveWindow(SourceFolderLabel, 0, 0, width, kSourceFolderLabelHeight, TRUE);
+        panelWidth_ = std::clamp(panelWidth_, S(kPanelMinWidth),
+                                 std::max(S(kPanelMinWidth), width - S(kSplitterWidth) - ControlStripWidth()));
+    MoveWindow(SourceFolderLabel, 0, 0, width, S(kSourceFolderLabelHeight), TRUE);
 
     SendMessageW(StatusBar, WM_SIZE, 0, 0);
     RECT bar{};
     GetWindowRect(StatusBar, &bar);
     const int barHeight = bar.bottom - bar.top;
     const bool progress = IsWindowVisible(Progress) != FALSE;
-    const std::array<int, 2> parts = {progress ? std::max(0, width - kProgressWidth - 4) : -1, -1};
+    const std::array<int, 2> parts = {progress ? std::max(0, width - S(kProgressWidth + 4)) : -1, -1};
     SendMessageW(StatusBar, SB_SETPARTS, progress ? 2 : 1, reinterpret_cast<LPARAM>(parts.data()));
     if (progress) {
         RECT part{};
@@ -188,12 +192,12 @@ void TMainWindow::Layout() {
                    TRUE);
     }
 
-    const int top = kSourceFolderLabelHeight, middle = std::max(0, height - kSourceFolderLabelHeight - barHeight);
+    const int top = S(kSourceFolderLabelHeight), middle = std::max(0, height - top - barHeight);
     MoveWindow(FolderTree->Handle(), 0, top, panelWidth_, middle, TRUE);
-    const int x = panelWidth_ + kSplitterWidth;
+    const int x = panelWidth_ + S(kSplitterWidth);
     struct TPlace {
         HWND control;
-        int left, top, width, height; // within ControlStrip; a width of 0 keeps the control's own
+        int left, top, width, height; // layout pixels within ControlStrip; a width of 0: the label's text
     };
     const int e = stripExtra_; // what the filter needs beyond its designed width
     const std::array<TPlace, 11> places = {{{FileKindLabel, 5, 5, 0, 0},
@@ -208,12 +212,17 @@ void TMainWindow::Layout() {
                                             {StopBatch, 535 + e, 2, 75, 46},
                                             {StartPdf, 535 + e, 51, 75, 25}}};
     for (const TPlace& p : places) {
-        UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
-        if (p.width == 0) flags |= SWP_NOSIZE;
-        SetWindowPos(p.control, nullptr, x + p.left, top + p.top, p.width, p.height, flags);
+        // Edges scaled, not sizes, so that controls edge on edge at 96 DPI stay so at any DPI.
+        SIZE size{S(p.left + p.width) - S(p.left), S(p.top + p.height) - S(p.top)};
+        if (p.width == 0) {
+            size = TextExtent(p.control, TextGet(p.control));
+            ++size.cx;
+        }
+        SetWindowPos(p.control, nullptr, x + S(p.left), top + S(p.top), size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
     }
     const int listWidth = PreviewPlace(RECT{x, top, width, top + middle});
-    MoveWindow(FileList, x, top + kControlStripHeight, listWidth, std::max(0, middle - kControlStripHeight), TRUE);
+    MoveWindow(FileList, x, top + S(kControlStripHeight), listWidth, std::max(0, middle - S(kControlStripHeight)), TRUE);
+    if (shown_) MemoColumnFill();
     // The splitter and the strip are the window's own background: repaint them with the move.
     InvalidateRect(Handle, nullptr, TRUE);
 }
@@ -222,10 +231,10 @@ int TMainWindow::PreviewPlace(const RECT& room) {
     // The list keeps the width of its strip of buttons and three fifths of the room; the preview
     // takes the rest, and folds away in a window too narrow for it.
     const int width = std::max(0, static_cast<int>(room.right - room.left));
-    const int list = std::max(kControlStripWidth, width * 3 / 5);
-    const int preview = width - list - kSplitterWidth;
+    const int list = std::max(ControlStripWidth(), width * 3 / 5);
+    const int preview = width - list - S(kSplitterWidth);
     if (!Preview) return width;
-    if (preview < kPreviewMinWidth) {
+    if (preview < S(kPreviewMinWidth)) {
         Preview->Place(RECT{});
         return width;
     }
@@ -246,9 +255,29 @@ void TMainWindow::SplitterDrag(int x) {
 }
 
 void TMainWindow::OnCreate() {
+    dpi_ = WindowDpi(Handle);
     ControlsCreate();
     FolderTree->RootFolderSet(u"");
     FolderTree->SelectFolderSet(u"");
+    Layout();
+}
+
+void TMainWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {
+    const UINT before = dpi_;
+    dpi_ = dpi;
+    // The tree and the columns keep their size as the user sees it; the controls take the new
+    // DPI's font, the strip is measured in it again.
+    panelWidth_ = MulDiv(panelWidth_, static_cast<int>(dpi), static_cast<int>(before));
+    std::array<int, 6> columns{};
+    for (int i = 0; i < 6; ++i)
+        columns[static_cast<std::size_t>(i)] =
+            MulDiv(ListView_GetColumnWidth(FileList, i), static_cast<int>(dpi), static_cast<int>(before));
+    ControlsRescale(Handle, before, dpi);
+    for (int i = 0; i < 6; ++i) ListView_SetColumnWidth(FileList, i, columns[static_cast<std::size_t>(i)]);
+    StripMeasure();
+    SendMessageW(StatusBar, SB_SETMINHEIGHT, S(kStatusBarHeight), 0);
+    SetWindowPos(Handle, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
     Layout();
 }
 
@@ -287,43 +316,63 @@ void TMainWindow::SettingsFileIn(const fs::path& FName) {
     TSettingsData s;
     s.OutputFolder = TextGet(OutputFolder);
     const bool stored = tintora::SettingsFileIn(FName, s);
-    // A damaged or foreign file must not put the window off the screen or hide a control.
+    // Sizes are stored in layout pixels, the place in the screen's pixels as the system gives them.
+    s.FormWidth = S(s.FormWidth);
+    s.FormHeight = S(s.FormHeight);
+    s.PanelWidth = S(s.PanelWidth);
+    for (std::int32_t& column : s.ColumnWidths) column = S(column);
+    // A damaged or foreign file must not put the window off the screen or hide a control; a
+    // filter wider than designed widens the smallest window by as much.
     const TFrameExtents frame = FrameOf(Handle);
-    LayoutClamp(s, AvailableScreens(), frame);
+    LayoutClamp(s, AvailableScreens(), frame, S(kMainWindowMinWidth + stripExtra_), S(kMainWindowMinHeight));
     panelWidth_ = s.PanelWidth;
-    // A filter wider than designed widens the smallest window by as much.
-    s.FormWidth = std::max(s.FormWidth, kMainWindowMinWidth + stripExtra_);
+    for (int i = 0; i < 6; ++i)
+        ListView_SetColumnWidth(FileList, i, s.ColumnWidths[static_cast<std::size_t>(i)]);
+    // A stored place on a monitor of another DPI scales the tree and the columns as well.
     SetWindowPos(Handle, nullptr, s.FormLeft, s.FormTop, s.FormWidth + frame.Left + frame.Right,
                  s.FormHeight + frame.Top + frame.Bottom, SWP_NOZORDER | SWP_NOACTIVATE);
     Model.SettingsApply(s);
     TextSet(OutputFolder, s.OutputFolder);
     SendMessageW(FileKindFilter, CB_SETCURSEL, static_cast<WPARAM>(s.FileKindIndex), 0);
-    for (int i = 0; i < 6; ++i)
-        ListView_SetColumnWidth(FileList, i, s.ColumnWidths[static_cast<std::size_t>(i)]);
     SettingsDialog->Left = s.SettingsDialogLeft;
     SettingsDialog->Top = s.SettingsDialogTop;
     Layout();
     columnsToFit_ = !stored;
 }
 
+int TMainWindow::ColumnTextWidth(std::u16string_view text) const {
+    return static_cast<int>(TextExtent(FileList, text).cx) + S(16);
+}
+
 void TMainWindow::ColumnWidthsFit() {
-    const auto fit = [&](std::u16string_view text) { return static_cast<int>(TextExtent(FileList, text).cx) + 16; };
-    std::array<int, 6> widths = {fit(u"Jw_cad図面ファイル.jww"), fit(u".jww"), 0, fit(u"2026/12/15 12:34:56"),
-                                 fit(u"99,999,999"), fit(u"Ver.")};
-    for (int i = 0; i < 6; ++i)
-        widths[static_cast<std::size_t>(i)] =
-            std::clamp(std::max(widths[static_cast<std::size_t>(i)], fit(kFileColumnCaptions[static_cast<std::size_t>(i)])),
-                       kColumnMinWidth, kColumnMaxWidth);
-    // The list's width as Layout gives it, whatever the list has been told yet.
+    const auto fit = [&](std::u16string_view text) { return ColumnTextWidth(text); };
+    const std::array<int, 6> widths = {fit(u"Jw_cad図面ファイル.jww"), fit(u".jww"), 0, fit(u"2026/12/15 12:34:56"),
+                                       fit(u"99,999,999"), fit(u"Ver.")};
+    for (int i = 0; i < 6; ++i) {
+        if (i == kMemoColumn) continue;
+        const auto column = static_cast<std::size_t>(i);
+        ListView_SetColumnWidth(FileList, i,
+                                std::clamp(std::max(widths[column], fit(kFileColumnCaptions[column])),
+                                           S(kColumnMinWidth), kColumnMaxWidth));
+    }
+    // The list's width as Layout gives it, whatever the list has been told yet; the memo takes the rest.
     Layout();
+    MemoColumnFill();
+}
+
+void TMainWindow::MemoColumnFill() {
     RECT list{};
     GetClientRect(FileList, &list);
+    if (list.right <= 0) return;
     int others = 0;
-    for (int w : widths) others += w;
-    const int room = list.right - GetSystemMetrics(SM_CXVSCROLL) - others;
-    widths[2] = std::clamp(room, std::max(kColumnMinWidth, fit(kFileColumnCaptions[2])), kColumnMaxWidth);
     for (int i = 0; i < 6; ++i)
-        ListView_SetColumnWidth(FileList, i, widths[static_cast<std::size_t>(i)]);
+        if (i != kMemoColumn) others += ListView_GetColumnWidth(FileList, i);
+    // Without a scroll bar yet, its room is kept, so that more rows never push the columns sideways.
+    const bool scrollBar = (GetWindowLongPtrW(FileList, GWL_STYLE) & WS_VSCROLL) != 0;
+    const int room = list.right - (scrollBar ? 0 : SystemMetric(SM_CXVSCROLL, dpi_)) - others;
+    const int least = std::max(S(kColumnMinWidth), ColumnTextWidth(kFileColumnCaptions[kMemoColumn]));
+    const int memo = std::clamp(room, least, kColumnMaxWidth);
+    if (ListView_GetColumnWidth(FileList, kMemoColumn) != memo) ListView_SetColumnWidth(FileList, kMemoColumn, memo);
 }
 
 void TMainWindow::SettingsFileOut(const fs::path& FName) {
@@ -337,12 +386,12 @@ void TMainWindow::SettingsFileOut(const fs::path& FName) {
     const TFrameExtents frame = FrameOf(Handle);
     s.FormLeft = outer.left;
     s.FormTop = outer.top;
-    s.FormWidth = outer.right - outer.left - frame.Left - frame.Right;
-    s.FormHeight = outer.bottom - outer.top - frame.Top - frame.Bottom;
-    s.PanelWidth = panelWidth_;
+    s.FormWidth = Unscale(outer.right - outer.left - frame.Left - frame.Right, dpi_);
+    s.FormHeight = Unscale(outer.bottom - outer.top - frame.Top - frame.Bottom, dpi_);
+    s.PanelWidth = Unscale(panelWidth_, dpi_);
     Model.SettingsCollect(s);
     for (int i = 0; i < 6; ++i)
-        s.ColumnWidths[static_cast<std::size_t>(i)] = ListView_GetColumnWidth(FileList, i);
+        s.ColumnWidths[static_cast<std::size_t>(i)] = Unscale(ListView_GetColumnWidth(FileList, i), dpi_);
     s.SettingsDialogLeft = SettingsDialog->Left;
     s.SettingsDialogTop = SettingsDialog->Top;
     tintora::SettingsFileOut(FName, s);
@@ -444,10 +493,13 @@ LRESULT TMainWindow::Message(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GETMINMAXINFO: {
         const TFrameExtents frame = FrameOf(Handle);
         auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-        info->ptMinTrackSize.x = kMainWindowMinWidth + stripExtra_ + frame.Left + frame.Right;
-        info->ptMinTrackSize.y = kMainWindowMinHeight + frame.Top + frame.Bottom;
+        info->ptMinTrackSize.x = S(kMainWindowMinWidth + stripExtra_) + frame.Left + frame.Right;
+        info->ptMinTrackSize.y = S(kMainWindowMinHeight) + frame.Top + frame.Bottom;
         return 0;
     }
+    case WM_DPICHANGED:
+        OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+        return 0;
     case WM_TIMER:
         if (wParam == kFolderChangeTimer) OnFolderChangeSettled();
         if (wParam == kRelistTimer) {
@@ -482,14 +534,14 @@ LRESULT TMainWindow::Message(UINT msg, WPARAM wParam, LPARAM lParam) {
             POINT p{};
             GetCursorPos(&p);
             ScreenToClient(Handle, &p);
-            if (p.x >= panelWidth_ && p.x < panelWidth_ + kSplitterWidth) {
+            if (p.x >= panelWidth_ && p.x < panelWidth_ + S(kSplitterWidth)) {
                 SetCursor(LoadCursorW(nullptr, IDC_SIZEWE));
                 return TRUE;
             }
         }
         break;
     case WM_LBUTTONDOWN:
-        if (GET_X_LPARAM(lParam) >= panelWidth_ && GET_X_LPARAM(lParam) < panelWidth_ + kSplitterWidth) {
+        if (GET_X_LPARAM(lParam) >= panelWidth_ && GET_X_LPARAM(lParam) < panelWidth_ + S(kSplitterWidth)) {
             splitterDragging_ = true;
             SetCapture(Handle);
         }

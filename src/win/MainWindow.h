@@ -89,14 +89,20 @@ public:
     std::filesystem::path AppFolder;
     std::filesystem::path SettingsFileName;
 
-    // The width of the tree panel, which the splitter changes.
+    // The width of the tree panel in pixels, which the splitter changes.
     int PanelWidth() const { return panelWidth_; }
-    // The width of the strip of controls above the list: as designed, or wider where the
-    // filter's longest entry needs it.
-    int ControlStripWidth() const { return kControlStripWidth + stripExtra_; }
+    // The width of the strip of controls above the list in pixels: as designed, or wider where
+    // the filter's longest entry needs it.
+    int ControlStripWidth() const { return S(kControlStripWidth + stripExtra_); }
+    // The DPI the window is laid out for: its monitor's.
+    UINT Dpi() const { return dpi_; }
+    // A length of the layout (96-DPI pixels) at the window's DPI.
+    int S(int px) const { return Scale(px, dpi_); }
 
     void OnCreate();
     void OnShow();
+    // Moved to a monitor of another DPI: the suggested rectangle taken, the window laid out again.
+    void OnDpiChanged(UINT dpi, const RECT& suggested);
     void OnClose();
     void OnDestroy();
     void SettingsFileIn(const std::filesystem::path& FName);
@@ -140,6 +146,8 @@ private:
     LRESULT Notify(NMHDR* header);
     void ControlsCreate();
     void Layout();
+    // The filter's and its label's texts measured in the window's font.
+    void StripMeasure();
     // Places the preview in the right of the room beside the tree; the list's width is returned.
     int PreviewPlace(const RECT& room);
     void StatusText(const std::u16string& text) override;
@@ -151,6 +159,9 @@ private:
     void SortArrowShow();
     // Column widths that fit their usual content, the memo taking what the list has left.
     void ColumnWidthsFit();
+    // The memo column takes what the other columns leave of the list's width, whenever that changes.
+    void MemoColumnFill();
+    int ColumnTextWidth(std::u16string_view text) const;
     void ListSelectionChanged();
     void ListItemText(NMLVDISPINFOW* info);
     void SplitterDrag(int x);
@@ -168,8 +179,9 @@ private:
     std::mutex reportsMutex_;
     std::deque<std::function<void(TMainWindow&)>> reports_; // from the batch's thread
     TFolderWatch watch_;
-    int panelWidth_ = 200;
-    int stripExtra_ = 0;
+    UINT dpi_ = kLayoutDpi;
+    int panelWidth_ = 200; // pixels
+    int stripExtra_ = 0;   // layout pixels
     int filterShift_ = 0;
     bool columnsToFit_ = false;
     int progress_ = 0;

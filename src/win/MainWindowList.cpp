@@ -27,6 +27,8 @@ void TMainWindow::ListShow() {
     InvalidateRect(FileList, nullptr, TRUE);
     listShowing_ = false;
     SortArrowShow();
+    // Rows enough for a scroll bar take its room from the memo column.
+    if (shown_) MemoColumnFill();
 }
 
 void TMainWindow::SortArrowShow() {

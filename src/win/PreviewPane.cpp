@@ -258,13 +258,15 @@ void TPreviewPane::Place(const RECT& place) {
 void TPreviewPane::Layout() {
     RECT client{};
     GetClientRect(Handle, &client);
+    const UINT dpi = WindowDpi(Handle);
     const int width = static_cast<int>(client.right);
-    const int canvas = std::max(0, static_cast<int>(client.bottom - 3 * kLabelHeight) / 2);
-    MoveWindow(LabelBefore, 0, 2, width, kLabelHeight - 2, TRUE);
-    MoveWindow(CanvasBefore->Handle, 0, kLabelHeight, width, canvas, TRUE);
-    MoveWindow(LabelAfter, 0, kLabelHeight + canvas + 2, width, kLabelHeight - 2, TRUE);
-    MoveWindow(CanvasAfter->Handle, 0, 2 * kLabelHeight + canvas, width, canvas, TRUE);
-    MoveWindow(LabelState, 0, 2 * kLabelHeight + 2 * canvas + 2, width, kLabelHeight - 2, TRUE);
+    const int label = Scale(kLabelHeight, dpi), gap = Scale(2, dpi);
+    const int canvas = std::max(0, static_cast<int>(client.bottom - 3 * label) / 2);
+    MoveWindow(LabelBefore, 0, gap, width, label - gap, TRUE);
+    MoveWindow(CanvasBefore->Handle, 0, label, width, canvas, TRUE);
+    MoveWindow(LabelAfter, 0, label + canvas + gap, width, label - gap, TRUE);
+    MoveWindow(CanvasAfter->Handle, 0, 2 * label + canvas, width, canvas, TRUE);
+    MoveWindow(LabelState, 0, 2 * label + 2 * canvas + gap, width, label - gap, TRUE);
 }
 
 void TPreviewPane::ShowDrawing(const std::filesystem::path& file, const TColorSettings& colours) {

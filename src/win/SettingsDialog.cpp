@@ -51,8 +51,10 @@ HWND TSettingsDialog::Create(HWND owner) {
     if (Handle) return Handle;
     const wchar_t* cls = WindowClassRegister(L"TSettingsDialog", WindowProcOf<TSettingsDialog>, GetSysColorBrush(COLOR_BTNFACE),
                                              AppIcon(GetSystemMetrics(SM_CXICON)));
-    RECT r{0, 0, kSettingsDialogWidth, kSettingsDialogHeight};
-    AdjustWindowRectEx(&r, kStyle, FALSE, kExStyle);
+    // Made at its owner's DPI; a stored place on a monitor of another DPI scales it once more.
+    const UINT dpi = WindowDpi(owner);
+    const RECT r = FrameAdjust(RECT{0, 0, Scale(kSettingsDialogWidth, dpi), Scale(kSettingsDialogHeight, dpi)}, kStyle,
+                               kExStyle, dpi);
     CreateWindowExW(kExStyle, cls, L"変換設定", kStyle, Left, Top, r.right - r.left, r.bottom - r.top, owner, nullptr,
                     GetModuleHandleW(nullptr), this);
     return Handle;
@@ -93,10 +95,12 @@ void TSettingsDialog::ControlsCreate() {
     // font's height.
     const std::pair<HWND*, std::u16string_view> headings[] = {
         {&RedHeading, u"赤(R)"}, {&GreenHeading, u"緑(G)"}, {&BlueHeading, u"青(B)"}};
+    const UINT dpi = WindowDpi(h);
     for (int c = 0; c < 3; ++c) {
         const SIZE size = TextExtent(h, headings[c].second);
-        *headings[c].first = LabelCreate(h, headings[c].second, 144 + 64 * c + std::max(0, (49 - static_cast<int>(size.cx)) / 2),
-                                         136 - 2 - static_cast<int>(size.cy), kSettingsRedHeading + c);
+        const int width = Unscale(size.cx, dpi), height = Unscale(size.cy, dpi) + 1;
+        *headings[c].first = LabelCreate(h, headings[c].second, 144 + 64 * c + std::max(0, (49 - width) / 2),
+                                         136 - 2 - height, kSettingsRedHeading + c);
     }
 
     for (int k = 1; k <= 8; ++k) {
@@ -117,8 +121,9 @@ void TSettingsDialog::ControlsCreate() {
                                     200, kSettingsOutputVersion);
     for (const TOutputVersionChoice& choice : OutputVersionChoices())
         SendMessageW(OutputVersion, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(W(choice.Caption)));
-    MergePdf = ControlCreate(h, WC_BUTTONW, u"PDFを1つのファイルにまとめる", BS_AUTOCHECKBOX | WS_TABSTOP, 336, 268, 190,
-                             21, kSettingsMergePdf);
+    // Its caption is wider than the column: it goes on two lines, as it would at a large text size.
+    MergePdf = ControlCreate(h, WC_BUTTONW, u"PDFを1つのファイルにまとめる", BS_AUTOCHECKBOX | BS_MULTILINE | WS_TABSTOP,
+                             336, 264, 187, 40, kSettingsMergePdf);
 
     // The bottom strip's buttons sit on the dialog itself, so their clicks come here; the strip
     // is made last, below them, and never paints over them.
@@ -286,11 +291,20 @@ void TSettingsDialog::Command(int id, int code) {
 LRESULT TSettingsDialog::Message(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_CREATE:
+        dpi_ = WindowDpi(Handle);
         ControlsCreate();
         return 0;
     case WM_COMMAND:
         Command(LOWORD(wParam), HIWORD(wParam));
         return 0;
+    case WM_DPICHANGED: {
+        // On a monitor of another DPI the controls keep their places in proportion, in the new font.
+        const RECT& r = *reinterpret_cast<const RECT*>(lParam);
+        ControlsRescale(Handle, dpi_, HIWORD(wParam));
+        dpi_ = HIWORD(wParam);
+        SetWindowPos(Handle, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
     case DM_GETDEFID:
         return MAKELRESULT(kSettingsOk, DC_HASDEFID);
     case WM_CTLCOLORSTATIC:

@@ -119,6 +119,7 @@ private:
     std::array<HBRUSH, 9> brushes_{};
     HWND focus_ = nullptr; // the control that had the focus when the dialog was deactivated
     bool closed_ = false;
+    UINT dpi_ = kLayoutDpi; // the DPI its controls are laid out for
     bool accepted_ = false;
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <vector>
 
 namespace tintora {
@@ -44,39 +45,109 @@ const std::u16string& UiFontFace() {
     return face;
 }
 
-HFONT UiFont() {
-    static const HFONT font = [] {
+namespace {
+
+// The per-monitor calls came with Windows 10; on an older system the program stays at the system's DPI.
+template <class F> F User32Function(const char* name) {
+    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+}
+
+UINT SystemDpi() {
+    HDC dc = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+    ReleaseDC(nullptr, dc);
+    return dpi > 0 ? static_cast<UINT>(dpi) : kLayoutDpi;
+}
+
+} // namespace
+
+UINT WindowDpi(HWND window) {
+    static const auto forWindow = User32Function<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
+    const UINT dpi = forWindow && window ? forWindow(window) : 0;
+    return dpi ? dpi : SystemDpi();
+}
+
+RECT FrameAdjust(RECT client, DWORD style, DWORD exStyle, UINT dpi) {
+    static const auto forDpi =
+        User32Function<BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT)>("AdjustWindowRectExForDpi");
+    if (!forDpi || !forDpi(&client, style, FALSE, exStyle, dpi)) AdjustWindowRectEx(&client, style, FALSE, exStyle);
+    return client;
+}
+
+int SystemMetric(int index, UINT dpi) {
+    static const auto forDpi = User32Function<int(WINAPI*)(int, UINT)>("GetSystemMetricsForDpi");
+    return forDpi ? forDpi(index, dpi) : MulDiv(GetSystemMetrics(index), static_cast<int>(dpi), static_cast<int>(SystemDpi()));
+}
+
+HFONT UiFont(UINT dpi) {
+    // Only the windows' thread makes fonts.
+    static std::map<UINT, HFONT> fonts;
+    HFONT& font = fonts[dpi];
+    if (!font) {
         LOGFONTW lf{};
-        lf.lfHeight = -13;
+        lf.lfHeight = -Scale(13, dpi);
         lf.lfWeight = FW_NORMAL;
         lf.lfCharSet = DEFAULT_CHARSET;
         lf.lfQuality = CLEARTYPE_QUALITY;
         UiFontFace().copy(reinterpret_cast<char16_t*>(lf.lfFaceName), LF_FACESIZE - 1);
-        return CreateFontIndirectW(&lf);
-    }();
+        font = CreateFontIndirectW(&lf);
+    }
     return font;
 }
 
-HWND ControlCreate(HWND parent, const wchar_t* className, std::u16string_view text, DWORD style, int x,
-                   int y, int w, int h, int id, DWORD exStyle) {
+namespace {
+
+HWND ControlCreateAt(HWND parent, const wchar_t* className, std::u16string_view text, DWORD style, int x, int y,
+                     int w, int h, int id, DWORD exStyle) {
     const std::u16string caption(text);
     HWND control = CreateWindowExW(exStyle, className, W(caption), WS_CHILD | WS_VISIBLE | style, x, y, w, h,
                                    parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                    GetModuleHandleW(nullptr), nullptr);
-    if (control) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), FALSE);
+    if (control) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont(WindowDpi(parent))), FALSE);
     return control;
 }
 
+BOOL CALLBACK FontSet(HWND control, LPARAM font) {
+    SendMessageW(control, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
+    return TRUE;
+}
+
+} // namespace
+
+HWND ControlCreate(HWND parent, const wchar_t* className, std::u16string_view text, DWORD style, int x, int y,
+                   int w, int h, int id, DWORD exStyle) {
+    const UINT dpi = WindowDpi(parent);
+    return ControlCreateAt(parent, className, text, style, Scale(x, dpi), Scale(y, dpi), Scale(w, dpi),
+                           Scale(h, dpi), id, exStyle);
+}
+
 HWND LabelCreate(HWND parent, std::u16string_view text, int x, int y, int id, DWORD style) {
+    const UINT dpi = WindowDpi(parent);
     const SIZE size = TextExtent(parent, text);
-    return ControlCreate(parent, L"STATIC", text, SS_LEFT | SS_NOPREFIX | style, x, y, size.cx + 1, size.cy, id);
+    return ControlCreateAt(parent, L"STATIC", text, SS_LEFT | SS_NOPREFIX | style, Scale(x, dpi), Scale(y, dpi),
+                           size.cx + 1, size.cy, id, 0);
 }
 
 HWND RadioCreate(HWND parent, std::u16string_view text, int x, int y, int id, DWORD style) {
-    // The round box and the gap before the caption take about 20 pixels.
+    // The round box and the gap before the caption take about 20 layout pixels.
+    const UINT dpi = WindowDpi(parent);
     const SIZE size = TextExtent(parent, text);
-    return ControlCreate(parent, WC_BUTTONW, text, BS_AUTORADIOBUTTON | style, x, y, size.cx + 20,
-                         std::max<int>(size.cy, 17), id);
+    return ControlCreateAt(parent, WC_BUTTONW, text, BS_AUTORADIOBUTTON | style, Scale(x, dpi), Scale(y, dpi),
+                           size.cx + Scale(20, dpi), std::max<int>(size.cy, Scale(17, dpi)), id, 0);
+}
+
+void ControlsRescale(HWND parent, UINT from, UINT to) {
+    if (from == 0 || from == to) return;
+    const auto scaled = [&](LONG v) { return MulDiv(v, static_cast<int>(to), static_cast<int>(from)); };
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        RECT r{};
+        GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+        const int left = scaled(r.left), top = scaled(r.top);
+        SetWindowPos(child, nullptr, left, top, scaled(r.right) - left, scaled(r.bottom) - top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    EnumChildWindows(parent, FontSet, reinterpret_cast<LPARAM>(UiFont(to)));
 }
 
 std::u16string TextGet(HWND control) {
@@ -92,7 +163,8 @@ void TextSet(HWND control, std::u16string_view text) {
 
 SIZE TextExtent(HWND window, std::u16string_view text) {
     HDC dc = GetDC(window);
-    HGDIOBJ old = SelectObject(dc, UiFont());
+    auto font = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
+    HGDIOBJ old = SelectObject(dc, font ? font : UiFont(WindowDpi(window)));
     SIZE size{};
     GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(text.data()), static_cast<int>(text.size()), &size);
     SelectObject(dc, old);

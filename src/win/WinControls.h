@@ -1,14 +1,16 @@
 #pragma once
 
 // What every window of the program does with its controls: the 13-pixel font with Japanese,
-// controls made at pixel positions, texts in and out as UTF-16, and the modal loop of an owned
-// window. The main window and the settings dialog share it.
+// controls made at layout positions scaled to the window's DPI, texts in and out as UTF-16, and
+// the modal loop of an owned window. The main window and the settings dialog share it.
 
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
 
+#include <algorithm>
+#include <climits>
 #include <string>
 #include <string_view>
 
@@ -25,23 +27,47 @@ inline std::u16string U(const wchar_t* text) {
 // The face of the windows' font: the first installed face of Japanese UI faces that also
 // draw Latin letters (Wine's substitute for "MS UI Gothic" draws Latin as boxes).
 const std::u16string& UiFontFace();
-// The windows' font, 13 pixels high whatever the screen's text size; made once, never freed.
-HFONT UiFont();
+// The windows are laid out in pixels of a 96-DPI screen and shown at their monitor's DPI: every
+// length of the layout goes through Scale once, with the DPI of the window it is for.
+inline constexpr UINT kLayoutDpi = 96;
+inline int Scale(int px, UINT dpi) {
+    const long long scaled = (static_cast<long long>(px) * dpi + (px < 0 ? -48 : 48)) / kLayoutDpi;
+    return static_cast<int>(std::clamp<long long>(scaled, INT_MIN, INT_MAX));
+}
+// A length at dpi in the layout's 96-DPI pixels, to the nearest.
+inline int Unscale(int px, UINT dpi) {
+    return dpi == 0 ? px : static_cast<int>((static_cast<long long>(px) * kLayoutDpi + dpi / 2) / dpi);
+}
+// The DPI of the monitor a window is shown on (the system's where the system knows no other).
+UINT WindowDpi(HWND window);
+// What the window system adds around a client area of this style at this DPI.
+RECT FrameAdjust(RECT client, DWORD style, DWORD exStyle, UINT dpi);
+// A system metric (a scroll bar's width) at a DPI.
+int SystemMetric(int index, UINT dpi);
 
-// A child control at x, y (left, top in the parent's client area) of w by h pixels, with the
-// windows' font; id is what its notifications and GetDlgItem use.
+// The windows' font, 13 layout pixels high whatever the screen's text size, at a DPI; made once
+// for each DPI, never freed.
+HFONT UiFont(UINT dpi = kLayoutDpi);
+
+// A child control at x, y (left, top in the parent's client area) of w by h layout pixels, scaled
+// to the parent's DPI, with the windows' font at that DPI; id is what its notifications and
+// GetDlgItem use.
 HWND ControlCreate(HWND parent, const wchar_t* className, std::u16string_view text, DWORD style,
                    int x, int y, int w, int h, int id, DWORD exStyle = 0);
-// A static text sized to its caption, as a label that sizes itself.
+// A static text sized to its caption, as a label that sizes itself; x, y in layout pixels.
 HWND LabelCreate(HWND parent, std::u16string_view text, int x, int y, int id, DWORD style = 0);
 
 // A radio button sized to its caption.
 HWND RadioCreate(HWND parent, std::u16string_view text, int x, int y, int id, DWORD style = 0);
 
+// After a window has moved to a monitor of another DPI: its controls moved and sized in
+// proportion, and every control under it given the font of the new DPI.
+void ControlsRescale(HWND parent, UINT from, UINT to);
+
 std::u16string TextGet(HWND control);
 void TextSet(HWND control, std::u16string_view text);
 
-// The pixel size of a text in the windows' font.
+// The pixel size of a text in the control's font (a window without one: the windows' font at its DPI).
 SIZE TextExtent(HWND window, std::u16string_view text);
 
 // The window procedure of the windows that belong to an object of class T, which is passed as

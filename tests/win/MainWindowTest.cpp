@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -15,6 +16,8 @@
 #include "SettingsFile.h"
 #include "FolderTree.h"
 #include "MainWindowModel.h"
+#include "PreviewPane.h"
+#include "SettingsDialog.h"
 
 namespace tintora::test {
 namespace {
@@ -443,6 +446,12 @@ TEST_F(WinMainWindow, TheShownFolderIsListedAgainOnAChangeAndOnF5KeepingSelectio
     EXPECT_EQ(f.Model.SelectedNames().size(), 4u);
     EXPECT_EQ(ListSelectedRows(f.FileList).size(), 4u);
 
+    // F5 with the focus in the folder tree lists the folder again too.
+    Text("b.txt", "x");
+    SendMessageW(f.FolderTree->hwndTree(), WM_KEYDOWN, VK_F5, 0);
+    EXPECT_EQ(ListCount(f.FileList), 5);
+    EXPECT_EQ(f.Model.SelectedNames().size(), 4u);
+
     // Another folder keeps the chosen sort and its arrow.
     f.FileListMake(WinPath(source / "sub"));
     EXPECT_EQ(names(), (std::vector<std::u16string>{u"c.jww", u"b.jww"}));
@@ -484,6 +493,233 @@ TEST_F(WinMainWindow, AtTheFirstStartTheColumnsTheFilterAndTheStripShowTheirText
             EXPECT_FALSE(IntersectRect(&both, &ra, &rb)) << GetDlgCtrlID(a) << " over " << GetDlgCtrlID(b) << " at "
                                                          << both.left << "," << both.top << "-" << both.right << "," << both.bottom;
         }
+}
+
+TEST_F(WinMainWindow, TheMemoColumnTakesWhatTheOtherColumnsLeaveAsTheWindowIsResized) {
+    for (int i = 0; i < 30; ++i) Sample("Test1.jww", "plan" + std::to_string(i) + ".jww");
+    SettingsWrite(ListingSource());
+    TMainWindow& f = Start();
+    const auto expectFilled = [&](const char* when) {
+        RECT list{};
+        GetClientRect(f.FileList, &list);
+        int total = 0;
+        for (int i = 0; i < 6; ++i) total += ListView_GetColumnWidth(f.FileList, i);
+        EXPECT_LE(total, list.right) << when;
+        EXPECT_GE(total, list.right - GetSystemMetrics(SM_CXVSCROLL)) << when << ": the memo column leaves no room empty";
+    };
+    expectFilled("at the start");
+    RECT window{};
+    GetWindowRect(f.Handle, &window);
+    // Wider (the list takes three fifths of what the tree leaves), narrower again, and back.
+    for (const int width : {700, 300, 0}) {
+        SetWindowPos(f.Handle, nullptr, 0, 0, window.right - window.left + width, window.bottom - window.top + width / 2,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        PumpFor(50ms);
+        expectFilled(("wider by " + std::to_string(width)).c_str());
+    }
+}
+
+// The DPI the screen of this test's Wine prefix has: 96, unless the test runs in a prefix of its
+// own with a larger text size, which TINTORA_TEST_DPI names.
+UINT ScreenDpiExpected() {
+    const char* set = std::getenv("TINTORA_TEST_DPI");
+    return set && *set ? static_cast<UINT>(std::atoi(set)) : kLayoutDpi;
+}
+
+RECT PlaceIn(HWND parent, HWND control) {
+    RECT r{};
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+std::u16string ClassOf(HWND control) {
+    wchar_t name[64] = {};
+    GetClassNameW(control, name, 64);
+    return U(name);
+}
+
+// Each control lies inside the parent's client area, a label or button is large enough for its
+// text, and no two overlap by more than `shared` pixels (buttons drawn edge on edge share one).
+void ExpectLaidOut(HWND parent, const std::vector<HWND>& controls, const std::string& when, int shared = 0) {
+    RECT client{};
+    GetClientRect(parent, &client);
+    for (HWND c : controls) {
+        const RECT r = PlaceIn(parent, c);
+        const std::string name = when + ": control " + std::to_string(GetDlgCtrlID(c)) + " " + U8(TextGet(c));
+        EXPECT_GE(r.left, 0) << name;
+        EXPECT_GE(r.top, 0) << name;
+        EXPECT_LE(r.right, client.right) << name;
+        EXPECT_LE(r.bottom, client.bottom) << name;
+        const std::u16string cls = ClassOf(c);
+        std::u16string text = TextGet(c);
+        std::erase(text, u'&');
+        // A text that ends in "..." where it has no room (a folder's path) is not cut off.
+        const bool ellipsis = (GetWindowLongPtrW(c, GWL_STYLE) & SS_ELLIPSISMASK) != 0 && cls == u"Static";
+        if (text.empty() || ellipsis || (cls != u"Static" && cls != u"Button")) continue;
+        const SIZE t = TextExtent(c, text);
+        // A check box's or radio button's caption follows its box; a caption of several lines wraps.
+        const LONG_PTR style = GetWindowLongPtrW(c, GWL_STYLE);
+        const LONG_PTR type = style & BS_TYPEMASK;
+        const bool boxed = cls == u"Button" && (type == BS_AUTOCHECKBOX || type == BS_CHECKBOX ||
+                                                type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON);
+        const int lines = cls == u"Button" && (style & BS_MULTILINE) ? 2 : 1;
+        const int box = boxed ? Scale(13, WindowDpi(c)) : 0;
+        EXPECT_GE(lines * (r.right - r.left - box), t.cx) << name << ": its text is cut off";
+        EXPECT_GE(r.bottom - r.top, lines * t.cy) << name << ": its text is cut off";
+    }
+    for (std::size_t i = 0; i < controls.size(); ++i)
+        for (std::size_t j = i + 1; j < controls.size(); ++j) {
+            RECT a = PlaceIn(parent, controls[i]), b = PlaceIn(parent, controls[j]), both{};
+            InflateRect(&a, -shared, -shared);
+            EXPECT_FALSE(IntersectRect(&both, &a, &b))
+                << when << ": " << GetDlgCtrlID(controls[i]) << " over " << GetDlgCtrlID(controls[j]);
+        }
+}
+
+std::vector<HWND> MainWindowControls(const TMainWindow& f) {
+    std::vector<HWND> all = {f.SourceFolderLabel, f.FolderTree->Handle(), f.FileKindLabel, f.FileKindFilter,
+                             f.ChooseOutputFolder, f.OutputFolder, f.OpenSettings, f.TargetNoteLabel,
+                             f.TargetKindLabel, f.StartBatch, f.Quit, f.StopBatch, f.StartPdf, f.FileList,
+                             f.StatusBar};
+    if (IsWindowVisible(f.Preview->Handle)) all.push_back(f.Preview->Handle);
+    return all;
+}
+
+// The font's height a control was given, in pixels.
+int FontHeight(HWND control) {
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font, &font);
+    return -font.lfHeight;
+}
+
+TEST_F(WinMainWindow, ControlsAndTextsScaleWithTheScreensDpiAndNoneIsCutOffOrCoveredAtTheSmallestSize) {
+    Sample("Test2.jww");
+    SettingsWrite(ListingSource());
+    TMainWindow& f = Start();
+    const UINT dpi = ScreenDpiExpected();
+    ASSERT_EQ(WindowDpi(f.Handle), dpi) << "the prefix's text size reaches the window";
+    ASSERT_EQ(f.Dpi(), dpi);
+    const double factor = dpi / 96.0;
+
+    // The controls are their designed sizes times the factor, their text as much larger.
+    const struct {
+        HWND control;
+        int width, height;
+    } designed[] = {{f.StartBatch, 106, 46}, {f.Quit, 106, 25}, {f.StopBatch, 75, 46}, {f.OpenSettings, 106, 36},
+                    {f.ChooseOutputFolder, 105, 25}};
+    for (const auto& d : designed) {
+        const RECT r = PlaceIn(f.Handle, d.control);
+        EXPECT_NEAR(r.right - r.left, d.width * factor, 1) << U8(TextGet(d.control));
+        EXPECT_NEAR(r.bottom - r.top, d.height * factor, 1) << U8(TextGet(d.control));
+    }
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, UiFont(kLayoutDpi));
+    SIZE at96{};
+    GetTextExtentPoint32W(screen, L"変換設定", 4, &at96);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    for (HWND c : {f.StartBatch, f.FileKindLabel, f.FileList, f.StatusBar}) {
+        HDC dc = GetDC(c);
+        HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(c, WM_GETFONT, 0, 0)));
+        SIZE here{};
+        GetTextExtentPoint32W(dc, L"変換設定", 4, &here);
+        SelectObject(dc, previous);
+        ReleaseDC(c, dc);
+        EXPECT_NEAR(here.cx / static_cast<double>(at96.cx), factor, 0.12 * factor) << GetDlgCtrlID(c);
+        EXPECT_NEAR(here.cy / static_cast<double>(at96.cy), factor, 0.12 * factor) << GetDlgCtrlID(c);
+    }
+
+    // The window of the moment: the test starts it again below.
+    const auto expectWhole = [&](const std::string& when) {
+        const TMainWindow& w = *form;
+        PumpFor(50ms);
+        ExpectLaidOut(w.Handle, MainWindowControls(w), when);
+        // The list shows its header and a row under it.
+        RECT list{}, header{}, row{};
+        GetClientRect(w.FileList, &list);
+        GetWindowRect(ListView_GetHeader(w.FileList), &header);
+        ASSERT_TRUE(ListView_GetItemRect(w.FileList, 0, &row, LVIR_BOUNDS));
+        EXPECT_GE(header.bottom - header.top, TextExtent(w.FileList, u"ファイル名").cy) << when;
+        EXPECT_GE(row.bottom - row.top, TextExtent(w.FileList, u"Test2.jww").cy) << when;
+        EXPECT_GE(list.bottom, (header.bottom - header.top) + (row.bottom - row.top)) << when;
+    };
+    expectWhole("as started");
+
+    MINMAXINFO least{};
+    SendMessageW(f.Handle, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&least));
+    SetWindowPos(f.Handle, nullptr, 0, 0, least.ptMinTrackSize.x, least.ptMinTrackSize.y,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT client{};
+    GetClientRect(f.Handle, &client);
+    EXPECT_GE(client.right, kMainWindowMinWidth * factor - 1);
+    EXPECT_NEAR(client.bottom, kMainWindowMinHeight * factor, 2);
+    expectWhole("at the smallest size");
+
+    // The settings dialog as well; its pen buttons and swatches are drawn edge on edge.
+    ASSERT_NE(f.SettingsDialog->Create(f.Handle), nullptr);
+    TSettingsDialog& d = *f.SettingsDialog;
+    d.Show(source);
+    std::vector<HWND> controls;
+    for (HWND c = GetWindow(d.Handle, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        if (c != d.IntroLabel && c != d.ButtonBar) controls.push_back(c);
+    ExpectLaidOut(d.Handle, controls, "settings dialog", Scale(1, dpi));
+    RECT dialog{};
+    GetClientRect(d.Handle, &dialog);
+    EXPECT_NEAR(dialog.right, kSettingsDialogWidth * factor, 1);
+    EXPECT_NEAR(PlaceIn(d.Handle, d.OkButton).bottom - PlaceIn(d.Handle, d.OkButton).top, 32 * factor, 1);
+    for (HWND heading : {d.RedHeading, d.GreenHeading, d.BlueHeading})
+        EXPECT_LE(PlaceIn(d.Handle, heading).bottom, PlaceIn(d.Handle, d.ColourEdit(1)).top) << "a heading over its edits";
+    SendMessageW(d.Handle, WM_CLOSE, 0, 0);
+    Close();
+
+    // A stored window too small for this DPI's controls comes up at the smallest size that shows them.
+    TSettingsData tiny = ListingSource();
+    tiny.FormWidth = kMainWindowMinWidth / 2;
+    tiny.FormHeight = kMainWindowMinHeight / 2;
+    SettingsWrite(tiny);
+    const TMainWindow& again = Start();
+    GetClientRect(again.Handle, &client);
+    EXPECT_GE(client.right, kMainWindowMinWidth * factor - 1);
+    EXPECT_GE(client.bottom, kMainWindowMinHeight * factor - 1);
+    expectWhole("stored too small");
+}
+
+TEST_F(WinMainWindow, OnAMonitorOfAnotherDpiTheWindowTakesTheSuggestedPlaceAndLaysItselfOutAgain) {
+    Sample("Test2.jww");
+    TSettingsData stored = ListingSource();
+    stored.FormWidth = 850; // room for the tree as stored beside the strip of buttons, at either DPI
+    stored.FormHeight = 500;
+    SettingsWrite(stored);
+    TMainWindow& f = Start();
+    const UINT from = f.Dpi(), to = from * 3 / 2;
+    RECT window{};
+    GetWindowRect(f.Handle, &window);
+    const int panel = f.PanelWidth(), name = ListView_GetColumnWidth(f.FileList, 0);
+    const auto move = [&](UINT dpi, RECT suggested) {
+        SendMessageW(f.Handle, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        PumpFor(50ms);
+        RECT now{};
+        GetWindowRect(f.Handle, &now);
+        EXPECT_TRUE(EqualRect(&now, &suggested)) << now.left << "," << now.top << "-" << now.right << "," << now.bottom;
+        EXPECT_EQ(f.Dpi(), dpi);
+        const RECT start = PlaceIn(f.Handle, f.StartBatch);
+        EXPECT_NEAR(start.right - start.left, Scale(106, dpi), 1);
+        EXPECT_NEAR(start.bottom - start.top, Scale(46, dpi), 1);
+        for (HWND c : {f.StartBatch, f.FileKindLabel, f.FileList, f.OutputFolder})
+            EXPECT_EQ(FontHeight(c), Scale(13, dpi)) << GetDlgCtrlID(c);
+        ExpectLaidOut(f.Handle, MainWindowControls(f), "at " + std::to_string(dpi) + " DPI");
+    };
+    const RECT larger{window.left, window.top,
+                      window.left + MulDiv(window.right - window.left, static_cast<int>(to), static_cast<int>(from)),
+                      window.top + MulDiv(window.bottom - window.top, static_cast<int>(to), static_cast<int>(from))};
+    move(to, larger);
+    EXPECT_NEAR(f.PanelWidth(), panel * 1.5, 1) << "the tree keeps its share";
+    EXPECT_NEAR(ListView_GetColumnWidth(f.FileList, 0), name * 1.5, 1);
+    move(from, window);
+    EXPECT_NEAR(f.PanelWidth(), panel, 1);
+    Close();
+    EXPECT_NEAR(SettingsRead().PanelWidth, Unscale(panel, from), 1) << "stored in 96-DPI pixels";
 }
 
 TEST_F(WinMainWindow, TheChosenFolderShowsOnALightHighlight) {
