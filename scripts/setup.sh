@@ -13,6 +13,7 @@ packages=(
   time
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine wine64 zip unzip
   xvfb xdotool imagemagick
+  cups libcups2-dev printer-driver-cups-pdf
   dpkg-dev meson
   "$@"
 )
