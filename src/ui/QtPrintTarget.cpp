@@ -87,13 +87,21 @@ std::optional<TPrintPaper> TQtPrintTarget::PageBegin(double sheetWidth, double s
         Refused(u"はこのジョブを開けませんでした");
         return std::nullopt;
     }
-    const QPageSize sheet = SheetPageSize(sheetWidth, sheetHeight, sheetName);
-    const bool own = Offers(sheet);
-    if (own) {
-        printer_.setPageSize(sheet);
-        printer_.setPageOrientation(sheetWidth > sheetHeight ? QPageLayout::Landscape : QPageLayout::Portrait);
+    bool own = false;
+    if (painter_ && printer_.outputFormat() != QPrinter::PdfFormat) {
+        // A print queue takes one paper for the whole job (Qt sends the printer's layout with it),
+        // so later pages go on the first page's paper: at their size when it is theirs, else fitted.
+        const QRectF paper = printer_.pageLayout().fullRect(QPageLayout::Millimeter);
+        own = std::fabs(paper.width() - sheetWidth) < 1 && std::fabs(paper.height() - sheetHeight) < 1;
     } else {
-        printer_.setPageLayout(chosen_);
+        const QPageSize sheet = SheetPageSize(sheetWidth, sheetHeight, sheetName);
+        own = Offers(sheet);
+        if (own) {
+            printer_.setPageSize(sheet);
+            printer_.setPageOrientation(sheetWidth > sheetHeight ? QPageLayout::Landscape : QPageLayout::Portrait);
+        } else {
+            printer_.setPageLayout(chosen_);
+        }
     }
     // Qt fixes the first page's paper when the painter begins, so the painter begins here, with
     // the first page's paper already set; every later page is a new page of the same job.
