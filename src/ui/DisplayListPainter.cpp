@@ -19,7 +19,8 @@ constexpr double kTinyPx = 1.0;
 constexpr double kTinyTextPx = 3.0;
 
 QColor Printed(std::uint32_t c) {
-    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                  static_cast<int>((c >> 16) & 0xFF));
 }
 
 // One stroke style, as the lines of a picture are drawn together by style.
@@ -35,7 +36,8 @@ QPen StrokePen(const TDisplayList& list, const TStyleKey& key, double scale) {
     if (dash > 0 && dash < list.Dashes.size()) {
         QList<qreal> pattern;
         const double unit = std::max(widthPx, 1.0);
-        for (float v : list.Dashes[dash]) pattern.push_back(std::max(static_cast<double>(v) * scale / unit, 0.1));
+        for (float v : list.Dashes[dash])
+            pattern.push_back(std::max(static_cast<double>(v) * scale / unit, 0.1));
         if (pattern.size() % 2 == 1) pattern.push_back(pattern.back());
         pen.setDashPattern(pattern);
     }
@@ -49,7 +51,9 @@ std::vector<QImage> DecodeImages(const std::vector<std::optional<TImageBytes>>& 
     images.reserve(bytes.size());
     for (const auto& b : bytes) {
         QImage image;
-        if (b) image.loadFromData(reinterpret_cast<const uchar*>(b->Bytes.data()), static_cast<int>(b->Bytes.size()));
+        if (b)
+            image.loadFromData(reinterpret_cast<const uchar*>(b->Bytes.data()),
+                               static_cast<int>(b->Bytes.size()));
         images.push_back(std::move(image));
     }
     return images;
@@ -122,7 +126,8 @@ TPaintCounts PaintDisplayList(QPainter& p, const TDisplayList& list, const std::
         }
         case TItemKind::Polygon: {
             QPolygonF quad;
-            for (const TPaperPoint& q : item.p) quad << v.Px(q);
+            for (const TPaperPoint& q : item.p)
+                quad << v.Px(q);
             if (!visible.intersects(quad.boundingRect())) break;
             ++counts.Painted;
             p.setPen(Qt::NoPen);
@@ -131,7 +136,8 @@ TPaintCounts PaintDisplayList(QPainter& p, const TDisplayList& list, const std::
             break;
         }
         case TItemKind::Image: {
-            if (item.Index >= list.Images.size() || item.Index >= images.size() || images[item.Index].isNull())
+            if (item.Index >= list.Images.size() || item.Index >= images.size() ||
+                images[item.Index].isNull())
                 break;
             const TDisplayImage& image = list.Images[item.Index];
             ++counts.Painted;
@@ -155,7 +161,8 @@ TPaintCounts PaintDisplayList(QPainter& p, const TDisplayList& list, const std::
     }
     for (auto& [key, batch] : curves) {
         p.setPen(StrokePen(list, key, scale));
-        for (const QPolygonF& curve : batch) p.drawPolyline(curve);
+        for (const QPolygonF& curve : batch)
+            p.drawPolyline(curve);
         counts.Painted += batch.size();
     }
     p.setRenderHint(QPainter::Antialiasing, false);

@@ -37,7 +37,8 @@ TPrintPaper PaperOf(const QPageLayout& layout, bool sheetPaper) {
 
 QPageSize SheetPageSize(double sheetWidth, double sheetHeight, const std::u16string& sheetName) {
     const QSizeF portrait(std::min(sheetWidth, sheetHeight), std::max(sheetWidth, sheetHeight));
-    return QPageSize(portrait, QPageSize::Millimeter, QString::fromStdU16String(sheetName), QPageSize::FuzzyMatch);
+    return QPageSize(portrait, QPageSize::Millimeter, QString::fromStdU16String(sheetName),
+                     QPageSize::FuzzyMatch);
 }
 
 TQtPrintTarget::TQtPrintTarget(QPrinter& printer) : printer_(printer), chosen_(printer.pageLayout()) {}
@@ -47,8 +48,8 @@ TQtPrintTarget::~TQtPrintTarget() {
 }
 
 bool TQtPrintTarget::Refused(const std::u16string& what) {
-    const QString target = printer_.outputFormat() == QPrinter::PdfFormat ? printer_.outputFileName()
-                                                                          : printer_.printerName();
+    const QString target =
+        printer_.outputFormat() == QPrinter::PdfFormat ? printer_.outputFileName() : printer_.printerName();
     error_ = u"「" + target.toStdU16String() + u"」" + what;
     return false;
 }
@@ -98,7 +99,8 @@ std::optional<TPrintPaper> TQtPrintTarget::PageBegin(double sheetWidth, double s
         own = Offers(sheet);
         if (own) {
             printer_.setPageSize(sheet);
-            printer_.setPageOrientation(sheetWidth > sheetHeight ? QPageLayout::Landscape : QPageLayout::Portrait);
+            printer_.setPageOrientation(sheetWidth > sheetHeight ? QPageLayout::Landscape
+                                                                 : QPageLayout::Portrait);
         } else {
             printer_.setPageLayout(chosen_);
         }
@@ -109,7 +111,8 @@ std::optional<TPrintPaper> TQtPrintTarget::PageBegin(double sheetWidth, double s
         painter_ = std::make_unique<QPainter>();
         if (!painter_->begin(&printer_)) {
             refused_ = true;
-            Refused(printer_.outputFormat() == QPrinter::PdfFormat ? u"に書き込めません" : u"がジョブを開けません");
+            Refused(printer_.outputFormat() == QPrinter::PdfFormat ? u"に書き込めません"
+                                                                   : u"がジョブを開けません");
             return std::nullopt;
         }
     } else if (!printer_.newPage()) {
@@ -120,7 +123,8 @@ std::optional<TPrintPaper> TQtPrintTarget::PageBegin(double sheetWidth, double s
     return PaperOf(printer_.pageLayout(), own);
 }
 
-bool TQtPrintTarget::PagePaint(const TDisplayList& list, const std::vector<std::optional<TImageBytes>>& images,
+bool TQtPrintTarget::PagePaint(const TDisplayList& list,
+                               const std::vector<std::optional<TImageBytes>>& images,
                                const TSheetPlacement& placement) {
     error_.clear();
     if (!painter_ || !painter_->isActive()) return Refused(u"のページが始まっていません");

@@ -29,21 +29,23 @@ class TestPrintQueue : public QObject {
     static fs::path QueuePdf(const fs::path& folder) {
         for (int tries = 0; tries < 600; ++tries) {
             for (const auto& entry : fs::directory_iterator(folder))
-                if (entry.path().extension() == ".pdf" && HavePdfTools() && PdfPageSizes(entry.path()).size() > 0)
+                if (entry.path().extension() == ".pdf" && HavePdfTools() &&
+                    PdfPageSizes(entry.path()).size() > 0)
                     return entry.path();
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         return {};
     }
 
-    static QImage Painted(const TDisplayList& list, const std::vector<std::optional<TImageBytes>>& bytes, int dpi) {
+    static QImage Painted(const TDisplayList& list, const std::vector<std::optional<TImageBytes>>& bytes,
+                          int dpi) {
         const double unitsPerMm = dpi / 25.4;
         QImage image(static_cast<int>(std::lround(list.SheetWidth * unitsPerMm)),
                      static_cast<int>(std::lround(list.SheetHeight * unitsPerMm)), QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter p(&image);
-        PaintDisplayList(p, list, DecodeImages(bytes), {unitsPerMm, 0, 0, image.width() / 2.0, image.height() / 2.0},
-                         QRectF(image.rect()));
+        PaintDisplayList(p, list, DecodeImages(bytes),
+                         {unitsPerMm, 0, 0, image.width() / 2.0, image.height() / 2.0}, QRectF(image.rect()));
         return image;
     }
 
@@ -55,7 +57,8 @@ private slots:
         }
         TINTORA_REQUIRE_SAMPLES();
         if (!HavePdfTools()) QSKIP("poppler-utils missing (scripts/setup.sh installs them)");
-        for (const auto& entry : fs::directory_iterator(QueueOut())) fs::remove_all(entry.path());
+        for (const auto& entry : fs::directory_iterator(QueueOut()))
+            fs::remove_all(entry.path());
 
         TTempFolder home("tintora-queue-");
         const fs::path exe = home.path() / "tintora", source = home.path() / "plans";
@@ -91,12 +94,14 @@ private slots:
         // The window lists the drawings in name order; each page is its sheet, monochrome, and its
         // ink where the preview's painter puts it.
         for (std::size_t page = 0; page < 2; ++page) {
-            const TPreview preview = PreparePreview(source / fs::u8path(names[page]), settings.Colors, home.path() / "work");
+            const TPreview preview =
+                PreparePreview(source / fs::u8path(names[page]), settings.Colors, home.path() / "work");
             QVERIFY(preview.Ok);
             const TDisplayList& list = preview.After;
             // The queue may turn a landscape sheet onto its paper: the sides are compared, and the
             // page's raster turned back whichever way matches.
-            const bool turned = (sizes[page].width() < sizes[page].height()) != (list.SheetWidth < list.SheetHeight);
+            const bool turned =
+                (sizes[page].width() < sizes[page].height()) != (list.SheetWidth < list.SheetHeight);
             const QSizeF side = turned ? sizes[page].transposed() : sizes[page];
             QVERIFY2(std::fabs(side.width() - list.SheetWidth / 25.4 * 72) < 2 &&
                          std::fabs(side.height() - list.SheetHeight / 25.4 * 72) < 2,
@@ -113,7 +118,8 @@ private slots:
             double there = 0, back = 0;
             for (int turn : turned ? std::vector<int>{90, -90} : std::vector<int>{0}) {
                 const auto printedDark = DarkCells(page160.transformed(QTransform().rotate(turn)), 32);
-                if (DarkAgreement(shownDark, printedDark) + DarkAgreement(printedDark, shownDark) > there + back) {
+                if (DarkAgreement(shownDark, printedDark) + DarkAgreement(printedDark, shownDark) >
+                    there + back) {
                     there = DarkAgreement(shownDark, printedDark);
                     back = DarkAgreement(printedDark, shownDark);
                 }

@@ -48,14 +48,15 @@ class TestPrint : public QObject {
     }
 
     // The list as the preview paints it, the whole sheet at that resolution.
-    static QImage Painted(const TDisplayList& list, const std::vector<std::optional<TImageBytes>>& bytes, int dpi) {
+    static QImage Painted(const TDisplayList& list, const std::vector<std::optional<TImageBytes>>& bytes,
+                          int dpi) {
         const double unitsPerMm = dpi / 25.4;
         QImage image(static_cast<int>(std::lround(list.SheetWidth * unitsPerMm)),
                      static_cast<int>(std::lround(list.SheetHeight * unitsPerMm)), QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter p(&image);
-        PaintDisplayList(p, list, DecodeImages(bytes), {unitsPerMm, 0, 0, image.width() / 2.0, image.height() / 2.0},
-                         QRectF(image.rect()));
+        PaintDisplayList(p, list, DecodeImages(bytes),
+                         {unitsPerMm, 0, 0, image.width() / 2.0, image.height() / 2.0}, QRectF(image.rect()));
         return image;
     }
 
@@ -115,7 +116,8 @@ private slots:
         TTempFolder temp("tintora-print-");
         const TColorSettings monochrome; // mode 0
         const TPreview first = Prepared(SamplesJww() / "Test1.jww", monochrome, temp.path() / "work");
-        const TPreview second = Prepared(SamplesJww() / fs::u8path("敷地図.jww"), monochrome, temp.path() / "work");
+        const TPreview second =
+            Prepared(SamplesJww() / fs::u8path("敷地図.jww"), monochrome, temp.path() / "work");
         QVERIFY(first.Ok && second.Ok);
 
         const fs::path pdf = temp.path() / "printed.pdf";
@@ -136,7 +138,8 @@ private slots:
             QVERIFY(paper.SheetPaper);
             QVERIFY(std::fabs(size.width() - list.SheetWidth / 25.4 * 72) < 1.5);
             QVERIFY(std::fabs(size.height() - list.SheetHeight / 25.4 * 72) < 1.5);
-            QVERIFY(std::fabs(paper.Width - list.SheetWidth) < 0.5 && std::fabs(paper.Height - list.SheetHeight) < 0.5);
+            QVERIFY(std::fabs(paper.Width - list.SheetWidth) < 0.5 &&
+                    std::fabs(paper.Height - list.SheetHeight) < 0.5);
 
             // Fine enough that the thinnest lines still leave ink in their pixels.
             const QImage printed = PdfPage(pdf, page, 160);
@@ -146,13 +149,16 @@ private slots:
             const QImage shown = Painted(list, preview->ImageBytes, 40);
             const auto printedDark = DarkCells(printed, 32), shownDark = DarkCells(shown, 8);
             QVERIFY(std::count(shownDark.begin(), shownDark.end(), true) > 50);
-            QVERIFY2(DarkAgreement(shownDark, printedDark) > 0.8, qPrintable(QString::number(DarkAgreement(shownDark, printedDark))));
-            QVERIFY2(DarkAgreement(printedDark, shownDark) > 0.8, qPrintable(QString::number(DarkAgreement(printedDark, shownDark))));
+            QVERIFY2(DarkAgreement(shownDark, printedDark) > 0.8,
+                     qPrintable(QString::number(DarkAgreement(shownDark, printedDark))));
+            QVERIFY2(DarkAgreement(printedDark, shownDark) > 0.8,
+                     qPrintable(QString::number(DarkAgreement(printedDark, shownDark))));
         }
 
         // The same drawing in red does print coloured ink: the check above can fail.
         TPreview red = first;
-        for (TDisplayItem& item : red.After.Items) item.Colour = 0x0000FF;
+        for (TDisplayItem& item : red.After.Items)
+            item.Colour = 0x0000FF;
         const fs::path coloured = temp.path() / "coloured.pdf";
         printer.setOutputFileName(Q(coloured));
         papers.clear();
@@ -169,9 +175,11 @@ private slots:
         QTest::addColumn<QString>("paperName");
         QTest::newRow("A3 landscape") << 420.0 << 297.0 << "A3" << true << QSizeF(420, 297) << "A3";
         QTest::newRow("A4 portrait") << 210.0 << 297.0 << "A4" << true << QSizeF(210, 297) << "A4";
-        QTest::newRow("2A, a size of its own") << 1682.0 << 1189.0 << "2A" << true << QSizeF(1682, 1189) << "2A";
+        QTest::newRow("2A, a size of its own")
+            << 1682.0 << 1189.0 << "2A" << true << QSizeF(1682, 1189) << "2A";
         // Past the largest PDF page: the paper chosen for the job (B5 here), as it was chosen.
-        QTest::newRow("10m on the chosen paper") << 10000.0 << 7071.0 << "10m" << false << QSizeF(176, 250) << "B5";
+        QTest::newRow("10m on the chosen paper")
+            << 10000.0 << 7071.0 << "10m" << false << QSizeF(176, 250) << "B5";
     }
     void eachPageGetsItsSheetsPaperOrTheChosenOne() {
         QFETCH(double, sheetWidth);
@@ -192,7 +200,8 @@ private slots:
         const auto paper = target.PageBegin(sheetWidth, sheetHeight, sheetName.toStdU16String());
         QVERIFY(paper);
         QCOMPARE(paper->SheetPaper, sheetPaper);
-        QVERIFY(std::fabs(paper->Width - paperMm.width()) < 0.5 && std::fabs(paper->Height - paperMm.height()) < 0.5);
+        QVERIFY(std::fabs(paper->Width - paperMm.width()) < 0.5 &&
+                std::fabs(paper->Height - paperMm.height()) < 0.5);
         QCOMPARE(QString::fromStdU16String(paper->Name), paperName);
         QVERIFY(paper->PrintableWidth > 0 && paper->PrintableWidth <= paper->Width);
         QVERIFY(target.DocumentEnd());

@@ -17,7 +17,9 @@ namespace tintora::test {
 
 inline bool HavePdfTools() {
     for (const char* tool : {"pdfinfo", "pdftoppm"})
-        if (QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("command -v %1 >/dev/null").arg(tool)}) != 0)
+        if (QProcess::execute(QStringLiteral("sh"),
+                              {QStringLiteral("-c"), QStringLiteral("command -v %1 >/dev/null").arg(tool)}) !=
+            0)
             return false;
     return true;
 }
@@ -31,8 +33,9 @@ inline QString ToolOutput(const QString& tool, const QStringList& arguments) {
 
 // Each page's size in points, as pdfinfo gives it.
 inline std::vector<QSizeF> PdfPageSizes(const std::filesystem::path& pdf) {
-    const QString info = ToolOutput(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                                QStringLiteral("1000"), Q(pdf)});
+    const QString info =
+        ToolOutput(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                               QStringLiteral("-l"), QStringLiteral("1000"), Q(pdf)});
     std::vector<QSizeF> sizes;
     static const QRegularExpression line(QStringLiteral("Page +\\d+ size: +([0-9.]+) x ([0-9.]+) pts"));
     for (auto m = line.globalMatch(info); m.hasNext();) {
@@ -44,11 +47,12 @@ inline std::vector<QSizeF> PdfPageSizes(const std::filesystem::path& pdf) {
 
 // A page of the PDF as an image at that resolution.
 inline QImage PdfPage(const std::filesystem::path& pdf, int page, int dpi) {
-    const std::filesystem::path stem = pdf.parent_path() / (pdf.stem().string() + "-page" + std::to_string(page));
+    const std::filesystem::path stem =
+        pdf.parent_path() / (pdf.stem().string() + "-page" + std::to_string(page));
     const QString n = QString::number(page);
-    ToolOutput(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-singlefile"), QStringLiteral("-r"),
-                                            QString::number(dpi), QStringLiteral("-f"), n, QStringLiteral("-l"), n, Q(pdf),
-                                            Q(stem)});
+    ToolOutput(QStringLiteral("pdftoppm"),
+               {QStringLiteral("-png"), QStringLiteral("-singlefile"), QStringLiteral("-r"),
+                QString::number(dpi), QStringLiteral("-f"), n, QStringLiteral("-l"), n, Q(pdf), Q(stem)});
     return QImage(Q(stem) + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
 }
 
@@ -58,20 +62,22 @@ inline int ColouredPixels(const QImage& image) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            const int hi = std::max({c.red(), c.green(), c.blue()}), lo = std::min({c.red(), c.green(), c.blue()});
+            const int hi = std::max({c.red(), c.green(), c.blue()}),
+                      lo = std::min({c.red(), c.green(), c.blue()});
             if (hi - lo > 48) ++n;
         }
     return n;
 }
 
-// Where the page has ink (thin lines rasterise as light greys), on a coarse grid (cells of cell × cell pixels), for comparing two
-// pictures of one drawing that were rasterised apart.
+// Where the page has ink (thin lines rasterise as light greys), on a coarse grid (cells of cell × cell
+// pixels), for comparing two pictures of one drawing that were rasterised apart.
 inline std::vector<bool> DarkCells(const QImage& image, int cell) {
     const int w = image.width() / cell, h = image.height() / cell;
     std::vector<bool> dark(static_cast<std::size_t>(w * h), false);
     for (int y = 0; y < h * cell; ++y)
         for (int x = 0; x < w * cell; ++x)
-            if (qGray(image.pixel(x, y)) < 224) dark[static_cast<std::size_t>(y / cell * w + x / cell)] = true;
+            if (qGray(image.pixel(x, y)) < 224)
+                dark[static_cast<std::size_t>(y / cell * w + x / cell)] = true;
     return dark;
 }
 
