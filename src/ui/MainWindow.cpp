@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -179,10 +180,14 @@ void TMainWindow::BuildLayout() {
     Quit = Named(new QPushButton(QStringLiteral("終了 (&X)"), ControlStrip), "quit");
     Quit->setGeometry(423, 51, 106, 25);
     StopBatch = Named(new QPushButton(QStringLiteral("中止"), ControlStrip), "stopBatch");
-    StopBatch->setGeometry(535, 2, 75, 46);
+    // "中止", "印刷" and "PDF出力" share the column beside "変換": the strip keeps its width, so the
+    // window still fits a small screen.
+    StopBatch->setGeometry(535, 2, 75, 23);
     StopBatch->setEnabled(false);
     StartPdf = Named(new QPushButton(QStringLiteral("PDF出力 (&P)"), ControlStrip), "startPdf");
-    StartPdf->setGeometry(535, 51, 75, 25);
+    StartPdf->setGeometry(535, 52, 75, 24);
+    StartPrint = Named(new QPushButton(QStringLiteral("印刷 (&R)"), ControlStrip), "startPrint");
+    StartPrint->setGeometry(535, 27, 75, 23);
     for (QLabel* label : {FileKindLabel, TargetNoteLabel, TargetKindLabel})
         label->adjustSize();
     FilterWidthFit();
@@ -251,6 +256,7 @@ void TMainWindow::BuildLayout() {
     connect(Quit, &QPushButton::clicked, this, &TMainWindow::OnQuit);
     connect(StopBatch, &QPushButton::clicked, this, &TMainWindow::OnStopBatch);
     connect(StartPdf, &QPushButton::clicked, this, &TMainWindow::OnStartPdf);
+    connect(StartPrint, &QPushButton::clicked, this, &TMainWindow::OnStartPrint);
     connect(FileList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TMainWindow::ListSelectionChanged);
     connect(FileKindFilter, &QComboBox::activated, this, &TMainWindow::OnFileKindSelected);
@@ -358,7 +364,7 @@ void TMainWindow::FilterWidthFit() {
     FileKindFilter->resize(FileKindFilter->width() + grow, FileKindFilter->height());
     OutputFolder->resize(OutputFolder->width() + grow, OutputFolder->height());
     for (QWidget* w : std::initializer_list<QWidget*>{OpenSettings, TargetNoteLabel, TargetKindLabel, StartBatch, Quit,
-                                                      StopBatch})
+                                                      StopBatch, StartPdf, StartPrint})
         w->move(w->x() + grow, w->y());
     ControlStrip->setMinimumWidth(kControlStripWidth + grow);
 }

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "AppSinks.h"
@@ -20,6 +21,7 @@ class QFileSystemWatcher;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QPrinter;
 class QPushButton;
 class QSplitter;
 class QStatusBar;
@@ -59,6 +61,7 @@ public:
     QLabel* TargetKindLabel = nullptr;
     QPushButton* StartBatch = nullptr;
     QPushButton* StartPdf = nullptr; // "PDF出力": the selected drawings as PDF, the same way as "変換"
+    QPushButton* StartPrint = nullptr; // "印刷": the selected drawings on a printer, the same way
     QPushButton* Quit = nullptr;
     QPushButton* StopBatch = nullptr;
     QTableView* FileList = nullptr;
@@ -93,6 +96,8 @@ public:
     void OnOpenSettings();
     void OnStartBatch();
     void OnStartPdf();
+    // The print dialog once, then the selected drawings as one print job.
+    void OnStartPrint();
     void OnStopBatch();
     void OnQuit();
 
@@ -137,8 +142,9 @@ private:
     void ListShow();
     void ListSelectionChanged();
     void BatchControls(bool running);
-    // Starts a batch of the model's (the conversion or the PDF batch) with its progress and its end.
-    void BatchBegin(TBatchCheck (TMainWindowModel::*start)(TBatchEvents&));
+    // Starts a batch of the model's (the conversion, the PDF or the print batch) with its progress
+    // and its end.
+    void BatchBegin(const std::function<TBatchCheck(TBatchEvents&)>& start);
     void BatchFileStart(std::size_t index, std::size_t count);
     void BatchFileDone();
     void BatchDone(const TBatchSummary& summary);
@@ -146,6 +152,9 @@ private:
     TUiPrompts& prompts_;
     QString exeFileName_;
     std::unique_ptr<TBatchRelay> relay_;
+    // The printer as the print dialog left it last; the print batch's job paints on it until
+    // the batch's thread has ended, which the window waits for before it goes.
+    std::unique_ptr<QPrinter> printer_;
     bool shown_ = false;
     bool closed_ = false;
     bool listShowing_ = false;

@@ -1,6 +1,8 @@
 #include "MainWindow.h"
 
 #include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -8,21 +10,35 @@
 #include "UiPrompts.h"
 #include "MainWindowBatchRelay.h"
 #include "BatchResultWindow.h"
+#include "QtPrintTarget.h"
 
 namespace tintora {
 
 void TMainWindow::OnStartBatch() {
-    BatchBegin(&TMainWindowModel::BatchStart);
+    BatchBegin([this](TBatchEvents& events) { return Model.BatchStart(events); });
 }
 
 void TMainWindow::OnStartPdf() {
-    BatchBegin(&TMainWindowModel::PdfBatchStart);
+    BatchBegin([this](TBatchEvents& events) { return Model.PdfBatchStart(events); });
 }
 
-void TMainWindow::BatchBegin(TBatchCheck (TMainWindowModel::*start)(TBatchEvents&)) {
+void TMainWindow::OnStartPrint() {
+    if (!Model.HasDocuments() || Model.BatchRunning()) return;
+    // The printer keeps what the dialog chose last time (printer, copies, paper).
+    if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPrintDialog dialog(printer_.get(), this);
+    dialog.setObjectName(QStringLiteral("printDialog"));
+    // Every selected drawing is one page: there are no pages to choose.
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    if (prompts_.Exec(dialog) != QDialog::Accepted) return;
+    auto job = std::make_shared<TQtPrintTarget>(*printer_);
+    BatchBegin([this, job](TBatchEvents& events) { return Model.PrintBatchStart(events, job); });
+}
+
+void TMainWindow::BatchBegin(const std::function<TBatchCheck(TBatchEvents&)>& start) {
     if (!Model.HasDocuments() || Model.BatchRunning()) return;
     if (!relay_) relay_ = std::make_unique<TBatchRelay>(*this);
-    const TBatchCheck check = (Model.*start)(*relay_);
+    const TBatchCheck check = start(*relay_);
     if (check != TBatchCheck::Ok) {
         prompts_.MessageShow(this, QString::fromStdU16String(BatchCheckMessage(check)), QMessageBox::NoIcon);
         ChooseOutputFolder->setFocus();
@@ -41,6 +57,7 @@ void TMainWindow::BatchControls(bool running) {
     // colours, work folder or output is not.
     StartBatch->setEnabled(!running);
     StartPdf->setEnabled(!running);
+    StartPrint->setEnabled(!running);
     ChooseOutputFolder->setEnabled(!running);
     OpenSettings->setEnabled(!running);
     StopBatch->setEnabled(running);

@@ -123,6 +123,8 @@ TSettingsDialog::TSettingsDialog(TMainWindowModel& model, TUiPrompts* prompts, Q
         OutputVersion->addItem(QString::fromStdU16String(choice.Caption));
     MergePdf = Named(new QCheckBox(QStringLiteral("PDFを1つのファイルにまとめる"), this), QStringLiteral("mergePdf"));
     MergePdf->setGeometry(336, 268, 190, 21);
+    PrintOwnColours = Named(new QCheckBox(QStringLiteral("変換前の色で印刷"), this), QStringLiteral("printOwnColours"));
+    PrintOwnColours->setGeometry(336, 292, 190, 21);
     DrawingSettingMode =
         Named(new QRadioButton(QStringLiteral("図面の「□カラー印刷」状態により上記を切替変更"), this),
               QStringLiteral("drawingSettingMode"));
@@ -204,6 +206,7 @@ void TSettingsDialog::OnShow() {
         RowSet(k, model_.Colors.PrtColors[static_cast<std::size_t>(k)]);
     OutputVersion->setCurrentIndex(OutputVersionIndex(model_.Colors.OutputVersion));
     MergePdf->setChecked(model_.Colors.PdfMerged);
+    PrintOwnColours->setChecked(model_.Colors.PrintOwnColours);
     OkButton->setFocus();
 }
 
@@ -243,6 +246,7 @@ void TSettingsDialog::OnOk() {
     model_.Colors = DialogColors(ChosenColoursMode->isChecked() ? 1 : DrawingSettingMode->isChecked() ? 2 : 0, edits);
     model_.Colors.OutputVersion = OutputVersionAt(OutputVersion->currentIndex());
     model_.Colors.PdfMerged = MergePdf->isChecked();
+    model_.Colors.PrintOwnColours = PrintOwnColours->isChecked();
     accept();
 }
 

@@ -43,6 +43,7 @@ public:
     QLabel* OutputVersionLabel = nullptr;             // "出力バージョン"
     QComboBox* OutputVersion = nullptr; // the output version, in the order of OutputVersionChoices
     QCheckBox* MergePdf = nullptr;      // "PDF出力" writes one merged PDF instead of one per drawing
+    QCheckBox* PrintOwnColours = nullptr; // "印刷" in each drawing's own printer colours
     QWidget* ButtonBar = nullptr;
     QPushButton* OkButton = nullptr;
     QPushButton* CancelButton = nullptr;

@@ -53,13 +53,20 @@ class TestMainWindowLayout : public QObject {
         for (QWidget* w : std::initializer_list<QWidget*>{form.FileKindLabel, form.FileKindFilter, form.ChooseOutputFolder,
                                                           form.OutputFolder, form.OpenSettings, form.TargetNoteLabel,
                                                           form.TargetKindLabel, form.StartBatch, form.Quit,
-                                                          form.StopBatch, form.FileList,
+                                                          form.StopBatch, form.StartPdf, form.StartPrint, form.FileList,
                                                           static_cast<QWidget*>(form.FolderTree)}) {
             const QRect r = InWindow(form, w);
             QVERIFY2(form.rect().contains(r), qPrintable(w->objectName()));
             QVERIFY2(!r.intersects(preview), qPrintable(w->objectName()));
             QVERIFY2(InWindow(form, form.ListPanel).contains(r) || w == static_cast<QWidget*>(form.FolderTree), qPrintable(w->objectName()));
         }
+        // The strip's buttons stand apart: none covers another.
+        const std::initializer_list<QWidget*> buttons{form.OpenSettings, form.StartBatch, form.Quit,
+                                                      form.StopBatch,    form.StartPdf,   form.StartPrint};
+        for (QWidget* a : buttons)
+            for (QWidget* b : buttons)
+                QVERIFY2(a == b || !a->geometry().intersects(b->geometry()),
+                         qPrintable(a->objectName() + QLatin1Char('/') + b->objectName()));
         QVERIFY(form.TreePanel->width() >= kPanelMinWidth);
         QVERIFY(form.ListPanel->width() >= form.ListPanel->minimumSizeHint().width());
         QVERIFY(PreviewShown(form) == 0 || PreviewShown(form) >= kPreviewMinWidth);

@@ -8,6 +8,8 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QPushButton>
@@ -27,6 +29,7 @@
 #include <memory>
 
 #include "JwwDocument.h"
+#include "PrintTestSupport.h"
 #include "UiTestSupport.h"
 #include "MainWindow.h"
 #include "WindowLayout.h"
@@ -89,7 +92,7 @@ class TestMainWindow : public QObject {
     static void EveryControlShows(TMainWindow& form) {
         for (QWidget* w : std::initializer_list<QWidget*>{
                  form.SourceFolderLabel, form.FileKindLabel, form.FileKindFilter, form.ChooseOutputFolder, form.OutputFolder, form.OpenSettings,
-                 form.TargetNoteLabel, form.TargetKindLabel, form.StartBatch, form.Quit, form.StopBatch, form.FileList,
+                 form.TargetNoteLabel, form.TargetKindLabel, form.StartBatch, form.Quit, form.StopBatch, form.StartPdf, form.StartPrint, form.FileList,
                  form.FolderTree, form.StatusBar}) {
             const QRect r(w->mapTo(&form, QPoint(0, 0)), w->size());
             QVERIFY2(form.rect().contains(r), qPrintable(w->objectName()));
@@ -645,6 +648,97 @@ private slots:
         QVERIFY(fs::is_regular_file(output / "plans.pdf"));
         QVERIFY(fs::file_size(output / "plans.pdf") > fs::file_size(output / "Test3.pdf"));
         QCOMPARE(form.StatusBarText(), QStringLiteral("2個の図面をPDFに書き出しました。"));
+    }
+
+    // The print dialog answered as a user who prints: its printer writes the job as a PDF file.
+    // Every other dialog goes to the answer given before.
+    static void AnswerPrint(TRecordingPrompts& prompts, const fs::path& pdf) {
+        prompts.onExec = [other = prompts.onExec, pdf](QDialog& d) {
+            auto* print = qobject_cast<QPrintDialog*>(&d);
+            if (!print) return other ? other(d) : int(QDialog::Rejected);
+            print->printer()->setOutputFormat(QPrinter::PdfFormat);
+            print->printer()->setOutputFileName(Q(pdf));
+            return int(QDialog::Accepted);
+        };
+    }
+
+    // "印刷" prints the selected drawings as one job through the batch: the result list names
+    // what did not print, and nothing is written beside the drawings.
+    void printPrintsSelectedDrawings() {
+        TINTORA_REQUIRE_SAMPLES();
+        TWindowFixture f;
+        const fs::path source = f.home.path() / "plans", job = f.home.path() / "job" / "printed.pdf";
+        CopySamples(source, {"Test2.jww", "Test3.jww", "3blocks.jww"});
+        WriteBytes(source / "notes.txt", 4);
+        {
+            std::ifstream in(source / "Test2.jww", std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            bytes.resize(5000);
+            QVERIFY(WriteFileReplacing(source / "cut.jww", bytes));
+        }
+        fs::create_directories(job.parent_path());
+        TSettingsData settings;
+        settings.preFolder = TextFromPath(source); // no output folder: printing needs none
+        f.WriteSettings(settings);
+        TMainWindow& form = f.Start();
+        QCOMPARE(form.StartPrint->objectName(), QStringLiteral("startPrint"));
+        QCOMPARE(form.StartPrint->text(), QStringLiteral("印刷 (&R)"));
+        QVERIFY(form.StartPrint->isVisible() && form.StartPrint->isEnabled());
+        SelectNames(form, {"Test2.jww", "cut.jww", "Test3.jww", "notes.txt"});
+
+        // The dialog cancelled: nothing starts.
+        QTest::mouseClick(form.StartPrint, Qt::LeftButton);
+        QCOMPARE(f.prompts.dialogs, std::vector<QString>{QStringLiteral("printDialog")});
+        QVERIFY(!form.Model.BatchRunning());
+        QVERIFY(form.StartPrint->isEnabled());
+        f.prompts.dialogs.clear();
+
+        TResultSeen result;
+        AnswerResult(f.prompts, result);
+        AnswerPrint(f.prompts, job);
+        QTest::mouseClick(form.StartPrint, Qt::LeftButton);
+        QVERIFY(!form.StartPrint->isEnabled());
+        QVERIFY(!form.StartPdf->isEnabled() && !form.StartBatch->isEnabled());
+        QVERIFY(form.StopBatch->isEnabled());
+        WaitForBatch(form);
+        QVERIFY(form.StartPrint->isEnabled());
+
+        QCOMPARE(f.prompts.dialogs, (std::vector<QString>{QStringLiteral("printDialog"), QStringLiteral("BatchResult")}));
+        QCOMPARE(result.rows.size(), 2);
+        QVERIFY(result.rows.contains(QStringLiteral("notes.txt|この拡張子（.txt）の印刷には対応していません")));
+        QVERIFY2(result.rows.filter(QStringLiteral("cut.jww|図面を読み込めません")).size() == 1,
+                 qPrintable(result.rows.join(QLatin1Char('\n'))));
+        QCOMPARE(form.StatusBarText(), QStringLiteral("2個の図面を印刷しました。2個のファイルは印刷できませんでした。"));
+        QVERIFY(fs::is_regular_file(job));
+        QCOMPARE(std::distance(fs::directory_iterator(source), fs::directory_iterator()), 5);
+        QVERIFY(fs::is_empty(form.Model.WorkFolder()));
+        if (HavePdfTools()) QCOMPARE(PdfPageSizes(job).size(), std::size_t(2));
+    }
+
+    // "中止" part way: the job ends with the pages already sent; the rest are listed as not printed.
+    void stopEndsThePrintJobWithThePagesSent() {
+        TINTORA_REQUIRE_SAMPLES();
+        TWindowFixture f;
+        const fs::path source = f.home.path() / "src", job = f.home.path() / "job" / "printed.pdf";
+        ManyDrawings(source, 150);
+        fs::create_directories(job.parent_path());
+        TMainWindow& form = StartOn(f, source, f.home.path() / "out");
+        TResultSeen result;
+        AnswerResult(f.prompts, result);
+        AnswerPrint(f.prompts, job);
+
+        QTest::mouseClick(form.StartPrint, Qt::LeftButton);
+        QTest::mouseClick(form.StopBatch, Qt::LeftButton);
+        WaitForBatch(form);
+
+        QVERIFY(form.StatusBarText().startsWith(QStringLiteral("中止しました。")));
+        QVERIFY(!result.rows.isEmpty());
+        for (const QString& row : result.rows)
+            QVERIFY2(row.endsWith(QStringLiteral("|中止したため印刷していません")), qPrintable(row));
+        if (!HavePdfTools()) return;
+        // A whole PDF with a page for each drawing printed before the stop.
+        const std::size_t pages = fs::exists(job) ? PdfPageSizes(job).size() : 0;
+        QCOMPARE(pages + static_cast<std::size_t>(result.rows.size()), std::size_t(150));
     }
 
     // Copies of one drawing under numbered names, selected in the window.

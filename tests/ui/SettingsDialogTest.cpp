@@ -196,23 +196,39 @@ private slots:
         QCOMPARE(model.Colors.OutputVersion, kOutputVersionOwn);
     }
 
-    void mergePdfShownStoredAndCancelled() {
+    // The choices of "PDF出力" and "印刷": shown, stored by OK, kept by cancel.
+    void outputChoicesShownStoredAndCancelled_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("choice");
+        QTest::newRow("mergePdf") << "mergePdf" << "PDFを1つのファイルにまとめる" << 0;
+        QTest::newRow("printOwnColours") << "printOwnColours" << "変換前の色で印刷" << 1;
+    }
+    void outputChoicesShownStoredAndCancelled() {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(int, choice);
         TMainWindowModel model;
+        bool TColorSettings::*stored = choice == 0 ? &TColorSettings::PdfMerged : &TColorSettings::PrintOwnColours;
+        bool TColorSettings::*other = choice == 0 ? &TColorSettings::PrintOwnColours : &TColorSettings::PdfMerged;
         TSettingsDialog form(model);
-        auto* merge = form.findChild<QCheckBox*>(QStringLiteral("mergePdf"));
-        QVERIFY(merge);
-        QCOMPARE(merge->text(), QStringLiteral("PDFを1つのファイルにまとめる"));
+        auto* box = form.findChild<QCheckBox*>(name);
+        QVERIFY(box);
+        QCOMPARE(box->text(), caption);
         form.show();
-        QVERIFY(!merge->isChecked());
-        QVERIFY(form.rect().contains(merge->geometry()));
-        merge->click();
+        QVERIFY(!box->isChecked());
+        QVERIFY(form.rect().contains(box->geometry()));
+        for (QCheckBox* neighbour : form.findChildren<QCheckBox*>())
+            QVERIFY(neighbour == box || !neighbour->geometry().intersects(box->geometry()));
+        box->click();
         form.OkButton->click();
-        QVERIFY(model.Colors.PdfMerged);
+        QVERIFY(model.Colors.*stored);
+        QVERIFY(!(model.Colors.*other));
         form.show();
-        QVERIFY(merge->isChecked());
-        merge->click();
+        QVERIFY(box->isChecked());
+        box->click();
         form.CancelButton->click();
-        QVERIFY(model.Colors.PdfMerged);
+        QVERIFY(model.Colors.*stored);
     }
 
     void defaultsThenCancelStoresNothing() {

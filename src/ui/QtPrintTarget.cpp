@@ -1,0 +1,154 @@
+#include "QtPrintTarget.h"
+
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include <algorithm>
+#include <cmath>
+
+#include "DisplayListPainter.h"
+
+namespace tintora {
+namespace {
+
+// The largest page a PDF file can describe (14400 points).
+constexpr double kPdfMaxMm = 14400 / 72.0 * 25.4;
+
+TPrintPaper PaperOf(const QPageLayout& layout, bool sheetPaper) {
+    const QRectF full = layout.fullRect(QPageLayout::Millimeter);
+    // The printer's own margins, not the dialog's: the sheet may use all the printer can mark.
+    QPageLayout mm = layout;
+    mm.setUnits(QPageLayout::Millimeter);
+    const QRectF paint = full - mm.minimumMargins();
+    TPrintPaper paper;
+    paper.Width = full.width();
+    paper.Height = full.height();
+    paper.PrintableLeft = paint.left();
+    paper.PrintableTop = paint.top();
+    paper.PrintableWidth = paint.width();
+    paper.PrintableHeight = paint.height();
+    paper.SheetPaper = sheetPaper;
+    paper.Name = layout.pageSize().name().toStdU16String();
+    return paper;
+}
+
+} // namespace
+
+QPageSize SheetPageSize(double sheetWidth, double sheetHeight, const std::u16string& sheetName) {
+    const QSizeF portrait(std::min(sheetWidth, sheetHeight), std::max(sheetWidth, sheetHeight));
+    return QPageSize(portrait, QPageSize::Millimeter, QString::fromStdU16String(sheetName),
+                     QPageSize::FuzzyMatch);
+}
+
+TQtPrintTarget::TQtPrintTarget(QPrinter& printer) : printer_(printer), chosen_(printer.pageLayout()) {}
+
+TQtPrintTarget::~TQtPrintTarget() {
+    if (painter_ && painter_->isActive()) painter_->end();
+}
+
+bool TQtPrintTarget::Refused(const std::u16string& what) {
+    const QString target =
+        printer_.outputFormat() == QPrinter::PdfFormat ? printer_.outputFileName() : printer_.printerName();
+    error_ = u"「" + target.toStdU16String() + u"」" + what;
+    return false;
+}
+
+bool TQtPrintTarget::DocumentBegin(const std::u16string& title) {
+    error_.clear();
+    printer_.setDocName(QString::fromStdU16String(title));
+    // The sheet is placed from the paper's corner, not from the printable part's.
+    printer_.setFullPage(true);
+    if (!printer_.isValid()) {
+        refused_ = true;
+        return Refused(u"は使えるプリンタではありません");
+    }
+    return true;
+}
+
+bool TQtPrintTarget::Offers(const QPageSize& size) const {
+    const QSizeF mm = size.size(QPageSize::Millimeter);
+    if (printer_.outputFormat() == QPrinter::PdfFormat) return std::max(mm.width(), mm.height()) <= kPdfMaxMm;
+    const QPrinterInfo info(printer_);
+    if (info.isNull()) return false;
+    const QList<QPageSize> sizes = info.supportedPageSizes();
+    if (std::any_of(sizes.begin(), sizes.end(), [&](const QPageSize& s) { return s.isEquivalentTo(size); }))
+        return true;
+    if (!info.supportsCustomPageSizes()) return false;
+    const QSizeF least = info.minimumPhysicalPageSize().size(QPageSize::Millimeter);
+    const QSizeF most = info.maximumPhysicalPageSize().size(QPageSize::Millimeter);
+    return mm.width() >= least.width() && mm.height() >= least.height() && mm.width() <= most.width() &&
+           mm.height() <= most.height();
+}
+
+std::optional<TPrintPaper> TQtPrintTarget::PageBegin(double sheetWidth, double sheetHeight,
+                                                     const std::u16string& sheetName) {
+    error_.clear();
+    if (refused_) {
+        Refused(u"はこのジョブを開けませんでした");
+        return std::nullopt;
+    }
+    bool own = false;
+    if (painter_ && printer_.outputFormat() != QPrinter::PdfFormat) {
+        // A print queue takes one paper for the whole job (Qt sends the printer's layout with it),
+        // so later pages go on the first page's paper: at their size when it is theirs, else fitted.
+        const QRectF paper = printer_.pageLayout().fullRect(QPageLayout::Millimeter);
+        own = std::fabs(paper.width() - sheetWidth) < 1 && std::fabs(paper.height() - sheetHeight) < 1;
+    } else {
+        const QPageSize sheet = SheetPageSize(sheetWidth, sheetHeight, sheetName);
+        own = Offers(sheet);
+        if (own) {
+            printer_.setPageSize(sheet);
+            printer_.setPageOrientation(sheetWidth > sheetHeight ? QPageLayout::Landscape
+                                                                 : QPageLayout::Portrait);
+        } else {
+            printer_.setPageLayout(chosen_);
+        }
+    }
+    // Qt fixes the first page's paper when the painter begins, so the painter begins here, with
+    // the first page's paper already set; every later page is a new page of the same job.
+    if (!painter_) {
+        painter_ = std::make_unique<QPainter>();
+        if (!painter_->begin(&printer_)) {
+            refused_ = true;
+            Refused(printer_.outputFormat() == QPrinter::PdfFormat ? u"に書き込めません"
+                                                                   : u"がジョブを開けません");
+            return std::nullopt;
+        }
+    } else if (!printer_.newPage()) {
+        Refused(u"が次のページを受け付けません");
+        return std::nullopt;
+    }
+    ++pages_;
+    return PaperOf(printer_.pageLayout(), own);
+}
+
+bool TQtPrintTarget::PagePaint(const TDisplayList& list,
+                               const std::vector<std::optional<TImageBytes>>& images,
+                               const TSheetPlacement& placement) {
+    error_.clear();
+    if (!painter_ || !painter_->isActive()) return Refused(u"のページが始まっていません");
+    const double unitsPerMm = printer_.resolution() / 25.4;
+    const TPaperMapping mapping{unitsPerMm * placement.Scale, 0, 0, placement.CentreX * unitsPerMm,
+                                placement.CentreY * unitsPerMm};
+    const QRectF page = printer_.pageLayout().fullRect(QPageLayout::Millimeter);
+    const QRectF visible(0, 0, page.width() * unitsPerMm, page.height() * unitsPerMm);
+    PaintDisplayList(*painter_, list, DecodeImages(images), mapping, visible);
+    if (printer_.printerState() == QPrinter::Error) return Refused(u"がページを受け付けません");
+    return true;
+}
+
+bool TQtPrintTarget::DocumentEnd() {
+    error_.clear();
+    // Without a page the painter never began: no job was opened, so nothing is withdrawn.
+    if (!painter_ || !painter_->isActive()) {
+        painter_.reset();
+        return refused_ ? Refused(u"はこのジョブを開けませんでした") : true;
+    }
+    const bool ended = painter_->end();
+    painter_.reset();
+    if (!ended || printer_.printerState() == QPrinter::Error) return Refused(u"がジョブを受け付けません");
+    return true;
+}
+
+} // namespace tintora
