@@ -7,8 +7,13 @@
 
 #include "BatchResultWindow.h"
 #include "AssociatedProgram.h"
+#include "WinPrintTarget.h"
 
 namespace tintora {
+
+std::shared_ptr<TPrintTarget> TWinPrompts::PrintTargetChoose(HWND owner) {
+    return PrintDialogShow(owner);
+}
 
 void TWinPrompts::Beep() {
     // One system beep for every window of the program, as the settings dialog gives it.
