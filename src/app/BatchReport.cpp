@@ -42,7 +42,9 @@ std::u16string ConvertReason(const TConvertResult& r) {
         break;
     case TConvertOutcome::Refused:
         return u"この拡張子（" + LowerCaseText(ExtractFileExt(r.FileName)) +
-               (r.Kind == TBatchKind::Pdf ? u"）のPDF出力には対応していません" : u"）の変換には対応していません");
+               (r.Kind == TBatchKind::Pdf     ? u"）のPDF出力には対応していません"
+                : r.Kind == TBatchKind::Print ? u"）の印刷には対応していません"
+                                              : u"）の変換には対応していません");
     case TConvertOutcome::SourceMissing:
         return FileFailureText(r.Failure.value_or(TFileFailure{TFileFailureKind::Missing}));
     case TConvertOutcome::SameFile:
@@ -59,16 +61,21 @@ std::u16string ConvertReason(const TConvertResult& r) {
     case TConvertOutcome::WriteFailed:
         return FileFailureText({TFileFailureKind::Unwritable});
     case TConvertOutcome::Stopped:
-        return r.Kind == TBatchKind::Pdf ? u"中止したためPDFを書き出していません" : u"中止したため変換していません";
+        return r.Kind == TBatchKind::Pdf     ? u"中止したためPDFを書き出していません"
+               : r.Kind == TBatchKind::Print ? u"中止したため印刷していません"
+                                             : u"中止したため変換していません";
     case TConvertOutcome::SameName:
         return u"先のファイルと保存先の名前が同じになるため、変換しません";
+    case TConvertOutcome::PrintFailed:
+        return r.Error.Text.empty() ? u"プリンタが印刷を受け付けませんでした"
+                                    : u"プリンタが印刷を受け付けませんでした（" + Utf8ToUtf16(r.Error.Text) + u"）";
     }
     return {};
 }
 
 std::u16string ConvertNote(const TConvertResult& r) {
     if (r.Outcome != TConvertOutcome::Converted) return {};
-    if (r.Kind == TBatchKind::Pdf) return r.Note;
+    if (r.Kind != TBatchKind::Conversion) return r.Note;
     if (r.Losses == 0) return {};
     std::u16string lost;
     auto add = [&](std::u16string what) { lost += (lost.empty() ? u"" : u"、") + what; };
@@ -93,6 +100,10 @@ std::u16string BatchStatusText(const TBatchSummary& summary) {
         counts = Decimal(static_cast<std::uint64_t>(summary.Converted)) + u"個の図面をPDFに書き出しました。";
         if (notWritten > 0)
             counts += Decimal(static_cast<std::uint64_t>(notWritten)) + u"個のファイルは書き出せませんでした。";
+    } else if (summary.Kind == TBatchKind::Print) {
+        counts = Decimal(static_cast<std::uint64_t>(summary.Converted)) + u"個の図面を印刷しました。";
+        if (notWritten > 0)
+            counts += Decimal(static_cast<std::uint64_t>(notWritten)) + u"個のファイルは印刷できませんでした。";
     } else {
         counts = BatchStatusText(summary.Converted, notWritten);
     }

@@ -28,8 +28,8 @@ TBatchCheck BatchCheck(const std::u16string& sourceFolder, const std::u16string&
 // The message of a failed check; empty for Ok.
 std::u16string BatchCheckMessage(TBatchCheck check);
 
-// What a batch writes: converted drawings, or PDFs of them.
-enum class TBatchKind { Conversion, Pdf };
+// What a batch makes: converted drawings, PDFs of them, or their printed pages.
+enum class TBatchKind { Conversion, Pdf, Print };
 
 enum class TConvertOutcome {
     Converted,     // the output was written
@@ -43,6 +43,7 @@ enum class TConvertOutcome {
     WriteFailed,   // the output could not be written; an existing output was left alone
     Stopped,       // the user stopped the batch before this file
     SameName,      // an earlier file of the batch has the same output name (compared as Windows does)
+    PrintFailed,   // the printer refused the page or the job; its reason in Error.Text
 };
 
 // The reader's or writer's own text and the byte offset where it failed.
@@ -70,13 +71,15 @@ struct TConvertResult {
     std::int32_t Version = 0; // of a converted file: the file-format version written
     std::uint32_t Losses = 0; // of a converted file: TVersionLoss bits
     TBatchKind Kind = TBatchKind::Conversion;
-    std::u16string Note; // of a drawing written as PDF: what its page could not show as asked
+    // Of a drawing written as PDF: what its page could not show as asked; of a printed drawing:
+    // the paper it was fitted to.
+    std::u16string Note;
 };
 
 struct TBatchSummary {
     TBatchKind Kind = TBatchKind::Conversion;
     TBatchCheck Check = TBatchCheck::Ok;
-    int Converted = 0;    // outputs written
+    int Converted = 0;    // outputs written, or drawings printed
     int NotConverted = 0; // ".jww" files that could not be converted
     int Refused = 0;      // files of other kinds
     int Stopped = 0;      // files left when the user stopped the batch

@@ -12,6 +12,7 @@
 #include "FileFailures.h"
 #include "FolderListing.h"
 #include "PdfBatch.h"
+#include "PrintBatch.h"
 
 namespace tintora {
 
@@ -178,9 +179,9 @@ void TMainWindowModel::SettingsCollect(TSettingsData& settings) const {
 
 TBatchCheck TMainWindowModel::BatchStart(TBatchEvents& events) {
     // The thread gets copies: the listing may change while it runs.
-    return BatchThreadStart(events, [folder = preFolder_, outputFolder = OutputFolder, colors = Colors,
-                                     names = SelectedNames()](TJwwData& JWW, TBatchEvents& reports,
-                                                              const TBatchStop* stop) {
+    return BatchThreadStart(events, BatchCheck(preFolder_, OutputFolder),
+                            [folder = preFolder_, outputFolder = OutputFolder, colors = Colors,
+                             names = SelectedNames()](TJwwData& JWW, TBatchEvents& reports, const TBatchStop* stop) {
         TNullMessageSink messages; // the folder checks were answered on the window's thread
         TBatchConverter converter(JWW, colors, reports, messages, &reports);
         return converter.Run(folder, outputFolder, names, stop);
@@ -188,17 +189,26 @@ TBatchCheck TMainWindowModel::BatchStart(TBatchEvents& events) {
 }
 
 TBatchCheck TMainWindowModel::PdfBatchStart(TBatchEvents& events) {
-    return BatchThreadStart(events, [folder = preFolder_, outputFolder = OutputFolder, colors = Colors,
-                                     names = SelectedNames()](TJwwData& JWW, TBatchEvents& reports,
-                                                              const TBatchStop* stop) {
+    return BatchThreadStart(events, BatchCheck(preFolder_, OutputFolder),
+                            [folder = preFolder_, outputFolder = OutputFolder, colors = Colors,
+                             names = SelectedNames()](TJwwData& JWW, TBatchEvents& reports, const TBatchStop* stop) {
         TNullMessageSink messages;
         TPdfBatch batch(JWW, colors, reports, messages, &reports);
         return batch.Run(folder, outputFolder, names, stop);
     });
 }
 
-TBatchCheck TMainWindowModel::BatchThreadStart(TBatchEvents& events, TBatchBody body) {
-    const TBatchCheck check = BatchCheck(preFolder_, OutputFolder);
+TBatchCheck TMainWindowModel::PrintBatchStart(TBatchEvents& events, std::shared_ptr<TPrintTarget> target) {
+    // Only the source folder matters, and a missing one lists each drawing as missing.
+    return BatchThreadStart(events, TBatchCheck::Ok,
+                            [folder = preFolder_, colors = Colors, names = SelectedNames(),
+                             target = std::move(target)](TJwwData& JWW, TBatchEvents& reports, const TBatchStop* stop) {
+        TPrintBatch batch(JWW, colors, *target, reports, &reports);
+        return batch.Run(folder, names, stop);
+    });
+}
+
+TBatchCheck TMainWindowModel::BatchThreadStart(TBatchEvents& events, TBatchCheck check, TBatchBody body) {
     if (check != TBatchCheck::Ok) return check;
     BatchWait();
     batch_ = std::make_unique<TBatchThread>();

@@ -26,6 +26,7 @@ namespace tintora {
 
 struct TDocuments;
 class TJwwData;
+class TPrintTarget;
 
 // The status text while no source folder is chosen (the first start): what to do.
 inline constexpr std::u16string_view kNoFolderChosenStatus = u"左のツリーでフォルダを選んでください";
@@ -148,6 +149,10 @@ public:
     // The PDF batch of the selected files into OutputFolder with Colors ("PDF出力"), the same way:
     // one PDF each, or one merged PDF when Colors.PdfMerged.
     TBatchCheck PdfBatchStart(TBatchEvents& events);
+    // The print batch of the selected files with Colors ("印刷") into the job the window opened
+    // (its print dialog answered), the same way but without the output folder's checks: nothing
+    // is written. The target is used on the batch's thread until BatchDone.
+    TBatchCheck PrintBatchStart(TBatchEvents& events, std::shared_ptr<TPrintTarget> target);
     // Asks the batch to stop after the file it is converting.
     void BatchStop();
     // Waits until the batch's thread has ended; call it when BatchDone has arrived.
@@ -159,8 +164,9 @@ private:
     void SortRows(); // by sort_, equal rows keeping their order
     // What a batch's thread does with the batch's document, its reports and the stop request.
     using TBatchBody = std::function<TBatchSummary(TJwwData& JWW, TBatchEvents& events, const TBatchStop* stop)>;
-    // The folder checks, then body on a thread of its own, then BatchDone with its summary.
-    TBatchCheck BatchThreadStart(TBatchEvents& events, TBatchBody body);
+    // The check (failed: nothing starts), then body on a thread of its own, then BatchDone with
+    // its summary.
+    TBatchCheck BatchThreadStart(TBatchEvents& events, TBatchCheck check, TBatchBody body);
 
     std::filesystem::path workFolder_;
     std::unique_ptr<TDocuments> docs_;

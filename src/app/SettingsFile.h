@@ -1,7 +1,8 @@
 #pragma once
 
 // The settings file beside the executable: window layout, the two folders and the colour
-// settings with the output version and the PDF choice, 27 lines of ASCII. The window applies these values and collects them again.
+// settings with the output version, the PDF choice and the print colour choice, 28 lines of ASCII.
+// The window applies these values and collects them again.
 
 #include <array>
 #include <cstdint>
@@ -35,7 +36,8 @@ std::filesystem::path DesktopSettingsFileName(const std::filesystem::path& exeFo
 // exists. A line that is missing or cannot be read leaves its value and those after it at
 // their defaults. True when all 25 lines were read; the 26th, the output version, may be
 // missing (a file of an earlier build) and then keeps each drawing's own version; so may the
-// 27th, 1 for one merged PDF, which then gives one PDF per drawing.
+// 27th, 1 for one merged PDF, which then gives one PDF per drawing, and the 28th, 1 to print in
+// each drawing's own colours, which then prints in the conversion's.
 bool SettingsFileIn(const std::filesystem::path& FName, TSettingsData& settings);
 
 // What makes a file no settings file: its line (1-based; 0 for the file as a whole) and why,
@@ -49,11 +51,11 @@ struct TSettingsFault {
 // for a file that is not a whole settings file, its first fault and nothing read (settings stay
 // as they were). A fault is a missing file or a folder, one of the 25 lines missing, a line that
 // must hold a number and holds anything else, a colour mode outside 0 to 2, a colour outside 0 to
-// 16777215, or a folder line that is not hexadecimal pairs. Line 26, the output version, may be
-// missing or empty. The windows keep reading their own file leniently.
+// 16777215, or a folder line that is not hexadecimal pairs. Lines 26 to 28 (the output version, the
+// PDF and print choices) may be missing or empty. The windows keep reading their own file leniently.
 std::optional<TSettingsFault> SettingsFileInStrict(const std::filesystem::path& FName, TSettingsData& settings);
 
-// The 25 lines, the output version and the PDF choice, each ended by CR LF.
+// The 25 lines, the output version, the PDF choice and the print colour choice, each ended by CR LF.
 std::string SettingsFileText(const TSettingsData& settings);
 
 // Writes through a temporary file and a rename; false when the file could not be written,

@@ -6,6 +6,7 @@
 #include "AppTestSupport.h"
 #include "WindowLayout.h"
 #include "MainWindowModel.h"
+#include "PrintTestSupport.h"
 
 using namespace tintora;
 using namespace tintora::test;
@@ -429,4 +430,21 @@ TEST_F(Model, TheBatchRunsOnItsOwnThreadAndStopsOnRequest) {
     EXPECT_EQ(stopping.summary->Converted, 1);
     EXPECT_EQ(stopping.summary->Stopped, 2);
     EXPECT_TRUE(stopping.statusTexts.back().starts_with(u"中止しました。"));
+}
+
+TEST_F(Model, ThePrintBatchNeedsNoOutputFolder) {
+    RecordingEvents events;
+    Select({u"Test2.jww", u"a.txt"});
+    auto target = std::make_shared<RecordingPrintTarget>();
+    ASSERT_EQ(model.PrintBatchStart(events, target), TBatchCheck::Ok);
+    model.BatchWait();
+    ASSERT_TRUE(events.summary.has_value());
+    EXPECT_NE(events.thread, std::this_thread::get_id());
+    EXPECT_EQ(events.summary->Kind, TBatchKind::Print);
+    EXPECT_EQ(events.summary->Converted, 1);
+    EXPECT_EQ(events.summary->Refused, 1);
+    EXPECT_EQ(target->pages.size(), 1u);
+    EXPECT_EQ(target->ended, 1);
+    EXPECT_EQ(events.statusTexts.back(), u"1個の図面を印刷しました。1個のファイルは印刷できませんでした。");
+    EXPECT_TRUE(fs::is_empty(model.WorkFolder()));
 }

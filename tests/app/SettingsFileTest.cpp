@@ -75,13 +75,15 @@ TEST(SettingsFile, WrittenAndReadBackKeepsEveryValue) {
     TSettingsData written = Unusual();
     written.Colors.OutputVersion = 600;
     written.Colors.PdfMerged = true;
+    written.Colors.PrintOwnColours = true;
     ASSERT_TRUE(SettingsFileOut(file, written));
 
     const auto bytes = ReadAll(file);
     const auto lines = Lines(std::string(bytes.begin(), bytes.end()));
-    ASSERT_EQ(lines.size(), 27u);
+    ASSERT_EQ(lines.size(), 28u);
     EXPECT_EQ(lines[25], "600");
     EXPECT_EQ(lines[26], "1");
+    EXPECT_EQ(lines[27], "1");
     EXPECT_EQ(lines[0], "-1280");
     EXPECT_EQ(lines[5], HexUtf8Encode(written.preFolder));
     EXPECT_EQ(lines[16], "2");
@@ -197,8 +199,8 @@ TEST(SettingsFile, TheOutputVersionLineIsOptionalAndLast) {
     TSettingsData withVersion = Unusual();
     withVersion.Colors.OutputVersion = 351;
     auto lines = Lines(SettingsFileText(withVersion));
-    ASSERT_EQ(lines.size(), 27u);
-    lines.pop_back(); // the PDF choice, a line of its own below
+    ASSERT_EQ(lines.size(), 28u);
+    lines.resize(26); // the PDF and print choices, lines of their own below
     EXPECT_EQ(lines.back(), "351");
     const std::vector<std::string> first25(lines.begin(), lines.begin() + 25);
     EXPECT_EQ(Joined(first25), SettingsFileText(Unusual()).substr(0, Joined(first25).size()))
@@ -219,7 +221,7 @@ TEST(SettingsFile, TheOutputVersionLineIsOptionalAndLast) {
     // A damaged or unknown version keeps each drawing's own; lines after it are ignored.
     for (const char* text : {"352", "abc", "-1", "701", ""}) {
         auto damaged = lines;
-        damaged.back() = text;
+        damaged[25] = text;
         damaged.push_back("a later line");
         WriteText(file, Joined(damaged));
         EXPECT_TRUE(SettingsFileIn(file, s));
@@ -252,8 +254,10 @@ TEST(SettingsFile, TheStrictReadingRefusesWhatIsNoSettingsFileAndNamesTheLine) {
         {20, "16777216", 20, u"設定ファイルではありません（20行目の色が0から16777215ではありません）"},
         {25, "-1", 25, u"設定ファイルではありません（25行目の色が0から16777215ではありません）"},
         {26, "x", 26, u"設定ファイルではありません（26行目が数値ではありません）"},
+        {28, "x", 28, u"設定ファイルではありません（28行目が数値ではありません）"},
         // What the lenient reading also takes whole.
         {26, "", 0, u""},
+        {28, "", 0, u""},
         {2, "+8", 0, u""},
         {6, "", 0, u""},
     };
@@ -314,9 +318,9 @@ TEST(SettingsFile, ThePdfChoiceIsAnOptional27thLine) {
     TSettingsData each = merged;
     each.Colors.PdfMerged = false;
     const auto lines = Lines(SettingsFileText(merged));
-    ASSERT_EQ(lines.size(), 27u);
-    EXPECT_EQ(lines.back(), "1");
-    EXPECT_EQ(Lines(SettingsFileText(each)).back(), "0");
+    ASSERT_EQ(lines.size(), 28u);
+    EXPECT_EQ(lines[26], "1");
+    EXPECT_EQ(Lines(SettingsFileText(each))[26], "0");
     const std::vector<std::string> first26(lines.begin(), lines.begin() + 26);
     EXPECT_EQ(Joined(first26), SettingsFileText(each).substr(0, Joined(first26).size()));
 
@@ -342,11 +346,55 @@ TEST(SettingsFile, ThePdfChoiceIsAnOptional27thLine) {
     // Anything but 1 is one PDF per drawing; a later line is ignored.
     for (const char* text : {"0", "2", "-1", "abc", ""}) {
         auto damaged = lines;
-        damaged.back() = text;
+        damaged[26] = text;
         damaged.push_back("a later line");
         WriteText(file, Joined(damaged));
         EXPECT_TRUE(SettingsFileIn(file, s));
         EXPECT_FALSE(s.Colors.PdfMerged) << text;
         EXPECT_EQ(s.Colors.OutputVersion, 600) << text;
     }
+}
+
+// "変換前の色で印刷" is a 28th line, 1 to print in each drawing's own colours: a file without it
+// prints in the conversion's colours, and the lines before it are unchanged by it.
+TEST(SettingsFile, ThePrintColourChoiceIsAnOptional28thLine) {
+    TempDir dir;
+    const fs::path file = dir.path() / "tintora.dat";
+    TSettingsData own = Unusual();
+    own.Colors.PdfMerged = true;
+    own.Colors.PrintOwnColours = true;
+    TSettingsData converted = own;
+    converted.Colors.PrintOwnColours = false;
+    const auto lines = Lines(SettingsFileText(own));
+    ASSERT_EQ(lines.size(), 28u);
+    EXPECT_EQ(lines.back(), "1");
+    EXPECT_EQ(Lines(SettingsFileText(converted)).back(), "0");
+    const std::vector<std::string> first27(lines.begin(), lines.begin() + 27);
+    EXPECT_EQ(Joined(first27), SettingsFileText(converted).substr(0, Joined(first27).size()));
+
+    TSettingsData s;
+    WriteText(file, Joined(lines));
+    EXPECT_TRUE(SettingsFileIn(file, s));
+    ExpectSame(s, own);
+    // An earlier build's file, and anything but 1 (a later line ignored): the conversion's colours,
+    // the PDF choice before it kept.
+    std::vector<std::vector<std::string>> files{first27};
+    for (const char* text : {"0", "2", "abc", ""}) {
+        auto damaged = lines;
+        damaged.back() = text;
+        damaged.push_back("a later line");
+        files.push_back(damaged);
+    }
+    for (const auto& f : files) {
+        s.Colors.PrintOwnColours = true;
+        WriteText(file, Joined(f));
+        EXPECT_TRUE(SettingsFileIn(file, s));
+        EXPECT_FALSE(s.Colors.PrintOwnColours) << f[27 % f.size()];
+        EXPECT_TRUE(s.Colors.PdfMerged);
+    }
+    // The command line's strict reading takes it as the window does.
+    WriteText(file, Joined(lines));
+    TSettingsData strict;
+    EXPECT_FALSE(SettingsFileInStrict(file, strict));
+    EXPECT_TRUE(strict.Colors.PrintOwnColours);
 }
