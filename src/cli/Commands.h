@@ -17,3 +17,5 @@ void AddConvertCommand(CLI::App& app, ExitCode& status);
 void AddListCommand(CLI::App& app, ExitCode& status);
 void AddRenderCommand(CLI::App& app, ExitCode& status);
 void AddPdfCommand(CLI::App& app, ExitCode& status);
+// Where the command line can print (TINTORA_CLI_PRINT).
+void AddPrintCommand(CLI::App& app, ExitCode& status);

@@ -18,6 +18,9 @@ int main(int argc, char** argv) {
     AddListCommand(app, status);
     AddRenderCommand(app, status);
     AddPdfCommand(app, status);
+#ifdef TINTORA_CLI_PRINT
+    AddPrintCommand(app, status);
+#endif
     try {
         // CLI11 takes the arguments last first.
         std::vector<std::string> args = Utf8Arguments(argc, argv);
