@@ -139,6 +139,7 @@ void TMainWindow::ControlsCreate() {
     StopBatch = ControlCreate(h, WC_BUTTONW, u"中止", BS_PUSHBUTTON | WS_TABSTOP | WS_DISABLED, 0, 0, 75, 46,
                                kStopBatch);
     StartPdf = ControlCreate(h, WC_BUTTONW, u"PDF出力 (&P)", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 75, 25, kStartPdf);
+    StartPrint = ControlCreate(h, WC_BUTTONW, u"印刷 (&I)", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 75, 22, kStartPrint);
 
     FileList = ControlCreate(h, WC_LISTVIEWW, u"",
                               LVS_REPORT | LVS_SHOWSELALWAYS | LVS_OWNERDATA | WS_TABSTOP, 0, 0, 100, 100,
@@ -196,7 +197,7 @@ void TMainWindow::Layout() {
         int left, top, width, height; // within ControlStrip; a width of 0 keeps the control's own
     };
     const int e = stripExtra_; // what the filter needs beyond its designed width
-    const std::array<TPlace, 11> places = {{{FileKindLabel, 5, 5, 0, 0},
+    const std::array<TPlace, 12> places = {{{FileKindLabel, 5, 5, 0, 0},
                                             {FileKindFilter, 107 + filterShift_, 2, 198 + e - filterShift_, 240},
                                             {ChooseOutputFolder, 2, 27, 105, 25},
                                             {OutputFolder, 2, 52, 303 + e, 24},
@@ -205,7 +206,8 @@ void TMainWindow::Layout() {
                                             {TargetKindLabel, 328 + e, 60, 0, 0},
                                             {StartBatch, 423 + e, 2, 106, 46},
                                             {Quit, 423 + e, 51, 106, 25},
-                                            {StopBatch, 535 + e, 2, 75, 46},
+                                            {StopBatch, 535 + e, 2, 75, 23},
+                                            {StartPrint, 535 + e, 26, 75, 22},
                                             {StartPdf, 535 + e, 51, 75, 25}}};
     for (const TPlace& p : places) {
         UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
@@ -418,6 +420,9 @@ void TMainWindow::Command(int id, int code) {
         break;
     case kStartPdf:
         if (code == BN_CLICKED) OnStartPdf();
+        break;
+    case kStartPrint:
+        if (code == BN_CLICKED) OnStartPrint();
         break;
     case kQuit:
         if (code == BN_CLICKED) OnQuit();

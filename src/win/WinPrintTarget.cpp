@@ -2,6 +2,7 @@
 
 // PrintDlgEx is declared only after the COM headers.
 #include <objbase.h>
+
 #include <commdlg.h>
 #include <winspool.h>
 
@@ -22,7 +23,8 @@ constexpr double kPageSlackMm = 2.0;
 
 std::u16string Decimal(unsigned long value) {
     std::u16string text;
-    do text.insert(text.begin(), static_cast<char16_t>(u'0' + value % 10));
+    do
+        text.insert(text.begin(), static_cast<char16_t>(u'0' + value % 10));
     while ((value /= 10) != 0);
     return text;
 }
@@ -34,7 +36,8 @@ std::u16string SystemMessage(DWORD code) {
                                    nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::u16string text = n > 0 ? U(buffer) : std::u16string();
     if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' ' || text.back() == u'.'))
+    while (!text.empty() &&
+           (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' ' || text.back() == u'.'))
         text.pop_back();
     return text;
 }
@@ -54,16 +57,18 @@ std::u16string DefaultPrinter() {
 
 } // namespace
 
-TWinPrintTarget::TWinPrintTarget(const std::u16string& printerName) : painter_(std::make_unique<TWinPainter>()) {
+TWinPrintTarget::TWinPrintTarget(const std::u16string& printerName)
+    : painter_(std::make_unique<TWinPainter>()) {
     const std::u16string name = printerName.empty() ? DefaultPrinter() : printerName;
     if (name.empty()) {
-        error_ = u"既定のプリンターがありません";
+        error_ = u"既定のプリンタがありません";
         return;
     }
     Open(name, nullptr);
 }
 
-TWinPrintTarget::TWinPrintTarget(HGLOBAL devMode, HGLOBAL devNames) : painter_(std::make_unique<TWinPainter>()) {
+TWinPrintTarget::TWinPrintTarget(HGLOBAL devMode, HGLOBAL devNames)
+    : painter_(std::make_unique<TWinPainter>()) {
     std::u16string name;
     if (devNames) {
         if (const auto* names = static_cast<const DEVNAMES*>(GlobalLock(devNames))) {
@@ -82,7 +87,7 @@ TWinPrintTarget::TWinPrintTarget(HGLOBAL devMode, HGLOBAL devNames) : painter_(s
     }
     if (name.empty()) name = DefaultPrinter();
     if (name.empty()) {
-        error_ = u"既定のプリンターがありません";
+        error_ = u"既定のプリンタがありません";
         return;
     }
     Open(name, given.empty() ? nullptr : Mode(given));
@@ -91,9 +96,9 @@ TWinPrintTarget::TWinPrintTarget(HGLOBAL devMode, HGLOBAL devNames) : painter_(s
 TWinPrintTarget::~TWinPrintTarget() {
     if (dc_) {
         if (pageOpen_) EndPage(dc_);
-        if (pages_ > 0 || pageOpen_)
+        if (started_ && (pages_ > 0 || pageOpen_))
             EndDoc(dc_);
-        else
+        else if (started_)
             AbortDoc(dc_);
         DeleteDC(dc_);
     }
@@ -115,7 +120,8 @@ void TWinPrintTarget::Open(const std::u16string& name, const DEVMODEW* given) {
             port_ = U(reinterpret_cast<const PRINTER_INFO_2W*>(info.data())->pPortName);
     }
     // The driver's own DEVMODE, with what the dialog chose merged in.
-    const LONG size = DocumentPropertiesW(nullptr, printer, const_cast<wchar_t*>(W(device)), nullptr, nullptr, 0);
+    const LONG size =
+        DocumentPropertiesW(nullptr, printer, const_cast<wchar_t*>(W(device)), nullptr, nullptr, 0);
     if (size > 0) {
         std::vector<BYTE> mode(static_cast<std::size_t>(size));
         const DWORD how = DM_OUT_BUFFER | (given ? DM_IN_BUFFER : 0);
@@ -138,8 +144,8 @@ void TWinPrintTarget::PapersRead() {
         std::vector<POINT> sizes(static_cast<std::size_t>(n));
         std::vector<wchar_t> names(static_cast<std::size_t>(n) * 64 + 1, L'\0');
         DeviceCapabilitiesW(device, port, DC_PAPERS, reinterpret_cast<wchar_t*>(ids.data()), mode);
-        const bool sized =
-            DeviceCapabilitiesW(device, port, DC_PAPERSIZE, reinterpret_cast<wchar_t*>(sizes.data()), mode) == n;
+        const bool sized = DeviceCapabilitiesW(device, port, DC_PAPERSIZE,
+                                               reinterpret_cast<wchar_t*>(sizes.data()), mode) == n;
         const bool named = DeviceCapabilitiesW(device, port, DC_PAPERNAMES, names.data(), mode) == n;
         for (std::size_t k = 0; k < ids.size(); ++k) {
             TPaperKind paper;
@@ -164,9 +170,9 @@ void TWinPrintTarget::PapersRead() {
 void TWinPrintTarget::Failed(const char16_t* what) {
     const DWORD code = GetLastError();
     error_ = code != 0 ? SystemMessage(code) : std::u16string();
+    // Without the system's words, the call that failed and its code at least.
     if (error_.empty())
-        error_ = u"プリンターが受け付けませんでした（" + std::u16string(what) +
-                 (code != 0 ? u"、エラー " + Decimal(code) : std::u16string()) + u"）";
+        error_ = std::u16string(what) + (code != 0 ? u" エラー " + Decimal(code) : std::u16string());
 }
 
 bool TWinPrintTarget::DocumentBegin(const std::u16string& title) {
@@ -178,16 +184,10 @@ bool TWinPrintTarget::DocumentBegin(const std::u16string& title) {
         Failed(u"CreateDC");
         return false;
     }
-    DOCINFOW info{};
-    info.cbSize = sizeof info;
-    info.lpszDocName = W(title);
-    SetLastError(0);
-    if (StartDocW(dc_, &info) <= 0) {
-        Failed(u"StartDoc");
-        DeleteDC(dc_);
-        dc_ = nullptr;
-        return false;
-    }
+    // The document itself starts with the first page: some drivers (Wine's PostScript driver)
+    // give the whole document the paper the DEVMODE has at StartDoc, the first page's then.
+    title_ = title;
+    started_ = false;
     pages_ = 0;
     return true;
 }
@@ -195,7 +195,7 @@ bool TWinPrintTarget::DocumentBegin(const std::u16string& title) {
 std::optional<TPrintPaper> TWinPrintTarget::PageBegin(double sheetWidth, double sheetHeight,
                                                       const std::u16string& /*sheetName*/) {
     if (!dc_) {
-        error_ = u"プリンターが受け付けませんでした（StartPage）";
+        error_ = u"StartDoc";
         return std::nullopt;
     }
     if (pageOpen_) {
@@ -239,6 +239,17 @@ std::optional<TPrintPaper> TWinPrintTarget::PageBegin(double sheetWidth, double 
         Failed(u"ResetDC");
         return std::nullopt;
     }
+    if (!started_) {
+        DOCINFOW info{};
+        info.cbSize = sizeof info;
+        info.lpszDocName = W(title_);
+        SetLastError(0);
+        if (StartDocW(dc_, &info) <= 0) {
+            Failed(u"StartDoc");
+            return std::nullopt;
+        }
+        started_ = true;
+    }
     SetLastError(0);
     if (StartPage(dc_) <= 0) {
         Failed(u"StartPage");
@@ -246,7 +257,8 @@ std::optional<TPrintPaper> TWinPrintTarget::PageBegin(double sheetWidth, double 
     }
     pageOpen_ = true;
 
-    const double dpiX = std::max(GetDeviceCaps(dc_, LOGPIXELSX), 1), dpiY = std::max(GetDeviceCaps(dc_, LOGPIXELSY), 1);
+    const double dpiX = std::max(GetDeviceCaps(dc_, LOGPIXELSX), 1),
+                 dpiY = std::max(GetDeviceCaps(dc_, LOGPIXELSY), 1);
     TPrintPaper paper;
     paper.Width = GetDeviceCaps(dc_, PHYSICALWIDTH) * 25.4 / dpiX;
     paper.Height = GetDeviceCaps(dc_, PHYSICALHEIGHT) * 25.4 / dpiY;
@@ -261,10 +273,11 @@ std::optional<TPrintPaper> TWinPrintTarget::PageBegin(double sheetWidth, double 
     return paper;
 }
 
-bool TWinPrintTarget::PagePaint(const TDisplayList& list, const std::vector<std::optional<TImageBytes>>& images,
+bool TWinPrintTarget::PagePaint(const TDisplayList& list,
+                                const std::vector<std::optional<TImageBytes>>& images,
                                 const TSheetPlacement& placement) {
     if (!dc_ || !pageOpen_) {
-        error_ = u"プリンターが受け付けませんでした（EndPage）";
+        error_ = u"StartPage";
         return false;
     }
     const double pxX = GetDeviceCaps(dc_, LOGPIXELSX) / 25.4, pxY = GetDeviceCaps(dc_, LOGPIXELSY) / 25.4;
@@ -294,7 +307,9 @@ bool TWinPrintTarget::DocumentEnd() {
     }
     bool ended = true;
     SetLastError(0);
-    if (pages_ == 0)
+    if (!started_) {
+        // Not a page was begun: there is no job to withdraw.
+    } else if (pages_ == 0)
         AbortDoc(dc_);
     else if (EndDoc(dc_) <= 0) {
         Failed(u"EndDoc");

@@ -58,6 +58,8 @@ private:
     std::vector<TPaperKind> papers_;
     POINT maxExtent_{}; // the largest paper of the printer's own size, 0.1 mm; 0 when it takes none
     HDC dc_ = nullptr;
+    std::u16string title_;
+    bool started_ = false; // StartDoc was called, at the first page
     int pages_ = 0;
     bool pageOpen_ = false;
     std::u16string error_;
