@@ -1,9 +1,6 @@
 #include "WinPrintTarget.h"
 
-// PrintDlgEx is declared only after the COM headers.
-#include <objbase.h>
-
-#include <commdlg.h>
+#include <commdlg.h> // DEVNAMES
 #include <winspool.h>
 
 #include <algorithm>
@@ -46,13 +43,47 @@ DEVMODEW* Mode(std::vector<BYTE>& bytes) {
     return reinterpret_cast<DEVMODEW*>(bytes.data());
 }
 
+// The spooler's functions, loaded when a printer is first asked for: a program that links this
+// file but never prints (the command line's other commands) does not load the spooler, which
+// under Wine asks CUPS for its printers as it loads.
+struct TSpooler {
+    decltype(&GetDefaultPrinterW) GetDefault = nullptr;
+    decltype(&OpenPrinterW) Open = nullptr;
+    decltype(&GetPrinterW) Get = nullptr;
+    decltype(&DocumentPropertiesW) Properties = nullptr;
+    decltype(&ClosePrinter) Close = nullptr;
+    decltype(&DeviceCapabilitiesW) Capabilities = nullptr;
+    bool Loaded() const { return GetDefault && Open && Get && Properties && Close && Capabilities; }
+};
+
+template <class F> void Bind(HMODULE module, const char* name, F& f) {
+    f = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+const TSpooler& Spooler() {
+    static const TSpooler spooler = [] {
+        TSpooler s;
+        if (HMODULE module = LoadLibraryW(L"winspool.drv")) {
+            Bind(module, "GetDefaultPrinterW", s.GetDefault);
+            Bind(module, "OpenPrinterW", s.Open);
+            Bind(module, "GetPrinterW", s.Get);
+            Bind(module, "DocumentPropertiesW", s.Properties);
+            Bind(module, "ClosePrinter", s.Close);
+            Bind(module, "DeviceCapabilitiesW", s.Capabilities);
+        }
+        return s;
+    }();
+    return spooler;
+}
+
 // The default printer's name; empty when there is none.
 std::u16string DefaultPrinter() {
+    if (!Spooler().Loaded()) return {};
     DWORD size = 0;
-    GetDefaultPrinterW(nullptr, &size);
+    Spooler().GetDefault(nullptr, &size);
     if (size == 0) return {};
     std::vector<wchar_t> buffer(size + 1, L'\0');
-    return GetDefaultPrinterW(buffer.data(), &size) ? U(buffer.data()) : std::u16string();
+    return Spooler().GetDefault(buffer.data(), &size) ? U(buffer.data()) : std::u16string();
 }
 
 } // namespace
@@ -107,30 +138,35 @@ TWinPrintTarget::~TWinPrintTarget() {
 void TWinPrintTarget::Open(const std::u16string& name, const DEVMODEW* given) {
     HANDLE printer = nullptr;
     std::u16string device = name;
-    if (!OpenPrinterW(const_cast<wchar_t*>(W(device)), &printer, nullptr)) {
+    const TSpooler& spooler = Spooler();
+    if (!spooler.Loaded()) {
+        error_ = u"winspool.drv";
+        return;
+    }
+    if (!spooler.Open(const_cast<wchar_t*>(W(device)), &printer, nullptr)) {
         Failed(u"OpenPrinter");
         return;
     }
     name_ = name;
     DWORD needed = 0;
-    GetPrinterW(printer, 2, nullptr, 0, &needed);
+    spooler.Get(printer, 2, nullptr, 0, &needed);
     if (needed > 0) {
         std::vector<BYTE> info(needed);
-        if (GetPrinterW(printer, 2, info.data(), needed, &needed))
+        if (spooler.Get(printer, 2, info.data(), needed, &needed))
             port_ = U(reinterpret_cast<const PRINTER_INFO_2W*>(info.data())->pPortName);
     }
     // The driver's own DEVMODE, with what the dialog chose merged in.
     const LONG size =
-        DocumentPropertiesW(nullptr, printer, const_cast<wchar_t*>(W(device)), nullptr, nullptr, 0);
+        spooler.Properties(nullptr, printer, const_cast<wchar_t*>(W(device)), nullptr, nullptr, 0);
     if (size > 0) {
         std::vector<BYTE> mode(static_cast<std::size_t>(size));
         const DWORD how = DM_OUT_BUFFER | (given ? DM_IN_BUFFER : 0);
-        if (DocumentPropertiesW(nullptr, printer, const_cast<wchar_t*>(W(device)), Mode(mode),
-                                const_cast<DEVMODEW*>(given), how) == IDOK)
+        if (spooler.Properties(nullptr, printer, const_cast<wchar_t*>(W(device)), Mode(mode),
+                               const_cast<DEVMODEW*>(given), how) == IDOK)
             mode_ = std::move(mode);
     }
     if (mode_.empty()) Failed(u"DocumentProperties");
-    ClosePrinter(printer);
+    spooler.Close(printer);
     if (!mode_.empty()) PapersRead();
 }
 
@@ -138,15 +174,15 @@ void TWinPrintTarget::PapersRead() {
     const wchar_t* device = W(name_);
     const wchar_t* port = port_.empty() ? nullptr : W(port_);
     const DEVMODEW* mode = Mode(mode_);
-    const int n = DeviceCapabilitiesW(device, port, DC_PAPERS, nullptr, mode);
+    const int n = Spooler().Capabilities(device, port, DC_PAPERS, nullptr, mode);
     if (n > 0) {
         std::vector<WORD> ids(static_cast<std::size_t>(n));
         std::vector<POINT> sizes(static_cast<std::size_t>(n));
         std::vector<wchar_t> names(static_cast<std::size_t>(n) * 64 + 1, L'\0');
-        DeviceCapabilitiesW(device, port, DC_PAPERS, reinterpret_cast<wchar_t*>(ids.data()), mode);
-        const bool sized = DeviceCapabilitiesW(device, port, DC_PAPERSIZE,
-                                               reinterpret_cast<wchar_t*>(sizes.data()), mode) == n;
-        const bool named = DeviceCapabilitiesW(device, port, DC_PAPERNAMES, names.data(), mode) == n;
+        Spooler().Capabilities(device, port, DC_PAPERS, reinterpret_cast<wchar_t*>(ids.data()), mode);
+        const bool sized = Spooler().Capabilities(device, port, DC_PAPERSIZE,
+                                                  reinterpret_cast<wchar_t*>(sizes.data()), mode) == n;
+        const bool named = Spooler().Capabilities(device, port, DC_PAPERNAMES, names.data(), mode) == n;
         for (std::size_t k = 0; k < ids.size(); ++k) {
             TPaperKind paper;
             paper.Id = ids[k];
@@ -163,7 +199,7 @@ void TWinPrintTarget::PapersRead() {
     }
     // A driver that takes a paper of any size up to this says so; whether it took the sheet's is
     // seen on the page itself.
-    const LONG extent = DeviceCapabilitiesW(device, port, DC_MAXEXTENT, nullptr, mode);
+    const LONG extent = Spooler().Capabilities(device, port, DC_MAXEXTENT, nullptr, mode);
     if (extent > 0) maxExtent_ = POINT{LOWORD(extent), HIWORD(extent)};
 }
 
@@ -318,23 +354,6 @@ bool TWinPrintTarget::DocumentEnd() {
     DeleteDC(dc_);
     dc_ = nullptr;
     return ended;
-}
-
-std::unique_ptr<TWinPrintTarget> PrintDialogShow(HWND owner) {
-    PRINTDLGEXW dialog{};
-    dialog.lStructSize = sizeof dialog;
-    dialog.hwndOwner = owner;
-    // Copies go into the DEVMODE, so the printer makes them; pages are whole drawings.
-    dialog.Flags = PD_NOPAGENUMS | PD_NOSELECTION | PD_NOCURRENTPAGE | PD_USEDEVMODECOPIESANDCOLLATE;
-    dialog.nCopies = 1;
-    dialog.nStartPage = START_PAGE_GENERAL;
-    std::unique_ptr<TWinPrintTarget> target;
-    if (PrintDlgExW(&dialog) == S_OK && dialog.dwResultAction == PD_RESULT_PRINT)
-        target = std::make_unique<TWinPrintTarget>(dialog.hDevMode, dialog.hDevNames);
-    if (dialog.hDevMode) GlobalFree(dialog.hDevMode);
-    if (dialog.hDevNames) GlobalFree(dialog.hDevNames);
-    if (dialog.hDC) DeleteDC(dialog.hDC);
-    return target;
 }
 
 } // namespace tintora

@@ -66,8 +66,4 @@ private:
     std::unique_ptr<TWinPainter> painter_;
 };
 
-// PrintDlgEx: the printer, the copies and the printer's own properties, once. Nothing when the
-// user cancelled or the dialog could not open.
-std::unique_ptr<TWinPrintTarget> PrintDialogShow(HWND owner);
-
 } // namespace tintora
