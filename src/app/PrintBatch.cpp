@@ -95,7 +95,7 @@ TBatchSummary TPrintBatch::Run(const std::u16string& preFolder, const std::vecto
     // A page counts as printed only once the printer has taken the whole job, so the results wait.
     std::vector<TConvertResult> results;
     bool begun = false;
-    std::u16string refused; // the printer's reason when it refused the job
+    std::optional<std::u16string> refused; // the printer's reason when it refused the job
     const std::size_t count = fileNames.size();
     for (std::size_t i = 0; i < count; ++i) {
         TConvertResult& result = results.emplace_back(ResultOf(preFolder, fileNames[i]));
@@ -103,14 +103,14 @@ TBatchSummary TPrintBatch::Run(const std::u16string& preFolder, const std::vecto
             result.Outcome = TConvertOutcome::Stopped;
             continue;
         }
-        if (!refused.empty()) {
+        if (refused) {
             // No job to print into: what can be told without reading the drawing, else the printer's reason.
             if (LowerCaseText(ExtractFileExt(result.FileName)) != u".jww")
                 result.Outcome = TConvertOutcome::Refused;
             else if (!FileExists(result.Source))
                 result.Outcome = TConvertOutcome::SourceMissing;
             else
-                PrintFailed(result, refused);
+                PrintFailed(result, *refused);
             continue;
         }
         status_.StatusText(u"ファイル「" + TextFromPath(result.Source) + u"」印刷中です。");
@@ -126,8 +126,7 @@ TBatchSummary TPrintBatch::Run(const std::u16string& preFolder, const std::vecto
                 // printable leaves the printer alone.
                 if (!begun && !target_.DocumentBegin(JobTitle(preFolder, fileNames))) {
                     refused = target_.Error();
-                    if (refused.empty()) refused = u"プリンタが印刷を受け付けません";
-                    PrintFailed(result, refused);
+                    PrintFailed(result, *refused);
                 } else {
                     begun = true;
                     const std::optional<TPrintPaper> paper =

@@ -161,3 +161,16 @@ foreach(drawing ${drawings})
   endif()
   message("page ${page}: ${page_w} x ${page_h} pt, dark pixels matching: ${best}")
 endforeach()
+
+# A job has one paper, the first sheet's: a larger sheet after it is shrunk onto that paper, and
+# its line says so.
+file(GLOB leftovers "${out}/*")
+file(REMOVE ${leftovers})
+run(0 f print --mode 0 "${SAMPLES}/jww/サンプル.jww" "${SAMPLES}/jww/Test1.jww")
+expect_match("${f_OUT}" "^printed [^\n]*サンプル.jww\nprinted [^\n]*Test1.jww: 用紙（A3）に合わせて縮小しました\n$"
+  "the fitted sheet named")
+printed_pdf(pdf)
+tool(i ${tool_pdfinfo} -f 1 -l 2 "${pdf}")
+expect_match("${i_OUT}" "Pages: +2\n" "a page per drawing")
+expect_match("${i_OUT}" "Page +1 size: +(841|842)[.0-9]* x (1190|1191)[.0-9]* pts.*Page +2 size: +(841|842)[.0-9]* x (1190|1191)[.0-9]* pts"
+  "both on A3")
