@@ -21,7 +21,8 @@ start)
   [ -s "$folder/display" ]
   ;;
 stop)
-  [ -d "$folder/prefix" ] && WINEPREFIX="$folder/prefix" wineserver -k 2>/dev/null
+  # A server that has already gone after its last program is no failure.
+  [ -d "$folder/prefix" ] && { WINEPREFIX="$folder/prefix" wineserver -k 2>/dev/null || true; }
   [ -f "$folder/pid" ] && kill "$(cat "$folder/pid")" 2>/dev/null || true
   rm -rf "$folder"
   ;;
