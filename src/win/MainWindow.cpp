@@ -131,6 +131,7 @@ void TMainWindow::ControlsCreate() {
     StopBatch = ControlCreate(h, WC_BUTTONW, u"中止", BS_PUSHBUTTON | WS_TABSTOP | WS_DISABLED, 0, 0, 75, 46,
                                kStopBatch);
     StartPdf = ControlCreate(h, WC_BUTTONW, u"PDF出力 (&P)", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 75, 25, kStartPdf);
+    StartPrint = ControlCreate(h, WC_BUTTONW, u"印刷 (&I)", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 75, 22, kStartPrint);
 
     FileList = ControlCreate(h, WC_LISTVIEWW, u"",
                               LVS_REPORT | LVS_SHOWSELALWAYS | LVS_OWNERDATA | WS_TABSTOP, 0, 0, 100, 100,
@@ -200,7 +201,7 @@ void TMainWindow::Layout() {
         int left, top, width, height; // layout pixels within ControlStrip; a width of 0: the label's text
     };
     const int e = stripExtra_; // what the filter needs beyond its designed width
-    const std::array<TPlace, 11> places = {{{FileKindLabel, 5, 5, 0, 0},
+    const std::array<TPlace, 12> places = {{{FileKindLabel, 5, 5, 0, 0},
                                             {FileKindFilter, 107 + filterShift_, 2, 198 + e - filterShift_, 240},
                                             {ChooseOutputFolder, 2, 27, 105, 25},
                                             {OutputFolder, 2, 52, 303 + e, 24},
@@ -209,7 +210,8 @@ void TMainWindow::Layout() {
                                             {TargetKindLabel, 328 + e, 60, 0, 0},
                                             {StartBatch, 423 + e, 2, 106, 46},
                                             {Quit, 423 + e, 51, 106, 25},
-                                            {StopBatch, 535 + e, 2, 75, 46},
+                                            {StopBatch, 535 + e, 2, 75, 23},
+                                            {StartPrint, 535 + e, 26, 75, 22},
                                             {StartPdf, 535 + e, 51, 75, 25}}};
     for (const TPlace& p : places) {
         // Edges scaled, not sizes, so that controls edge on edge at 96 DPI stay so at any DPI.
@@ -467,6 +469,9 @@ void TMainWindow::Command(int id, int code) {
         break;
     case kStartPdf:
         if (code == BN_CLICKED) OnStartPdf();
+        break;
+    case kStartPrint:
+        if (code == BN_CLICKED) OnStartPrint();
         break;
     case kQuit:
         if (code == BN_CLICKED) OnQuit();

@@ -45,6 +45,7 @@ enum TMainWindowControl : int {
     kStopBatch,
     kFileList,
     kStartPdf,
+    kStartPrint,
 };
 
 class TMainWindow : private TStatusSink {
@@ -78,6 +79,7 @@ public:
     HWND Quit = nullptr;
     HWND StopBatch = nullptr;
     HWND StartPdf = nullptr; // "PDF出力": the selected drawings as PDF, the same way as "変換"
+    HWND StartPrint = nullptr; // "印刷": the selected drawings on a printer, the same way as "変換"
     HWND FileList = nullptr;
     std::unique_ptr<TFolderTree> FolderTree; // TreePanel
     std::unique_ptr<TSettingsDialog> SettingsDialog;
@@ -114,6 +116,7 @@ public:
     void OnOpenSettings();
     void OnStartBatch();
     void OnStartPdf();
+    void OnStartPrint();
     void OnStopBatch();
     void OnQuit();
 
@@ -167,7 +170,7 @@ private:
     void SplitterDrag(int x);
     void BatchControls(bool running);
     // Starts a batch of the model's (the conversion or the PDF batch) with its progress and its end.
-    void BatchBegin(TBatchCheck (TMainWindowModel::*start)(TBatchEvents&));
+    void BatchBegin(const std::function<TBatchCheck(TBatchEvents&)>& start);
     void BatchFileStart(std::size_t index, std::size_t count);
     void BatchFileDone();
     void BatchDone(const TBatchSummary& summary);

@@ -1,7 +1,10 @@
 #include "MainWindow.h"
 
 #include "MainWindowBatchRelay.h"
+#include "PrintBatch.h"
 #include "WinPrompts.h"
+
+#include <functional>
 
 namespace tintora {
 
@@ -19,17 +22,25 @@ void TMainWindow::BatchReports() {
 }
 
 void TMainWindow::OnStartBatch() {
-    BatchBegin(&TMainWindowModel::BatchStart);
+    BatchBegin(std::bind_front(&TMainWindowModel::BatchStart, &Model));
 }
 
 void TMainWindow::OnStartPdf() {
-    BatchBegin(&TMainWindowModel::PdfBatchStart);
+    BatchBegin(std::bind_front(&TMainWindowModel::PdfBatchStart, &Model));
 }
 
-void TMainWindow::BatchBegin(TBatchCheck (TMainWindowModel::*start)(TBatchEvents&)) {
+void TMainWindow::OnStartPrint() {
+    if (!Model.HasDocuments() || Model.BatchRunning() || Model.SelectedNames().empty()) return;
+    // The dialog once for the batch; cancelled, nothing happens.
+    std::shared_ptr<TPrintTarget> target = prompts_.PrintTargetChoose(Handle);
+    if (!target) return;
+    BatchBegin([&](TBatchEvents& events) { return Model.PrintBatchStart(events, std::move(target)); });
+}
+
+void TMainWindow::BatchBegin(const std::function<TBatchCheck(TBatchEvents&)>& start) {
     if (!Model.HasDocuments() || Model.BatchRunning()) return;
     if (!relay_) relay_ = std::make_unique<TBatchRelay>(*this);
-    const TBatchCheck check = (Model.*start)(*relay_);
+    const TBatchCheck check = start(*relay_);
     if (check != TBatchCheck::Ok) {
         prompts_.MessageShow(Handle, BatchCheckMessage(check), 0);
         SetFocus(ChooseOutputFolder);
@@ -48,6 +59,7 @@ void TMainWindow::BatchControls(bool running) {
     // colours, work folder or output is not.
     EnableWindow(StartBatch, !running);
     EnableWindow(StartPdf, !running);
+    EnableWindow(StartPrint, !running);
     EnableWindow(ChooseOutputFolder, !running);
     EnableWindow(OpenSettings, !running);
     EnableWindow(StopBatch, running);

@@ -124,6 +124,8 @@ void TSettingsDialog::ControlsCreate() {
     // Its caption is wider than the column: it goes on two lines, as it would at a large text size.
     MergePdf = ControlCreate(h, WC_BUTTONW, u"PDFを1つのファイルにまとめる", BS_AUTOCHECKBOX | BS_MULTILINE | WS_TABSTOP,
                              336, 264, 187, 40, kSettingsMergePdf);
+    PrintOwnColours = ControlCreate(h, WC_BUTTONW, u"変換前の色で印刷", BS_AUTOCHECKBOX | WS_TABSTOP, 336, 306, 190,
+                                    21, kSettingsPrintOwnColours);
 
     // The bottom strip's buttons sit on the dialog itself, so their clicks come here; the strip
     // is made last, below them, and never paints over them.
@@ -189,6 +191,7 @@ void TSettingsDialog::OnShow() {
         RowSet(k, colors.PrtColors[static_cast<std::size_t>(k)]);
     SendMessageW(OutputVersion, CB_SETCURSEL, static_cast<WPARAM>(OutputVersionIndex(colors.OutputVersion)), 0);
     CheckDlgButton(Handle, kSettingsMergePdf, colors.PdfMerged ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(Handle, kSettingsPrintOwnColours, colors.PrintOwnColours ? BST_CHECKED : BST_UNCHECKED);
     SetFocus(OkButton);
 }
 
@@ -233,6 +236,7 @@ void TSettingsDialog::OnOk() {
     model_.Colors.OutputVersion =
         OutputVersionAt(static_cast<int>(SendMessageW(OutputVersion, CB_GETCURSEL, 0, 0)));
     model_.Colors.PdfMerged = IsDlgButtonChecked(Handle, kSettingsMergePdf) == BST_CHECKED;
+    model_.Colors.PrintOwnColours = IsDlgButtonChecked(Handle, kSettingsPrintOwnColours) == BST_CHECKED;
     Close(true);
 }
 

@@ -36,6 +36,7 @@ enum TSettingsDialogControl : int {
     kSettingsOutputVersion,
     kSettingsButtonBar,
     kSettingsMergePdf,
+    kSettingsPrintOwnColours,
     kSettingsPenButton1 = 321,   // 321 … 328, the buttons "線色１" … "線色８"
     kSettingsSwatch1 = 331,      // 331 … 338, the swatches
     kSettingsColourEdit1 = 341,  // 341 … 364, red, green and blue of each row
@@ -78,6 +79,7 @@ public:
     HWND OutputVersionLabel = nullptr;           // "出力バージョン"
     HWND OutputVersion = nullptr;  // the output version, in the order of OutputVersionChoices
     HWND MergePdf = nullptr;       // "PDF出力" writes one merged PDF instead of one per drawing
+    HWND PrintOwnColours = nullptr; // "印刷" prints each drawing in its own printer colours
     HWND DrawingSettingMode = nullptr;
     HWND ButtonBar = nullptr;
     HWND OkButton = nullptr;

@@ -1,5 +1,8 @@
 #include "WinPrompts.h"
 
+// PrintDlgEx is declared only after the COM headers.
+#include <objbase.h>
+
 #include <commdlg.h>
 #include <shobjidl.h>
 
@@ -7,8 +10,27 @@
 
 #include "BatchResultWindow.h"
 #include "AssociatedProgram.h"
+#include "WinPrintTarget.h"
 
 namespace tintora {
+
+std::shared_ptr<TPrintTarget> TWinPrompts::PrintTargetChoose(HWND owner) {
+    // The printer, the copies and the printer's own properties, once.
+    PRINTDLGEXW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = owner;
+    // Copies go into the DEVMODE, so the printer makes them; pages are whole drawings.
+    dialog.Flags = PD_NOPAGENUMS | PD_NOSELECTION | PD_NOCURRENTPAGE | PD_USEDEVMODECOPIESANDCOLLATE;
+    dialog.nCopies = 1;
+    dialog.nStartPage = START_PAGE_GENERAL;
+    std::shared_ptr<TPrintTarget> target;
+    if (PrintDlgExW(&dialog) == S_OK && dialog.dwResultAction == PD_RESULT_PRINT)
+        target = std::make_shared<TWinPrintTarget>(dialog.hDevMode, dialog.hDevNames);
+    if (dialog.hDevMode) GlobalFree(dialog.hDevMode);
+    if (dialog.hDevNames) GlobalFree(dialog.hDevNames);
+    if (dialog.hDC) DeleteDC(dialog.hDC);
+    return target;
+}
 
 void TWinPrompts::Beep() {
     // One system beep for every window of the program, as the settings dialog gives it.

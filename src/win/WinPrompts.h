@@ -8,12 +8,14 @@
 #include "WinControls.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace tintora {
 
 struct TBatchSummary;
+class TPrintTarget;
 
 // What a file-open chooser shows.
 struct TFileOpenRequest {
@@ -38,6 +40,9 @@ public:
     virtual std::optional<std::int32_t> ColorChoose(HWND owner, std::int32_t colour);
     // Opens a file with the program the shell associates with it.
     virtual void FileOpen(const std::u16string& path);
+    // The system's print dialog, once: the printer, the copies, the printer's own properties.
+    // Nothing when cancelled.
+    virtual std::shared_ptr<TPrintTarget> PrintTargetChoose(HWND owner);
     // The result list of a batch in which some files were not converted, until it is closed.
     virtual void BatchResultShow(HWND owner, const TBatchSummary& summary);
 };

@@ -483,7 +483,8 @@ TEST_F(WinMainWindow, AtTheFirstStartTheColumnsTheFilterAndTheStripShowTheirText
 
     // The strip's controls lie side by side, none over another.
     const HWND strip[] = {f.FileKindLabel, f.FileKindFilter, f.ChooseOutputFolder, f.OutputFolder, f.OpenSettings,
-                          f.TargetNoteLabel, f.TargetKindLabel, f.StartBatch, f.Quit, f.StopBatch};
+                          f.TargetNoteLabel, f.TargetKindLabel, f.StartBatch, f.Quit, f.StopBatch,
+                          f.StartPdf, f.StartPrint};
     for (HWND a : strip)
         for (HWND b : strip) {
             if (a == b) continue;

@@ -91,6 +91,8 @@ TEST_F(WinSettingsDialog, EveryControlAtItsPlaceWithItsCaption) {
         {f.ColoursFromDrawing, u"JWW図面ファイルから流用", {336, 176, 505, 201}},
         {f.OutputVersionLabel, u"出力バージョン", {336, 216, 0, 0}},
         {f.DrawingSettingMode, u"図面の「□カラー印刷」状態により上記を切替変更", {8, 335, 0, 0}},
+        {f.MergePdf, u"PDFを1つのファイルにまとめる", {336, 264, 523, 304}},
+        {f.PrintOwnColours, u"変換前の色で印刷", {336, 306, 526, 327}},
         {f.ButtonBar, u"", {0, 374, 531, 415}},
         {f.OkButton, u"ＯＫ(&Y)", {264, 378, 363, 410}},
         {f.CancelButton, u"キャンセル(&N)", {377, 378, 505, 410}},
@@ -167,6 +169,21 @@ TEST_F(WinSettingsDialog, OpeningShowsTheStoredModeColoursAndVersionAndFocusesOk
         EXPECT_EQ(SendMessageW(f.OutputVersion, CB_GETCURSEL, 0, 0), OutputVersionIndex(351));
         EXPECT_EQ(GetFocus(), f.OkButton);
         ButtonClick(f.CancelButton);
+    }
+}
+
+TEST_F(WinSettingsDialog, ThePrintColourChoiceShowsTheStoredOneAndOnlyOkStoresAChange) {
+    for (const bool stored : {false, true}) {
+        model.Colors.PrintOwnColours = stored;
+        TSettingsDialog& f = Open();
+        EXPECT_EQ(SendMessageW(f.PrintOwnColours, BM_GETCHECK, 0, 0) == BST_CHECKED, stored);
+        ButtonClick(f.PrintOwnColours);
+        ButtonClick(f.CancelButton);
+        EXPECT_EQ(model.Colors.PrintOwnColours, stored);
+        Open();
+        ButtonClick(f.PrintOwnColours);
+        ButtonClick(f.OkButton);
+        EXPECT_EQ(model.Colors.PrintOwnColours, !stored);
     }
 }
 

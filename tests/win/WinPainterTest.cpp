@@ -221,6 +221,66 @@ TEST(WinPainter, TextsTurnAnticlockwiseAboutTheirOrigin) {
     }
 }
 
+// A printer's resolution: widths stay in millimetres, colours exact, black stays grey.
+TEST(WinPainter, AtPrinterResolutionWidthsStayMillimetresAndColoursAreExact) {
+    constexpr double kPxPerMm = 600 / 25.4;
+    // 40 × 30 mm of a 600 dpi page, the sheet's centre in its middle.
+    TBitmapPage page(945, 709);
+    const TPaperView view{kPxPerMm, 472, 354};
+    TDisplayList list;
+    list.Items.push_back(Line(-15, 10, 15, 10, 0, 0.18f)); // y 118
+    list.Items.push_back(Line(-15, 5, 15, 5, 0, 0.5f));    // y 236
+    TDisplayItem solid;
+    solid.Kind = TItemKind::Polygon;
+    solid.Colour = 0x3366CC; // red CC, green 66, blue 33
+    solid.p[0] = {-15, -2}, solid.p[1] = {-5, -2}, solid.p[2] = {-5, -12}, solid.p[3] = {-15, -12};
+    list.Items.push_back(solid);
+    TWinPainter painter;
+    painter.Paint(page.Dc(), list, view);
+
+    // The ink across a line, in pixels of full black: its width on the device.
+    const auto ink = [&](int x, int y0, int y1) {
+        double sum = 0;
+        for (int y = y0; y < y1; ++y) sum += (255 - page.G(x, y)) / 255.0;
+        return sum;
+    };
+    for (const int x : {200, 472, 700}) {
+        EXPECT_NEAR(ink(x, 90, 150), 0.18 * kPxPerMm, 0.5) << "0.18 mm at x " << x;
+        EXPECT_NEAR(ink(x, 200, 270), 0.5 * kPxPerMm, 0.5) << "0.5 mm at x " << x;
+    }
+    EXPECT_EQ(page.R(200, 520), 0xCC);
+    EXPECT_EQ(page.G(200, 520), 0x66);
+    EXPECT_EQ(page.B(200, 520), 0x33);
+}
+
+TEST(WinPainter, BlackItemsOfEveryKindLeaveNoColouredPixel) {
+    TDisplayList list;
+    list.Items.push_back(Line(-20, 15, 20, 13, 0, 0.18f));
+    TDisplayItem arc;
+    arc.Kind = TItemKind::Arc;
+    arc.p[0] = {-5, 0};
+    arc.rx = 6, arc.ry = 3, arc.tilt = 0.3f, arc.start = 0, arc.sweep = 4;
+    arc.Width = 0.3f;
+    list.Items.push_back(arc);
+    TDisplayItem dot;
+    dot.Kind = TItemKind::Point;
+    dot.p[0] = {12, 3};
+    dot.rx = 0.4f;
+    list.Items.push_back(dot);
+    AddText(list, u"図面ABC寸法", {-18, -12}, 4, 30, 7);
+    for (TDisplayItem& item : list.Items) item.Colour = 0;
+    TBitmapPage page(400, 320);
+    TWinPainter painter;
+    painter.Paint(page.Dc(), list, kView);
+    const TBox dark = BoxOf(page, [&](int x, int y) { return page.Dark(x, y); });
+    EXPECT_GT(dark.count, 300) << "the items were painted";
+    const TBox coloured = BoxOf(page, [&](int x, int y) {
+        const int r = page.R(x, y), g = page.G(x, y), b = page.B(x, y);
+        return std::max({r, g, b}) - std::min({r, g, b}) > 8;
+    });
+    EXPECT_EQ(coloured.count, 0) << "first at " << coloured.left << "," << coloured.top;
+}
+
 TEST(WinPainter, ItemsTooSmallToSeeBecomePixelsAndItemsOffThePageAreLeftOut) {
     TDisplayList list;
     list.Items.push_back(Line(0, 0, 0.01f, 0.01f, kRed, 0.01f)); // under a pixel at 8 pixels a millimetre

@@ -10,11 +10,13 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "BatchReport.h"
+#include "PrintBatch.h"
 
 namespace tintora::test {
 
@@ -55,6 +57,13 @@ struct TRecordingPrompts final : TWinPrompts {
     }
     void FileOpen(const std::u16string& path) override { opened.push_back(path); }
     void BatchResultShow(HWND, const TBatchSummary& summary) override { results.push_back(summary); }
+    // The print dialog's answer: a job the test makes, or nothing as a cancel.
+    std::shared_ptr<TPrintTarget> printAnswer;
+    int printDialogs = 0;
+    std::shared_ptr<TPrintTarget> PrintTargetChoose(HWND) override {
+        ++printDialogs;
+        return printAnswer;
+    }
 };
 
 // Dispatches the thread's messages until done() holds or the time is up; done() at the end.
