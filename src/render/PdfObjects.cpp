@@ -14,6 +14,7 @@ constexpr std::size_t kBufferBytes = 1 << 18;
 // exactly as a fresh one does.
 class TSharedDeflater {
 public:
+    explicit TSharedDeflater(int level) : level_(level) {}
     ~TSharedDeflater() {
         if (ready_) deflateEnd(&z_);
     }
@@ -22,7 +23,7 @@ public:
         if (taken_) return nullptr;
         if (!ready_) {
             z_ = z_stream{};
-            if (deflateInit(&z_, Z_DEFAULT_COMPRESSION) != Z_OK) return nullptr;
+            if (deflateInit(&z_, level_) != Z_OK) return nullptr;
             ready_ = true;
         } else if (deflateReset(&z_) != Z_OK) {
             return nullptr;
@@ -35,28 +36,34 @@ public:
     }
 
 private:
+    int level_;
     z_stream z_{};
     bool ready_ = false, taken_ = false;
 };
 
-TSharedDeflater& Deflater() {
-    thread_local TSharedDeflater deflater;
-    return deflater;
+// Page contents are millions of short, alike numbers, on which zlib's search for longer matches
+// costs many times the writing of the page and saves a tenth of its size: they take the fastest
+// level. Fonts and the other streams are small and take the usual one.
+constexpr int kContentLevel = Z_BEST_SPEED;
+
+TSharedDeflater& Deflater(int level) {
+    thread_local TSharedDeflater contents(kContentLevel), others(Z_DEFAULT_COMPRESSION);
+    return level == kContentLevel ? contents : others;
 }
 
-// The thread's state, or one of the caller's own (own) when it is taken.
-z_stream* TakeDeflater(z_stream& own) {
-    if (z_stream* z = Deflater().Take()) return z;
+// The thread's state of that level, or one of the caller's own (own) when it is taken.
+z_stream* TakeDeflater(int level, z_stream& own) {
+    if (z_stream* z = Deflater(level).Take()) return z;
     own = z_stream{};
-    deflateInit(&own, Z_DEFAULT_COMPRESSION);
+    deflateInit(&own, level);
     return &own;
 }
 
-void GiveDeflater(z_stream* z, z_stream& own) {
+void GiveDeflater(int level, z_stream* z, z_stream& own) {
     if (z == &own)
         deflateEnd(&own);
     else
-        Deflater().Give(z);
+        Deflater(level).Give(z);
 }
 } // namespace
 
@@ -104,7 +111,7 @@ TObjects::TObjects(TSink sink) : sink_(std::move(sink)) {
 }
 
 TObjects::~TObjects() {
-    if (streaming_) GiveDeflater(z_, own_);
+    if (streaming_) GiveDeflater(kContentLevel, z_, own_);
 }
 
 int TObjects::Reserve() {
@@ -135,7 +142,7 @@ void TObjects::Stream(int number, std::string_view dict, std::string_view data, 
     std::string packed;
     if (filter.empty()) {
         z_stream own{};
-        z_stream* z = TakeDeflater(own);
+        z_stream* z = TakeDeflater(Z_DEFAULT_COMPRESSION, own);
         packed.resize(deflateBound(z, static_cast<uLong>(data.size())));
         z->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
         z->avail_in = static_cast<uInt>(data.size());
@@ -143,7 +150,7 @@ void TObjects::Stream(int number, std::string_view dict, std::string_view data, 
         z->avail_out = static_cast<uInt>(packed.size());
         deflate(z, Z_FINISH);
         packed.resize(packed.size() - z->avail_out);
-        GiveDeflater(z, own);
+        GiveDeflater(Z_DEFAULT_COMPRESSION, z, own);
         data = packed;
         filter = "/FlateDecode";
     }
@@ -170,7 +177,7 @@ void TObjects::BeginStream(int number, std::string_view dict) {
     Put(std::to_string(lengthObject_));
     Put(" 0 R>>\nstream\n");
     streamStart_ = offset_;
-    z_ = TakeDeflater(own_);
+    z_ = TakeDeflater(kContentLevel, own_);
     streaming_ = true;
 }
 
@@ -193,7 +200,7 @@ void TObjects::StreamData(std::string_view data) {
 
 void TObjects::EndStream() {
     Deflate(nullptr, 0, Z_FINISH);
-    GiveDeflater(z_, own_);
+    GiveDeflater(kContentLevel, z_, own_);
     streaming_ = false;
     const std::uint64_t length = offset_ - streamStart_;
     Put("\nendstream\nendobj\n");
