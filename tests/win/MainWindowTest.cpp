@@ -582,8 +582,9 @@ TEST_F(WinMainWindowPdf, TwoSelectedDrawingsGiveTwoPdfsAndWithTheMergeSettingOne
     const TBatchSummary merged = WritePdfs();
     EXPECT_EQ(merged.Converted, 2);
     const fs::path all = MergedPdfPath(WinPath(source), WinPath(output));
-    EXPECT_EQ(TextFromPath(all.filename()), u"図面.pdf");
-    EXPECT_EQ(WrittenPdfs(), (std::set<std::u16string>{u"Test2.pdf", u"敷地図.pdf", u"図面.pdf"}));
+    const std::u16string mergedName = TextFromPath(source.filename()) + u".pdf";
+    EXPECT_EQ(TextFromPath(all.filename()), mergedName);
+    EXPECT_EQ(WrittenPdfs(), (std::set<std::u16string>{u"Test2.pdf", u"敷地図.pdf", mergedName}));
 
     if (!HostCheckFolder().empty()) {
         LeaveForHostCheck(output / u8"Test2.pdf", "window-each-1", {});
