@@ -3,9 +3,12 @@
 # run: conversion against cat (and the floor of any conversion: the file read into memory and
 # written out, nothing decoded), listing against head, peak memory against the drawing's size,
 # and two jobs against one. Times are the median of several runs on warm files.
-# Usage: bench/run.sh [flush|again]   (TINTORA_BENCH_RUNS sets the runs per figure, 5 by default;
-# "flush" measures only what flushing a batch's outputs to disk costs, "again" also a second run
-# into the folder of the first; TINTORA_SAMPLES_DIR names the samples folder)
+# The PDF figures put a batch's and a big drawing's PDF beside their conversion, and each
+# sample's PDF beside its drawing and font subsets.
+# Usage: bench/run.sh [flush|again|pdf]   (TINTORA_BENCH_RUNS sets the runs per figure, 5 by
+# default; "flush" measures only what flushing a batch's outputs to disk costs, "again" also a
+# second run into the folder of the first, "pdf" only the PDF figures; TINTORA_SAMPLES_DIR names
+# the samples folder)
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -74,11 +77,91 @@ echo
 
 mkdir -p "$work/in" "$work/out"
 fresh="rm -rf '$work/out'; mkdir '$work/out'"
+samples=("${TINTORA_SAMPLES_DIR:-$root/../shared/samples}/jww"/*.jww)
+
+# font_kb <pdf>: the bytes of the embedded font programs (the subsets) as stored, in KB, the
+# largest one after a space.
+font_kb() {
+  local total=0 largest=0 n size
+  for n in $(qpdf --json --json-key=qpdf "$1" | grep -o '"/FontFile[23]*": "[0-9]* 0 R"' | grep -o '[0-9]* 0 R' |
+    cut -d' ' -f1 | sort -u); do
+    size=$(qpdf --show-object="$n" --raw-stream-data "$1" | wc -c)
+    total=$((total + size))
+    if ((size > largest)); then largest=$size; fi
+  done
+  awk -v t="$total" -v l="$largest" 'BEGIN { printf "%.1f %.1f\n", t / 1024, l / 1024 }'
+}
+
+pdf_figures() {
+  if [ -e "${samples[0]}" ]; then
+    # 230 real drawings: the samples over and over, as a batch of a real project would be.
+    mkdir -p "$work/pdfbatch"
+    local n=0 s
+    while ((n < 230)); do
+      for s in "${samples[@]}"; do
+        if ((n < 230)); then cp "$s" "$work/pdfbatch/$n-$(basename "$s")"; fi
+        n=$((n + 1))
+      done
+    done
+    local batch=("$work/pdfbatch"/*)
+    local tc tp x
+    tc=$(median "$fresh" "$cli" convert --mode 0 --jobs 1 -o "$work/out" "${batch[@]}")
+    tp=$(median "$fresh" "$cli" pdf --mode 0 --jobs 1 -o "$work/out" "${batch[@]}")
+    x=$(ratio "$tp" "$tc")
+    row "pdf of ${#batch[@]} sample drawings vs convert" "${tp} s" "${tc} s" "${x}x" "<= 3x: $(met "$x" 3)"
+    tc=$(median "$fresh" "$cli" convert --mode 0 --jobs 2 -o "$work/out" "${batch[@]}")
+    tp=$(median "$fresh" "$cli" pdf --mode 0 --jobs 2 -o "$work/out" "${batch[@]}")
+    row "  the same with --jobs 2" "${tp} s" "${tc} s" "$(ratio "$tp" "$tc")x" "-"
+    tp=$(median "rm -f '$work/out/all.pdf'" "$cli" pdf --mode 0 --merge "$work/out/all.pdf" "${batch[@]}")
+    row "  merged into one PDF vs convert --jobs 2" "${tp} s" "${tc} s" "$(ratio "$tp" "$tc")x" "-"
+    rm -rf "$work/pdfbatch"
+    eval "$fresh"
+
+    # Each sample's PDF against its drawing and the font subsets it embeds.
+    local pdf jww fonts total largest worst=-1e9 worstName="" biggest=0 biggestName="" over=0
+    for s in "${samples[@]}"; do
+      "$cli" pdf -o "$work/out" "$s" >/dev/null
+      pdf=$(stat -c %s "$work/out/$(basename "${s%.*}").pdf")
+      jww=$(stat -c %s "$s")
+      read -r total largest < <(font_kb "$work/out/$(basename "${s%.*}").pdf")
+      x=$(awk -v p="$pdf" -v j="$jww" -v f="$total" 'BEGIN { printf "%.1f", (p - j) / 1024 - f }')
+      printf '  %-28s PDF %7.1f KB  JWW %7.1f KB  fonts %6.1f KB  over both %7.1f KB\n' "$(basename "$s")" \
+        "$(awk -v p="$pdf" 'BEGIN { print p / 1024 }')" "$(awk -v j="$jww" 'BEGIN { print j / 1024 }')" "$total" "$x"
+      if awk -v x="$x" 'BEGIN { exit !(x > 0) }'; then over=$((over + 1)); fi
+      if awk -v x="$x" -v w="$worst" 'BEGIN { exit !(x > w) }'; then worst=$x worstName=$(basename "$s"); fi
+      if awk -v l="$largest" -v b="$biggest" 'BEGIN { exit !(l > b) }'; then biggest=$largest biggestName=$(basename "$s"); fi
+    done
+    row "samples whose PDF exceeds JWW + font subsets" "${over}" "${#samples[@]}" "-" "0: $( ((over == 0)) && echo met || echo NOT met)"
+    row "  closest: $worstName, PDF - JWW - fonts" "${worst} KB" "" "" "<= 0"
+    row "largest font subset ($biggestName)" "${biggest} KB" "" "" "< 200 KB: $(awk -v b="$biggest" 'BEGIN { print (b < 200 ? "met" : "NOT met") }')"
+    eval "$fresh"
+  fi
+
+  # The big generated drawing: its PDF against its conversion, and peak memory against render's.
+  [ -e "$work/in/geometry.jww" ] || "$gen" --entities 1300000 "$work/in/geometry.jww"
+  local in="$work/in/geometry.jww"
+  tc=$(median "$fresh" "$cli" convert --mode 0 --jobs 1 -o "$work/out" "$in")
+  tp=$(median "$fresh" "$cli" pdf --mode 0 --jobs 1 -o "$work/out" "$in")
+  x=$(ratio "$tp" "$tc")
+  row "pdf of geometry ($(size_mb "$in") MB) vs convert" "${tp} s" "${tc} s" "${x}x" "<= 4x: $(met "$x" 4)"
+  local pp pr
+  pp=$(peak_mb "$cli" pdf --mode 0 --jobs 1 -o "$work/out" "$in")
+  pr=$(peak_mb "$cli" render --mode 0 -o "$work/out/geometry.svg" "$in")
+  x=$(ratio "$pp" "$pr")
+  row "peak memory: pdf of geometry vs render" "${pp} MB" "${pr} MB" "${x}x" "<= 1x: $(met "$x" 1)"
+  row "  PDF of geometry" "$(size_mb "$work/out/geometry.pdf") MB" "$(size_mb "$work/out/geometry.svg") MB SVG" "" ""
+  eval "$fresh"
+}
+
+if [ "${1:-}" = pdf ]; then
+  row "case" "tintora" "reference" "ratio" "target"
+  pdf_figures
+  exit 0
+fi
 
 # 300 real drawings (the samples copied 25 times) into an empty folder: the batch as built (its
 # outputs flushed together, one syncfs), each output flushed on its own (syncfs refused by a
 # preloaded shim, so each file gets its fdatasync), and nothing flushed (every flush call a no-op).
-samples=("${TINTORA_SAMPLES_DIR:-$root/../shared/samples}/jww"/*.jww)
 if [ -e "${samples[0]}" ]; then
   mkdir -p "$work/real"
   for ((i = 0; i < 25; i++)); do
@@ -196,3 +279,5 @@ row "convert ${#batch[@]} drawings ($(du -sm "$work/batch" | cut -f1) MB), --job
   "$(ratio "$t1" "$c")x" "-"
 row "convert ${#batch[@]} drawings: --jobs 2 vs --jobs 1" "${t2} s" "${t1} s" "${x}x" \
   ">= 1.7x faster: $(awk -v x="$x" 'BEGIN { print (x >= 1.7 ? "met" : "NOT met") }')"
+echo
+pdf_figures

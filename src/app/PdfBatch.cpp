@@ -5,6 +5,7 @@
 #include "BatchConversion.h"
 #include "BatchRun.h"
 #include "DisplayList.h"
+#include "FileFailures.h"
 #include "FileHelpers.h"
 #include "PdfWriter.h"
 #include "TextCodec.h"
@@ -75,7 +76,76 @@ void WriteFailed(TConvertResult& result, const std::string& why) {
     result.Note.clear();
 }
 
+// The outcome of a source that could not be read, by what was found there.
+TConvertOutcome FailureOutcome(TFileFailureKind kind) {
+    switch (kind) {
+    case TFileFailureKind::Missing:
+    case TFileFailureKind::Folder:
+        return TConvertOutcome::SourceMissing;
+    case TFileFailureKind::OtherKind:
+    case TFileFailureKind::NotJwCad:
+        return TConvertOutcome::NotDrawing;
+    default:
+        return TConvertOutcome::ReadFailed;
+    }
+}
+
+// Reads the drawing into JWW with the printer colours given (none: as it prints now); true when
+// its sheet can be made, else result says why not.
+bool SheetRead(TJwwData& JWW, const TColorSettings* colors, TConvertResult& result) {
+    const auto absent = FileOpenFailure(result.Source);
+    if (absent && absent->Kind != TFileFailureKind::Unreadable) {
+        result.Outcome = TConvertOutcome::SourceMissing;
+        result.Failure = absent;
+    } else if (LowerCaseText(ExtractFileExt(result.FileName)) != u".jww") {
+        result.Outcome = TConvertOutcome::Refused;
+    } else if (!JWW.FileCheck(result.Source)) {
+        result.Failure = DrawingReadFailure(result.Source, 0);
+        result.Outcome = FailureOutcome(result.Failure->Kind);
+    } else if (!JWW.FileIn(result.Source)) {
+        result.Error = {JWW.LastError().Text, JWW.LastError().Offset};
+        result.Failure = DrawingReadFailure(result.Source, JWW.LastError().Offset);
+        result.Outcome = FailureOutcome(result.Failure->Kind);
+    } else {
+        // The sheet as the conversion would leave the drawing: the same colour rule, in memory only.
+        if (colors) PrtColorApply(JWW, *colors);
+        result.Outcome = TConvertOutcome::Converted;
+        return true;
+    }
+    return false;
+}
+
+// Runs page on the drawing's sheet, and empties JWW whatever happens.
+template <typename Page>
+void WithSheet(TJwwData& JWW, const TColorSettings* colors, TConvertResult& result, const Page& page) {
+    try {
+        // The page is made before the drawing is freed: its images are read from its work files.
+        if (SheetRead(JWW, colors, result)) page(MakeDisplayList(JWW));
+    } catch (const std::exception& e) {
+        WriteFailed(result, e.what());
+    }
+    JwwDataFree(JWW);
+}
+
 } // namespace
+
+void PdfWriteDrawing(TJwwData& JWW, const TColorSettings* colors, TConvertResult& result, TFileReplacements* batch) {
+    WithSheet(JWW, colors, result, [&](const TDisplayList& list) {
+        TPdfNotes notes;
+        const std::error_code ec =
+            WriteDrawingPdf(result.Output, list, notes, TextFromPath(result.Output.stem()), batch);
+        if (ec)
+            WriteFailed(result, "File I/O Error: " + FileErrorText(ec));
+        else
+            result.Note = PdfNoteReason(notes);
+    });
+}
+
+void PdfAddDrawing(TJwwData& JWW, const TColorSettings* colors, TPdfDocument& doc, TConvertResult& result) {
+    WithSheet(JWW, colors, result, [&](const TDisplayList& list) {
+        result.Note = PdfNoteReason(doc.AddPage(list, TextFromPath(result.Source.stem())));
+    });
+}
 
 TPdfBatch::TPdfBatch(TJwwData& JWW_, const TColorSettings& colors, TStatusSink& status, TMessageSink& messages,
                      TProgressSink* progress)
@@ -92,19 +162,6 @@ TBatchSummary TPdfBatch::Run(const std::u16string& preFolder, const std::u16stri
     return run.Finish();
 }
 
-TConvertOutcome TPdfBatch::SheetRead(TConvertResult& result) {
-    if (LowerCaseText(ExtractFileExt(result.FileName)) != u".jww") return TConvertOutcome::Refused;
-    if (!FileExists(result.Source)) return TConvertOutcome::SourceMissing;
-    if (!JWW.FileCheck(result.Source)) return TConvertOutcome::NotDrawing;
-    if (!JWW.FileIn(result.Source)) {
-        result.Error = {JWW.LastError().Text, JWW.LastError().Offset};
-        return TConvertOutcome::ReadFailed;
-    }
-    // The sheet as the conversion would leave the drawing: the same colour rule, in memory only.
-    PrtColorApply(JWW, colors_);
-    return TConvertOutcome::Converted;
-}
-
 void TPdfBatch::RunEach(TBatchRun& run, const std::u16string& preFolder, const std::u16string& outputFolder,
                         const std::vector<std::u16string>& fileNames) {
     const std::size_t count = fileNames.size();
@@ -116,22 +173,7 @@ void TPdfBatch::RunEach(TBatchRun& run, const std::u16string& preFolder, const s
         }
         status_.StatusText(u"ファイル「" + TextFromPath(result.Source) + u"」→「" + TextFromPath(result.Output) +
                            u"」PDF出力中です。");
-        try {
-            result.Outcome = SheetRead(result);
-            if (result.Outcome == TConvertOutcome::Converted) {
-                // Written before the drawing is freed: its images are read from its work files.
-                TPdfNotes notes;
-                const std::error_code ec = WriteDrawingPdf(result.Output, MakeDisplayList(JWW), notes,
-                                                           TextFromPath(result.Output.stem()));
-                if (ec)
-                    WriteFailed(result, "File I/O Error: " + FileErrorText(ec));
-                else
-                    result.Note = PdfNoteReason(notes);
-            }
-        } catch (const std::exception& e) {
-            WriteFailed(result, e.what());
-        }
-        JwwDataFree(JWW);
+        PdfWriteDrawing(JWW, &colors_, result);
         status_.StatusText(u"");
         run.Report(result);
     }
@@ -154,16 +196,8 @@ void TPdfBatch::RunMerged(TBatchRun& run, const std::u16string& preFolder, const
             }
             status_.StatusText(u"ファイル「" + TextFromPath(result.Source) + u"」→「" + TextFromPath(target) +
                                u"」PDF出力中です。");
-            try {
-                result.Outcome = SheetRead(result);
-                if (result.Outcome == TConvertOutcome::Converted) {
-                    result.Note = PdfNoteReason(doc.AddPage(MakeDisplayList(JWW), TextFromPath(result.Source.stem())));
-                    ++pages;
-                }
-            } catch (const std::exception& e) {
-                WriteFailed(result, e.what());
-            }
-            JwwDataFree(JWW);
+            PdfAddDrawing(JWW, &colors_, doc, result);
+            if (result.Outcome == TConvertOutcome::Converted) ++pages;
             status_.StatusText(u"");
         }
         // A document without a page is no document: nothing is written.

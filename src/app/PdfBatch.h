@@ -28,6 +28,18 @@ struct TPdfNotes;
 // result list; empty when there is nothing to say.
 std::u16string PdfNoteReason(const TPdfNotes& notes);
 
+class TPdfDocument;
+class TFileReplacements;
+
+// The step every PDF batch takes for one drawing, whatever its front: result.Source read into JWW
+// (emptied again afterwards) with the printer colours of colors, or as it prints now when there
+// are none, then its sheet written as result.Output, a PDF of its own, or added to doc as a page
+// with a bookmark named after the file. result says Converted with the page's notes, or why not.
+// With a batch, the PDF waits beside its name for the batch's Commit.
+void PdfWriteDrawing(TJwwData& JWW, const TColorSettings* colors, TConvertResult& result,
+                     TFileReplacements* batch = nullptr);
+void PdfAddDrawing(TJwwData& JWW, const TColorSettings* colors, TPdfDocument& doc, TConvertResult& result);
+
 class TPdfBatch {
 public:
     // The drawings go through JWW one at a time; it is empty between them.
@@ -47,10 +59,6 @@ private:
                  const std::vector<std::u16string>& fileNames);
     void RunMerged(TBatchRun& run, const std::u16string& preFolder, const std::u16string& outputFolder,
                    const std::vector<std::u16string>& fileNames);
-    // Reads a drawing into JWW with the printer colours of the conversion; Converted when its
-    // sheet can be made, else why not.
-    TConvertOutcome SheetRead(TConvertResult& result);
-
     TJwwData& JWW;
     const TColorSettings& colors_;
     TStatusSink& status_;

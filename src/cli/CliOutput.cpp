@@ -28,6 +28,15 @@ void ReportDrawingReadFailure(const std::string& file, const tintora::TJwwData& 
     ReportFileFailure(file, tintora::DrawingReadFailure(PathFromArgument(file), doc.LastError().Offset));
 }
 
+std::string BatchFileReason(const tintora::TConvertResult& result) {
+    using namespace tintora;
+    if (result.Outcome == TConvertOutcome::Refused) {
+        const TFileFailure found = DrawingReadFailure(result.Source, 0);
+        if (found.Kind == TFileFailureKind::OtherKind) return Utf16ToUtf8(FileFailureText(found));
+    }
+    return Utf16ToUtf8(ConvertReason(result));
+}
+
 std::filesystem::path PathFromArgument(const std::string& argument) {
 #ifdef _WIN32
     return tintora::PathFromText(tintora::Utf8ToUtf16(argument));

@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "BatchReport.h"
 #include "FileFailures.h"
 #include "JwwDocument.h"
 
@@ -19,6 +20,9 @@ void ReportFileFailure(const std::string& file, const std::u16string& reason);
 inline constexpr const char* kNoWorkFolder = "埋め込み画像の作業フォルダを作れません";
 // Why the drawing named on the command line could not be read by doc, reported as above.
 void ReportDrawingReadFailure(const std::string& file, const tintora::TJwwData& doc);
+// Why a file of a batch was not written, in the batch's words; a JWS, JWC or JWK file refused
+// by its extension is named for what it is, as every command names it.
+std::string BatchFileReason(const tintora::TConvertResult& result);
 // A file name as given on the command line, which arrives as UTF-8 on every platform (on Windows
 // main makes it so from the UTF-16 command line).
 std::filesystem::path PathFromArgument(const std::string& argument);

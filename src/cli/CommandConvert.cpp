@@ -56,9 +56,9 @@ std::string ResultLine(const TConvertResult& r) {
     case TConvertOutcome::SameFile:
     case TConvertOutcome::NotDrawing:
     case TConvertOutcome::SameName:
-        return "skipped " + source + ": " + Utf8(ConvertReason(r));
+        return "skipped " + source + ": " + BatchFileReason(r);
     default:
-        return "failed " + source + ": " + Utf8(ConvertReason(r));
+        return "failed " + source + ": " + BatchFileReason(r);
     }
 }
 

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <iostream>
@@ -13,15 +14,15 @@
 #include "CliColours.h"
 #include "CliOutput.h"
 #include "Commands.h"
-#include "DisplayList.h"
+#include "BatchConversion.h"
+#include "BatchConversionJobs.h"
+#include "BatchReport.h"
 #include "FileHelpers.h"
 #include "JwwDocument.h"
+#include "PdfBatch.h"
 #include "PdfWriter.h"
 #include "TempFolder.h"
 #include "TextCodec.h"
-#include "BatchReport.h"
-#include "BatchConversion.h"
-#include "BatchConversionJobs.h"
 
 namespace {
 
@@ -39,32 +40,25 @@ std::string Utf8(const fs::path& path) {
     return Utf16ToUtf8(TextFromPath(path));
 }
 
-// A drawing read and turned into what prints, or why it could not be.
-struct TSheet {
-    std::optional<TDisplayList> list;
-    std::string error;
-};
-
-TSheet ReadSheet(const std::string& file, const fs::path& workFolder, const std::optional<TColorSettings>& colours) {
-    TJwwData doc;
-    doc.BindImageExp = doc.BindImageExr = true;
-    doc.BindImageFolder = workFolder;
-    const fs::path path = PathFromArgument(file);
-    TSheet sheet;
-    if (!doc.FileCheck(path) || !doc.FileIn(path)) {
-        const TJwwError& e = doc.LastError();
-        sheet.error = e.Text.empty() ? "cannot be read" : e.Text + " at byte " + std::to_string(e.Offset);
-        return sheet;
-    }
-    // The sheet as the conversion would leave it: the same colour rule on this copy in memory.
-    if (colours) PrtColorApply(doc, *colours);
-    sheet.list = MakeDisplayList(doc);
-    return sheet;
+// A drawing of the batch with its paths, before anything is done with it.
+TConvertResult PdfResultOf(const std::string& file, const fs::path& output) {
+    TConvertResult result;
+    result.Kind = TBatchKind::Pdf;
+    result.Source = PathFromArgument(file);
+    result.FileName = TextFromPath(result.Source.filename());
+    result.Output = output;
+    return result;
 }
 
-std::string NoteSuffix(const TPdfNotes& notes) {
-    const std::u16string text = PdfNoteText(notes);
-    return text.empty() ? std::string() : ": " + Utf16ToUtf8(text);
+// The document a thread reads its drawings into, its embedded images in a folder of its own.
+void BindImages(TJwwData& doc, const fs::path& workFolder) {
+    doc.BindImageExp = doc.BindImageExr = true;
+    doc.BindImageFolder = workFolder;
+}
+
+std::string NoteSuffix(const TConvertResult& result) {
+    const std::u16string note = ConvertNote(result);
+    return note.empty() ? std::string() : ": " + Utf16ToUtf8(note);
 }
 
 class TProgress {
@@ -88,20 +82,21 @@ ExitCode Merge(const PdfOptions& o, const fs::path& work, const std::optional<TC
     ExitCode status = ExitCode::Ok;
     TProgress progress(o.files);
     std::size_t pages = 0;
-    const std::error_code ec = WritePdfFile(target, [&](TPdfDocument& doc) {
+    TJwwData doc;
+    BindImages(doc, work);
+    const std::error_code ec = WritePdfFile(target, [&](TPdfDocument& pdf) {
         for (std::size_t i = 0; i < o.files.size(); ++i) {
             progress.Next(i);
-            const TSheet sheet = ReadSheet(o.files[i], work, colours);
+            TConvertResult result = PdfResultOf(o.files[i], target);
+            PdfAddDrawing(doc, colours ? &*colours : nullptr, pdf, result);
             progress.Clear();
-            if (!sheet.list) {
-                std::cout << "failed " << o.files[i] << ": " << sheet.error << "\n" << std::flush;
+            if (result.Outcome != TConvertOutcome::Converted) {
+                std::cout << "failed " << o.files[i] << ": " << BatchFileReason(result) << "\n" << std::flush;
                 status = ExitCode::FileFailed;
                 continue;
             }
-            const fs::path path = PathFromArgument(o.files[i]);
-            const TPdfNotes notes = doc.AddPage(*sheet.list, TextFromPath(path.stem()));
             ++pages;
-            std::cout << "page " << pages << " " << o.files[i] << NoteSuffix(notes) << "\n" << std::flush;
+            std::cout << "page " << pages << " " << o.files[i] << NoteSuffix(result) << "\n" << std::flush;
         }
         // A document without a page is no document: nothing is written.
         return pages > 0;
@@ -127,8 +122,7 @@ ExitCode PerDrawing(const PdfOptions& o, const fs::path& work, const std::option
     std::map<std::u16string, std::size_t> firstOfName;
     std::vector<fs::path> targets(o.files.size());
     for (std::size_t i = 0; i < o.files.size(); ++i) {
-        const fs::path path = PathFromArgument(o.files[i]);
-        targets[i] = outFolder / PathFromText(TextFromPath(path.stem()) + u".pdf");
+        targets[i] = PdfOutputPath(TextFromPath(outFolder), TextFromPath(PathFromArgument(o.files[i]).filename()));
         const auto [it, fresh] = firstOfName.try_emplace(UpperCaseText(TextFromPath(targets[i].filename())), i);
         if (!fresh) {
             slots[i].line = "skipped " + o.files[i] + ": " + o.files[it->second] + " writes " + Utf8(targets[i]) + " too";
@@ -139,37 +133,61 @@ ExitCode PerDrawing(const PdfOptions& o, const fs::path& work, const std::option
     std::mutex mutex;
     std::condition_variable changed;
     std::atomic<std::size_t> next{0};
+    auto slotOf = [&](std::size_t i, const TConvertResult& written) {
+        Slot slot;
+        if (written.Outcome == TConvertOutcome::Converted) {
+            slot.line = "written " + o.files[i] + " -> " + Utf8(targets[i]) + NoteSuffix(written);
+            slot.ok = true;
+        } else {
+            slot.line = "failed " + o.files[i] + ": " + BatchFileReason(written);
+        }
+        slot.ready = true;
+        return slot;
+    };
     auto worker = [&](const fs::path& folder) {
+        TJwwData doc;
+        BindImages(doc, folder);
+        // The PDFs wait complete beside their names and are flushed to disk together, as a
+        // conversion's outputs are: one flush per small file would cost more than writing it.
+        TFileReplacements batch;
+        std::vector<std::pair<std::size_t, TConvertResult>> waiting;
+        auto firstWaiting = std::chrono::steady_clock::now();
+        auto settle = [&] {
+            const std::vector<std::error_code> errors = batch.Commit();
+            const std::lock_guard lock(mutex);
+            for (std::size_t k = 0; k < waiting.size(); ++k) {
+                TConvertResult& written = waiting[k].second;
+                if (k >= errors.size() || errors[k]) {
+                    written.Outcome = TConvertOutcome::WriteFailed;
+                    written.Note.clear();
+                }
+                slots[waiting[k].first] = slotOf(waiting[k].first, written);
+            }
+            waiting.clear();
+            changed.notify_all();
+        };
         for (std::size_t i = next++; i < o.files.size(); i = next++) {
             {
                 const std::lock_guard lock(mutex);
                 if (slots[i].ready) continue;
             }
-            Slot result;
-            try {
-                const TSheet sheet = ReadSheet(o.files[i], folder, colours);
-                if (!sheet.list) {
-                    result.line = "failed " + o.files[i] + ": " + sheet.error;
-                } else {
-                    TPdfNotes notes;
-                    const std::error_code ec =
-                        WriteDrawingPdf(targets[i], *sheet.list, notes, TextFromPath(targets[i].stem()));
-                    if (ec) {
-                        result.line = "failed " + o.files[i] + ": " + Utf8(targets[i]) + " cannot be written (" +
-                                      FileErrorText(ec) + ")";
-                    } else {
-                        result.line = "written " + o.files[i] + " -> " + Utf8(targets[i]) + NoteSuffix(notes);
-                        result.ok = true;
-                    }
-                }
-            } catch (const std::exception& e) {
-                result.line = "failed " + o.files[i] + ": " + e.what();
+            TConvertResult written = PdfResultOf(o.files[i], targets[i]);
+            const std::size_t before = batch.Count();
+            PdfWriteDrawing(doc, colours ? &*colours : nullptr, written, &batch);
+            if (batch.Count() > before) {
+                if (waiting.empty()) firstWaiting = std::chrono::steady_clock::now();
+                waiting.emplace_back(i, std::move(written));
+            } else {
+                const std::lock_guard lock(mutex);
+                slots[i] = slotOf(i, written);
+                changed.notify_all();
             }
-            result.ready = true;
-            const std::lock_guard lock(mutex);
-            slots[i] = std::move(result);
-            changed.notify_all();
+            // A user watching still sees the drawings done twice a second.
+            if (waiting.size() >= 256 || (!waiting.empty() && std::chrono::steady_clock::now() - firstWaiting >=
+                                                                   std::chrono::milliseconds(500)))
+                settle();
         }
+        settle();
     };
     const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(std::max(o.jobs, 1)), o.files.size());
     std::vector<std::thread> pool;

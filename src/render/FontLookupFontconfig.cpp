@@ -205,10 +205,15 @@ private:
         if (!found) return std::nullopt;
         TBytes& bytes = files_[found->File];
         if (!bytes) {
-            std::ifstream in(found->File, std::ios::binary);
+            // In one read of its known size: a CJK font is tens of megabytes.
+            std::ifstream in(found->File, std::ios::binary | std::ios::ate);
             if (!in) return std::nullopt;
-            bytes = std::make_shared<const std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
-                                                                      std::istreambuf_iterator<char>());
+            const std::streamoff size = in.tellg();
+            if (size <= 0) return std::nullopt;
+            std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
+            in.seekg(0);
+            if (!in.read(reinterpret_cast<char*>(data.data()), size)) return std::nullopt;
+            bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(data));
         }
         TFontFace face;
         face.Bytes = *bytes;

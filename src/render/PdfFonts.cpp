@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 
 namespace tintora::pdf {
 
@@ -38,10 +39,55 @@ std::string Utf16Hex(char32_t ch) {
     return buf;
 }
 
+// Faces as every document of the process shares them: a font file is megabytes, and a batch
+// writes hundreds of documents, each of which would otherwise copy it for itself.
+class TFaceCache {
+public:
+    // The face for a name, or its substitute; nullptr when there is none.
+    TFaceRef Named(std::u16string_view name, TFontKind kind) {
+        const std::lock_guard lock(mutex_);
+        const auto key = std::make_pair(std::u16string(name), kind);
+        if (const auto it = named_.find(key); it != named_.end()) return it->second;
+        return named_.emplace(key, Share(FindFontFace(name, kind))).first->second;
+    }
+    // A face that holds the character, of the kind where one does.
+    TFaceRef For(char32_t ch, TFontKind kind) {
+        const std::lock_guard lock(mutex_);
+        const std::uint64_t key = (static_cast<std::uint64_t>(ch) << 1) | (kind == TFontKind::Mincho ? 1 : 0);
+        if (const auto it = byChar_.find(key); it != byChar_.end()) return it->second;
+        return byChar_.emplace(key, Share(FindFontFaceFor(ch, kind))).first->second;
+    }
+
+private:
+    // One copy of each face, however many names and characters lead to it.
+    TFaceRef Share(std::optional<TFontFace> face) {
+        if (!face || face->Bytes.empty()) return {};
+        const bool substituted = face->Substituted;
+        const std::string key = std::to_string(face->Index) + "/" + std::to_string(face->Bytes.size()) + "/" +
+                                std::string(face->Family.begin(), face->Family.end());
+        auto& shared = faces_[key];
+        if (!shared) {
+            face->Substituted = false;
+            shared = std::make_shared<const TFontFace>(std::move(*face));
+        }
+        return {shared, substituted};
+    }
+
+    std::mutex mutex_;
+    std::map<std::pair<std::u16string, TFontKind>, TFaceRef> named_;
+    std::map<std::uint64_t, TFaceRef> byChar_;
+    std::map<std::string, std::shared_ptr<const TFontFace>> faces_;
+};
+
+TFaceCache& Faces() {
+    static TFaceCache cache;
+    return cache;
+}
+
 } // namespace
 
 struct TFonts::TSlot {
-    TFontFace Face;
+    std::shared_ptr<const TFontFace> Face;
     hb_blob_t* Blob = nullptr;
     hb_face_t* HbFace = nullptr;
     hb_font_t* Font = nullptr;
@@ -63,16 +109,14 @@ struct TFonts::TSlot {
 TFonts::TFonts(TObjects& out) : out_(out) {}
 TFonts::~TFonts() = default;
 
-int TFonts::SlotOf(std::optional<TFontFace> face) {
-    if (!face || face->Bytes.empty()) return -1;
-    const std::string key = std::to_string(face->Index) + "/" + std::to_string(face->Bytes.size()) + "/" +
-                            std::string(face->Family.begin(), face->Family.end());
-    if (const auto it = slotByKey_.find(key); it != slotByKey_.end()) return it->second;
+int TFonts::SlotOf(const std::shared_ptr<const TFontFace>& face) {
+    if (!face) return -1;
+    if (const auto it = slotByFace_.find(face.get()); it != slotByFace_.end()) return it->second;
     auto slot = std::make_unique<TSlot>();
-    slot->Face = std::move(*face);
-    slot->Blob = hb_blob_create(reinterpret_cast<const char*>(slot->Face.Bytes.data()),
-                                static_cast<unsigned>(slot->Face.Bytes.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-    slot->HbFace = hb_face_create(slot->Blob, slot->Face.Index);
+    slot->Face = face;
+    slot->Blob = hb_blob_create(reinterpret_cast<const char*>(face->Bytes.data()), static_cast<unsigned>(face->Bytes.size()),
+                                HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    slot->HbFace = hb_face_create(slot->Blob, face->Index);
     slot->Font = hb_font_create(slot->HbFace);
     slot->Upem = std::max(1u, hb_face_get_upem(slot->HbFace));
     hb_blob_t* cff = hb_face_reference_table(slot->HbFace, HB_TAG('C', 'F', 'F', ' '));
@@ -87,7 +131,7 @@ int TFonts::SlotOf(std::optional<TFontFace> face) {
         slot->Object = out_.Reserve();
         slots_.push_back(std::move(slot));
     }
-    slotByKey_.emplace(key, index);
+    slotByFace_.emplace(face.get(), index);
     return index;
 }
 
@@ -96,10 +140,10 @@ std::vector<TGlyph> TFonts::Glyphs(std::u16string_view text, std::u16string_view
     const TFontKind kind = FontKindOf(faceName);
     auto named = byName_.find(std::u16string(faceName));
     if (named == byName_.end()) {
-        std::optional<TFontFace> face = FindFontFace(faceName, kind);
+        const TFaceRef face = Faces().Named(faceName, kind);
         TNamed entry;
-        if (face && face->Substituted) entry.Substitute = face->Family;
-        entry.Slot = SlotOf(std::move(face));
+        if (face.Face && face.Substituted) entry.Substitute = face.Face->Family;
+        entry.Slot = SlotOf(face.Face);
         named = byName_.emplace(faceName, entry).first;
     }
     const int primary = named->second.Slot;
@@ -122,7 +166,7 @@ std::vector<TGlyph> TFonts::Glyphs(std::u16string_view text, std::u16string_view
         if (!hb_font_get_nominal_glyph(slots_[static_cast<std::size_t>(primary)]->Font, g.Ch, &id)) {
             const std::uint64_t key = (static_cast<std::uint64_t>(g.Ch) << 1) | (kind == TFontKind::Mincho ? 1 : 0);
             auto other = byChar_.find(key);
-            if (other == byChar_.end()) other = byChar_.emplace(key, SlotOf(FindFontFaceFor(g.Ch, kind))).first;
+            if (other == byChar_.end()) other = byChar_.emplace(key, SlotOf(Faces().For(g.Ch, kind).Face)).first;
             if (other->second >= 0 &&
                 hb_font_get_nominal_glyph(slots_[static_cast<std::size_t>(other->second)]->Font, g.Ch, &id)) {
                 g.Font = other->second;
@@ -158,7 +202,7 @@ void TFonts::Write(TSlot& slot) {
     // A subset's name carries a tag of six capitals, different for different glyph sets.
     std::uint32_t hash = 2166136261u;
     for (const auto& [id, ch] : slot.Used) hash = (hash ^ id) * 16777619u;
-    hash = (hash ^ slot.Face.Index) * 16777619u;
+    hash = (hash ^ slot.Face->Index) * 16777619u;
     std::string tag;
     for (int i = 0; i < 6; ++i, hash /= 26) tag += static_cast<char>('A' + hash % 26);
 

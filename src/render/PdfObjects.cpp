@@ -8,7 +8,64 @@ namespace tintora::pdf {
 
 namespace {
 constexpr std::size_t kBufferBytes = 1 << 18;
+
+// One deflate state per thread, reset for each stream: a fresh one is a quarter of a megabyte of
+// new memory, which costs more than compressing a small drawing's page. A reset state compresses
+// exactly as a fresh one does.
+class TSharedDeflater {
+public:
+    explicit TSharedDeflater(int level) : level_(level) {}
+    ~TSharedDeflater() {
+        if (ready_) deflateEnd(&z_);
+    }
+    // The state, ready for a new stream; nullptr while another stream of this thread has it.
+    z_stream* Take() {
+        if (taken_) return nullptr;
+        if (!ready_) {
+            z_ = z_stream{};
+            if (deflateInit(&z_, level_) != Z_OK) return nullptr;
+            ready_ = true;
+        } else if (deflateReset(&z_) != Z_OK) {
+            return nullptr;
+        }
+        taken_ = true;
+        return &z_;
+    }
+    void Give(z_stream* z) {
+        if (z == &z_) taken_ = false;
+    }
+
+private:
+    int level_;
+    z_stream z_{};
+    bool ready_ = false, taken_ = false;
+};
+
+// Page contents are millions of short, alike numbers, on which zlib's search for longer matches
+// costs many times the writing of the page and saves a tenth of its size: they take the fastest
+// level. Fonts and the other streams are small and take the usual one.
+constexpr int kContentLevel = Z_BEST_SPEED;
+
+TSharedDeflater& Deflater(int level) {
+    thread_local TSharedDeflater contents(kContentLevel), others(Z_DEFAULT_COMPRESSION);
+    return level == kContentLevel ? contents : others;
 }
+
+// The thread's state of that level, or one of the caller's own (own) when it is taken.
+z_stream* TakeDeflater(int level, z_stream& own) {
+    if (z_stream* z = Deflater(level).Take()) return z;
+    own = z_stream{};
+    deflateInit(&own, level);
+    return &own;
+}
+
+void GiveDeflater(int level, z_stream* z, z_stream& own) {
+    if (z == &own)
+        deflateEnd(&own);
+    else
+        Deflater(level).Give(z);
+}
+} // namespace
 
 std::string Num(double v, int decimals) {
     if (!std::isfinite(v)) v = 0;
@@ -53,6 +110,10 @@ TObjects::TObjects(TSink sink) : sink_(std::move(sink)) {
     Put("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
 }
 
+TObjects::~TObjects() {
+    if (streaming_) GiveDeflater(kContentLevel, z_, own_);
+}
+
 int TObjects::Reserve() {
     offsets_.push_back(0);
     return static_cast<int>(offsets_.size() - 1);
@@ -80,11 +141,16 @@ void TObjects::Object(int number, std::string_view body) {
 void TObjects::Stream(int number, std::string_view dict, std::string_view data, std::string_view filter) {
     std::string packed;
     if (filter.empty()) {
-        uLongf size = compressBound(static_cast<uLong>(data.size()));
-        packed.resize(size);
-        compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-                  static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION);
-        packed.resize(size);
+        z_stream own{};
+        z_stream* z = TakeDeflater(Z_DEFAULT_COMPRESSION, own);
+        packed.resize(deflateBound(z, static_cast<uLong>(data.size())));
+        z->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        z->avail_in = static_cast<uInt>(data.size());
+        z->next_out = reinterpret_cast<Bytef*>(packed.data());
+        z->avail_out = static_cast<uInt>(packed.size());
+        deflate(z, Z_FINISH);
+        packed.resize(packed.size() - z->avail_out);
+        GiveDeflater(Z_DEFAULT_COMPRESSION, z, own);
         data = packed;
         filter = "/FlateDecode";
     }
@@ -111,22 +177,21 @@ void TObjects::BeginStream(int number, std::string_view dict) {
     Put(std::to_string(lengthObject_));
     Put(" 0 R>>\nstream\n");
     streamStart_ = offset_;
-    z_ = z_stream{};
-    deflateInit(&z_, Z_DEFAULT_COMPRESSION);
+    z_ = TakeDeflater(kContentLevel, own_);
     streaming_ = true;
 }
 
 void TObjects::Deflate(const char* data, std::size_t size, int flush) {
     char out[1 << 16];
-    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-    z_.avail_in = static_cast<uInt>(size);
+    z_->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    z_->avail_in = static_cast<uInt>(size);
     int rc = Z_OK;
     do {
-        z_.next_out = reinterpret_cast<Bytef*>(out);
-        z_.avail_out = sizeof out;
-        rc = deflate(&z_, flush);
-        Put(std::string_view(out, sizeof out - z_.avail_out));
-    } while (flush == Z_FINISH ? rc == Z_OK || rc == Z_BUF_ERROR : z_.avail_out == 0);
+        z_->next_out = reinterpret_cast<Bytef*>(out);
+        z_->avail_out = sizeof out;
+        rc = deflate(z_, flush);
+        Put(std::string_view(out, sizeof out - z_->avail_out));
+    } while (flush == Z_FINISH ? rc == Z_OK || rc == Z_BUF_ERROR : z_->avail_out == 0);
 }
 
 void TObjects::StreamData(std::string_view data) {
@@ -135,7 +200,7 @@ void TObjects::StreamData(std::string_view data) {
 
 void TObjects::EndStream() {
     Deflate(nullptr, 0, Z_FINISH);
-    deflateEnd(&z_);
+    GiveDeflater(kContentLevel, z_, own_);
     streaming_ = false;
     const std::uint64_t length = offset_ - streamStart_;
     Put("\nendstream\nendobj\n");

@@ -27,6 +27,9 @@ std::string HexText(std::u16string_view text);
 class TObjects {
 public:
     explicit TObjects(TSink sink);
+    ~TObjects();
+    TObjects(const TObjects&) = delete;
+    TObjects& operator=(const TObjects&) = delete;
 
     // A number for an object written later.
     int Reserve();
@@ -54,7 +57,8 @@ private:
     std::uint64_t offset_ = 0;
     bool failed_ = false;
     std::vector<std::uint64_t> offsets_{0};
-    z_stream z_{};
+    z_stream* z_ = nullptr; // the deflate state of the stream being written
+    z_stream own_{};        // used when the thread's shared one is taken
     bool streaming_ = false;
     int lengthObject_ = 0;
     std::uint64_t streamStart_ = 0;

@@ -382,8 +382,9 @@ bool TPdfDocument::Finish() {
     return !d.out.Failed();
 }
 
-std::error_code WritePdfFile(const std::filesystem::path& target, const std::function<bool(TPdfDocument&)>& fill) {
-    return ReplaceFileDurably(target, [&](int fd) {
+std::error_code WritePdfFile(const std::filesystem::path& target, const std::function<bool(TPdfDocument&)>& fill,
+                             TFileReplacements* batch) {
+    const auto write = [&](int fd) {
         TPdfDocument doc([fd](const char* data, std::size_t size) {
             while (size > 0) {
 #ifdef _WIN32
@@ -400,16 +401,20 @@ std::error_code WritePdfFile(const std::filesystem::path& target, const std::fun
         });
         if (!fill(doc)) return false;
         return doc.Finish();
-    });
+    };
+    return batch ? batch->Add(target, write) : ReplaceFileDurably(target, write);
 }
 
 std::error_code WriteDrawingPdf(const std::filesystem::path& target, const TDisplayList& list, TPdfNotes& notes,
-                                std::u16string_view title) {
-    return WritePdfFile(target, [&](TPdfDocument& doc) {
-        doc.SetTitle(title);
-        notes = doc.AddPage(list);
-        return true;
-    });
+                                std::u16string_view title, TFileReplacements* batch) {
+    return WritePdfFile(
+        target,
+        [&](TPdfDocument& doc) {
+            doc.SetTitle(title);
+            notes = doc.AddPage(list);
+            return true;
+        },
+        batch);
 }
 
 } // namespace tintora

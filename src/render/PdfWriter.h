@@ -58,14 +58,18 @@ private:
     std::unique_ptr<TImpl> impl_;
 };
 
+class TFileReplacements;
+
 // A PDF file made by fill, through the replace-by-rename helper: the target takes the file's
 // name only when fill returned true and every byte reached the disk, so a crash never leaves a
-// torn PDF. Empty when it did.
-std::error_code WritePdfFile(const std::filesystem::path& target, const std::function<bool(TPdfDocument&)>& fill);
+// torn PDF. Empty when it did. With a batch, the file waits complete beside its target for the
+// batch's Commit, which flushes many files at once and says whether each took its name.
+std::error_code WritePdfFile(const std::filesystem::path& target, const std::function<bool(TPdfDocument&)>& fill,
+                             TFileReplacements* batch = nullptr);
 
 // One drawing's sheet as a PDF file, its notes in `notes`.
 std::error_code WriteDrawingPdf(const std::filesystem::path& target, const TDisplayList& list, TPdfNotes& notes,
-                                std::u16string_view title = {});
+                                std::u16string_view title = {}, TFileReplacements* batch = nullptr);
 
 // The cubic Bézier curves of an arc item's ellipse (or of the whole ellipse when Full), each
 // within 0.01 mm of the true curve: the start point, then three points per curve.

@@ -42,9 +42,11 @@ run(0 r convert --settings "${WORK}/tintora.dat" --mode 0 -o "${WORK}/out" "${WO
 run(0 i info "${WORK}/out/Test1.jww")
 expect_match("${i_OUT}" "${pen1}#000000" "--mode over the settings file")
 
-# A mixed batch: exit 1, converted and skipped lines in order.
-run(1 r convert -o "${WORK}/out" "${WORK}/src/IL40.jws" "${WORK}/src/bad.jww" "${WORK}/src/敷地図.jww")
-expect_match("${r_OUT}" "^skipped [^\n]*IL40.jws: この拡張子（.jws）の変換には対応していません\nskipped [^\n]*bad.jww: JWW図面ファイルではありません\nconverted [^\n]*敷地図.jww[^\n]*\n$" "mixed batch")
+# A mixed batch: exit 1, converted and skipped lines in order. A JWS is named for what it is, as
+# the other commands name it; a file of no Jw_cad kind by its extension.
+file(WRITE "${WORK}/src/notes.txt" "hello")
+run(1 r convert -o "${WORK}/out" "${WORK}/src/IL40.jws" "${WORK}/src/notes.txt" "${WORK}/src/bad.jww" "${WORK}/src/敷地図.jww")
+expect_match("${r_OUT}" "^skipped [^\n]*IL40.jws: JWS図形ファイルです（JWW図面ファイルではありません）\nskipped [^\n]*notes.txt: この拡張子（.txt）の変換には対応していません\nskipped [^\n]*bad.jww: JWW図面ファイルではありません\nconverted [^\n]*敷地図.jww[^\n]*\n$" "mixed batch")
 if(EXISTS "${WORK}/out/bad.jww" OR EXISTS "${WORK}/out/IL40.jws")
   message(FATAL_ERROR "a refused file was written")
 endif()

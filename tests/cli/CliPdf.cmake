@@ -28,10 +28,11 @@ if(written)
   message(FATAL_ERROR "a refused command wrote ${written}")
 endif()
 
-# An unreadable drawing fails on its own line; the next is written, on its 100 m sheet.
+# An unreadable drawing fails on its own line with the reason convert gives; the next is written,
+# on its 100 m sheet, with its notes in the same words as the window's result list.
 gen(gen.jww --entities 300 --blocks 3)
 run(1 f pdf -o "${WORK}/out" "${WORK}/src/fake.jww" "${WORK}/gen.jww")
-expect_match("${f_OUT}" "^failed [^\n]*fake.jww: [^\n]+\nwritten [^\n]*gen.jww -> [^\n]*out/gen.pdf(: fonts substituted: ＭＳ ゴシック → [^\n]+)?\n$" "a line each, in order")
+expect_match("${f_OUT}" "^failed [^\n]*fake.jww: JWW図面ファイルではありません\nwritten [^\n]*gen.jww -> [^\n]*out/gen.pdf(: フォントを置き換えました（ＭＳ ゴシック → [^\n]+）)?\n$" "a line each, in order")
 if(EXISTS "${WORK}/out/fake.pdf")
   message(FATAL_ERROR "a failed drawing wrote a PDF")
 endif()
@@ -46,10 +47,14 @@ file(COPY "${WORK}/gen.jww" DESTINATION "${WORK}/src")
 run(1 d pdf -o "${WORK}/out" "${WORK}/gen.jww" "${WORK}/src/gen.jww")
 expect_match("${d_OUT}" "\nskipped [^\n]*src/gen.jww: [^\n]*gen.jww writes [^\n]*gen.pdf too\n$" "the second of one name")
 
-require_samples(jww)
+require_samples(jww jws)
 if(SKIP)
   return()
 endif()
+
+# A figure file is named for what it is, in the words of every other command.
+run(1 j pdf -o "${WORK}/out" "${SAMPLES}/jws/IL40.jws")
+expect_match("${j_OUT}" "^failed [^\n]*IL40.jws: JWS図形ファイルです（JWW図面ファイルではありません）\n$" "a JWS")
 
 # One document of three drawings, in the order given, a bookmark each named after its file.
 set(drawings "${SAMPLES}/jww/Test1.jww" "${SAMPLES}/jww/2blocks.jww" "${SAMPLES}/jww/サンプル.jww")

@@ -2,6 +2,7 @@
 #include <fstream>
 #include <numbers>
 #include <regex>
+#include <set>
 
 #include "DisplayListSvg.h"
 #include "FontLookup.h"
@@ -163,10 +164,11 @@ TEST(PdfCurves, ArcsStayWithinAHundredthOfAMillimetre) {
 }
 
 TEST(PdfSamples, EverySamplePrintsAsItsSheetWithItsFontsAndTexts) {
-    SKIP_WITHOUT_PDF_TOOLS();
+    SKIP_WITHOUT_PDF_CHECK();
     const auto samples = SampleDrawings();
     SKIP_WITHOUT_SAMPLES(samples);
     TempDir out;
+    int number = 0;
     for (const auto& file : samples) {
         SCOPED_TRACE(file.filename().string());
         TempDir work;
@@ -176,11 +178,22 @@ TEST(PdfSamples, EverySamplePrintsAsItsSheetWithItsFontsAndTexts) {
         ASSERT_TRUE(doc.FileIn(file)) << doc.LastError().Text;
         const TDisplayList list = MakeDisplayList(doc);
         TPdfNotes notes;
-        const auto pdf = WriteListPdf(out.path() / (file.stem().string() + ".pdf"), list, notes);
-        const TRun check = RunTool("qpdf --check " + Quoted(pdf));
-        EXPECT_EQ(check.Status, 0) << check.Out;
+        const auto pdf = WriteListPdf(out.path() / ("sample" + std::to_string(++number) + ".pdf"), list, notes);
         EXPECT_EQ(notes.MissingCharacters, 0u);
         EXPECT_TRUE(notes.UndecodedImages.empty());
+        if (!HostCheckFolder().empty()) {
+            // Each character on its own: pdftotext's order is its own (see below).
+            THostExpect expect;
+            if (list.Texts.empty()) expect.Fonts = 0;
+            std::set<std::string> characters;
+            for (const TDisplayText& t : list.Texts)
+                for (char16_t c : Utf8ToUtf16(Plain(t.Str))) characters.insert(Utf16ToUtf8(std::u16string(1, c)));
+            expect.Texts.assign(characters.begin(), characters.end());
+            LeaveForHostCheck(pdf, "sample" + std::to_string(number), expect);
+        }
+        if (!HaveTools()) continue;
+        const TRun check = RunTool("qpdf --check " + Quoted(pdf));
+        EXPECT_EQ(check.Status, 0) << check.Out;
         const auto [w, h] = PageSize(pdf);
         EXPECT_NEAR(w, list.SheetWidth * kPt, 0.5);
         EXPECT_NEAR(h, list.SheetHeight * kPt, 0.5);
@@ -244,15 +257,18 @@ protected:
 };
 
 TEST_F(PdfEveryKind, DrawsAsThePreviewWithRealText) {
-    SKIP_WITHOUT_PDF_TOOLS();
+    SKIP_WITHOUT_PDF_CHECK();
     const TDisplayList list = MakeDisplayList(doc);
     TPdfNotes notes;
     const auto pdf = WriteListPdf(work.path() / "kinds.pdf", list, notes);
-    EXPECT_EQ(RunTool("qpdf --check " + Quoted(pdf)).Status, 0);
+    EXPECT_EQ(notes.MissingCharacters, 0u);
+    if (!HostCheckFolder().empty()) LeaveForHostCheck(pdf, "kinds", {1, 1, {"図面ABC", "回転文字", "小さい"}});
+    if (!HaveTools()) return;
     // ＭＳ ゴシック is not on this system: its metric twin or another gothic stands in, and says so.
+    // (Under Wine the font mapper may give a stand-in under the asked name itself.)
     ASSERT_EQ(notes.FontSubstitutes.size(), 1u);
     EXPECT_EQ(notes.FontSubstitutes[0].rfind(u"ＭＳ ゴシック → ", 0), 0u);
-    EXPECT_EQ(notes.MissingCharacters, 0u);
+    EXPECT_EQ(RunTool("qpdf --check " + Quoted(pdf)).Status, 0);
     const std::string text = PdfText(pdf);
     for (const char* expected : {"図面ABC", "回転文字", "小さい"}) EXPECT_NE(text.find(expected), std::string::npos) << expected;
     std::size_t fonts = 0;
@@ -459,7 +475,7 @@ TEST(PdfSheets, TheLargeSheetsTakeAUserUnit) {
 }
 
 TEST(PdfDocument, PagesAndBookmarksInOrderAndFailedWritesLeaveNothing) {
-    SKIP_WITHOUT_PDF_TOOLS();
+    SKIP_WITHOUT_PDF_CHECK();
     TempDir work;
     const auto merged = work.path() / "all.pdf";
     const std::error_code ec = WritePdfFile(merged, [](TPdfDocument& doc) {
@@ -471,13 +487,16 @@ TEST(PdfDocument, PagesAndBookmarksInOrderAndFailedWritesLeaveNothing) {
         return true;
     });
     ASSERT_FALSE(ec);
-    EXPECT_EQ(RunTool("qpdf --check " + Quoted(merged)).Status, 0);
-    const TRun json = RunTool("qpdf --json --json-key=outlines " + Quoted(merged));
-    const auto a4 = json.Out.find("\"図面A4\""), a3 = json.Out.find("\"図面A3\""), m50 = json.Out.find("\"図面50m\"");
-    ASSERT_NE(a4, std::string::npos) << json.Out;
-    EXPECT_LT(a4, a3);
-    EXPECT_LT(a3, m50);
-    EXPECT_NE(RunTool("pdfinfo " + Quoted(merged)).Out.find("Pages:           3"), std::string::npos);
+    if (!HostCheckFolder().empty()) LeaveForHostCheck(merged, "merged", {3, 0, {}});
+    if (HaveTools()) {
+        EXPECT_EQ(RunTool("qpdf --check " + Quoted(merged)).Status, 0);
+        const TRun json = RunTool("qpdf --json --json-key=outlines " + Quoted(merged));
+        const auto a4 = json.Out.find("\"図面A4\""), a3 = json.Out.find("\"図面A3\""), m50 = json.Out.find("\"図面50m\"");
+        ASSERT_NE(a4, std::string::npos) << json.Out;
+        EXPECT_LT(a4, a3);
+        EXPECT_LT(a3, m50);
+        EXPECT_NE(RunTool("pdfinfo " + Quoted(merged)).Out.find("Pages:           3"), std::string::npos);
+    }
 
     // A fill that gives up, or a sink that fails, leaves the old file in place and no other.
     std::ofstream(work.path() / "old.pdf") << "old";

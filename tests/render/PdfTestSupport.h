@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -48,16 +49,56 @@ inline std::string Quoted(const std::filesystem::path& path) {
 inline bool HaveTools() {
 #ifdef _WIN32
     return false;
+#else
+    static const bool have = [] {
+        for (const char* tool : {"qpdf", "pdffonts", "pdftotext", "pdfinfo", "pdftoppm", "rsvg-convert"})
+            if (RunTool(std::string("command -v ") + tool).Status != 0) return false;
+        return true;
+    }();
+    return have;
 #endif
-    for (const char* tool : {"qpdf", "pdffonts", "pdftotext", "pdfinfo", "pdftoppm", "rsvg-convert"})
-        if (RunTool(std::string("command -v ") + tool).Status != 0) return false;
-    return true;
+}
+
+// Where a test that cannot reach the tools (a Windows build under Wine) leaves its PDFs for the
+// host to check after the run (tests/render/PdfHostCheck.cmake names it in
+// TINTORA_PDF_HOST_CHECK); empty when no such check waits.
+inline std::filesystem::path HostCheckFolder() {
+    const char* folder = std::getenv("TINTORA_PDF_HOST_CHECK");
+    return folder && *folder ? std::filesystem::path(folder) : std::filesystem::path();
+}
+
+// What the host must find in a PDF left for it: its pages, its fonts (each embedded and subset;
+// -1: any number) and texts, each whole in pdftotext's output once white space is taken out.
+struct THostExpect {
+    int Pages = 1;
+    int Fonts = -1;
+    std::vector<std::string> Texts;
+};
+
+// A copy of pdf as <name>.pdf in the host's folder, with <name>.expect saying what it must hold.
+inline void LeaveForHostCheck(const std::filesystem::path& pdf, const std::string& name, const THostExpect& expect) {
+    const std::filesystem::path folder = HostCheckFolder();
+    ASSERT_FALSE(folder.empty());
+    std::error_code ec;
+    std::filesystem::copy_file(pdf, folder / (name + ".pdf"), std::filesystem::copy_options::overwrite_existing, ec);
+    ASSERT_FALSE(ec) << pdf << ": " << ec.message();
+    std::ofstream out(folder / (name + ".expect"), std::ios::binary);
+    out << "pages=" << expect.Pages << "\n";
+    if (expect.Fonts >= 0) out << "fonts=" << expect.Fonts << "\n";
+    for (const std::string& text : expect.Texts) out << "text=" << text << "\n";
+    ASSERT_TRUE(out.good());
 }
 
 #define SKIP_WITHOUT_PDF_TOOLS()                                                                             \
     if (::tintora::test::HaveTools()) {                                                                      \
     } else                                                                                                   \
         GTEST_SKIP() << "qpdf, poppler-utils or rsvg-convert missing (scripts/setup.sh installs them)"
+
+// A test whose PDFs the host can check after the run needs the tools only for its own checks.
+#define SKIP_WITHOUT_PDF_CHECK()                                                                             \
+    if (::tintora::test::HaveTools() || !::tintora::test::HostCheckFolder().empty()) {                      \
+    } else                                                                                                   \
+        GTEST_SKIP() << "qpdf or poppler-utils missing, and no host check of the PDFs (PdfHostCheck.cmake)"
 
 // A raster as 8-bit RGB.
 struct TRaster {

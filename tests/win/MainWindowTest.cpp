@@ -18,6 +18,9 @@
 #include "MainWindowModel.h"
 #include "PreviewPane.h"
 #include "SettingsDialog.h"
+#include "PdfBatch.h"
+#include "FileHelpers.h"
+#include "render/PdfTestSupport.h"
 
 namespace tintora::test {
 namespace {
@@ -765,6 +768,66 @@ TEST_F(WinMainWindow, TheMainWindowIsActiveAgainWhenTheResultListCloses) {
     PumpFor(50ms);
     EXPECT_EQ(GetActiveWindow(), f.Handle);
     EXPECT_TRUE(IsWindowEnabled(f.Handle));
+}
+
+
+// "PDF出力": the selected drawings as PDF through the window, one each or, with the merge
+// setting, one for all. The host's PDF tools check the files when PdfHostCheck.cmake runs this.
+class WinMainWindowPdf : public WinMainWindow {
+protected:
+    // Writes PDFs of what is selected; the summary of the batch once it has ended.
+    TBatchSummary WritePdfs() {
+        const std::size_t before = prompts.results.size();
+        ButtonClick(form->StartPdf);
+        EXPECT_FALSE(IsWindowEnabled(form->StartPdf));
+        EXPECT_TRUE(PumpUntil([&] { return IsWindowEnabled(form->StartPdf) != FALSE; }));
+        EXPECT_TRUE(IsWindowEnabled(form->StartBatch));
+        return prompts.results.size() > before ? prompts.results.back() : TBatchSummary{};
+    }
+    // The PDFs in the output folder, each begun as a PDF 1.7 file.
+    std::set<std::u16string> WrittenPdfs() {
+        std::set<std::u16string> names;
+        for (const auto& entry : fs::directory_iterator(output)) {
+            names.insert(TextFromPath(entry.path().filename()));
+            unsigned char head[9] = {};
+            EXPECT_EQ(FileReadHead(entry.path(), head, sizeof head), 9);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(head), 9), "%PDF-1.7\n") << U8(TextFromPath(entry.path()));
+        }
+        return names;
+    }
+};
+
+TEST_F(WinMainWindowPdf, TwoSelectedDrawingsGiveTwoPdfsAndWithTheMergeSettingOne) {
+    Sample("Test2.jww");
+    Sample("敷地図.jww");
+    Sample("Test3.jww");
+    TSettingsData s = ListingSource();
+    s.OutputFolder = WinPath(output);
+    SettingsWrite(s);
+    TMainWindow& f = Start();
+    ListSelect(f.FileList, {RowOf(u"Test2.jww"), RowOf(u"敷地図.jww")});
+
+    const TBatchSummary each = WritePdfs();
+    EXPECT_EQ(each.Kind, TBatchKind::Pdf);
+    EXPECT_EQ(each.Converted, 2);
+    EXPECT_TRUE(each.Failed.empty());
+    EXPECT_EQ(U8(f.StatusBarText()), U8(BatchStatusText(each)));
+    EXPECT_EQ(WrittenPdfs(), (std::set<std::u16string>{u"Test2.pdf", u"敷地図.pdf"}));
+
+    // What the settings dialog's merge choice sets: one document, named after the source folder.
+    f.Model.Colors.PdfMerged = true;
+    const TBatchSummary merged = WritePdfs();
+    EXPECT_EQ(merged.Converted, 2);
+    const fs::path all = MergedPdfPath(WinPath(source), WinPath(output));
+    const std::u16string mergedName = TextFromPath(source.filename()) + u".pdf";
+    EXPECT_EQ(TextFromPath(all.filename()), mergedName);
+    EXPECT_EQ(WrittenPdfs(), (std::set<std::u16string>{u"Test2.pdf", u"敷地図.pdf", mergedName}));
+
+    if (!HostCheckFolder().empty()) {
+        LeaveForHostCheck(output / u8"Test2.pdf", "window-each-1", {});
+        LeaveForHostCheck(output / u8"敷地図.pdf", "window-each-2", {});
+        LeaveForHostCheck(all, "window-merged", {2, -1, {}});
+    }
 }
 
 } // namespace
