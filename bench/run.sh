@@ -183,7 +183,8 @@ fi
 
 # A batch run again into the folder that holds its outputs (and their backups from the run before),
 # beside the first run into an empty folder and a durable copy of the same files (cp, then one
-# flush of the file system as the batch does).
+# flush of the file system as the batch does). The three alternate, run after run, so that a load
+# that comes and goes weighs on each alike; the folder is emptied outside the timing.
 if [ -e "${samples[0]}" ]; then
   mkdir -p "$work/again"
   for ((i = 0; i < 60; i++)); do
@@ -193,17 +194,40 @@ if [ -e "${samples[0]}" ]; then
   durable_cp() {
     cp "$@" "$work/out/" && sync -f "$work/out"
   }
-  t1=$(median "$fresh" "$cli" convert --mode 0 --jobs 2 -o "$work/out" "${again[@]}")
+  # wall <command...>: the command's wall time in nanoseconds.
+  wall() {
+    local start end
+    start=$(date +%s%N)
+    "$@" >/dev/null
+    end=$(date +%s%N)
+    echo $((end - start))
+  }
+  # median_spread <ns...>: the median, and the least and most, in seconds.
+  median_spread() {
+    printf '%s\n' "$@" | sort -n | awk '{ t[NR] = $1 } END { printf "%.3f %.3f %.3f", t[int((NR + 1) / 2)] / 1e9, t[1] / 1e9, t[NR] / 1e9 }'
+  }
+  convert=("$cli" convert --mode 0 --jobs 2 -o "$work/out" "${again[@]}")
   eval "$fresh"
-  "$cli" convert --mode 0 --jobs 2 -o "$work/out" "${again[@]}" >/dev/null
-  t2=$(median ":" "$cli" convert --mode 0 --jobs 2 -o "$work/out" "${again[@]}")
-  c=$(median "$fresh" durable_cp "${again[@]}")
+  "${convert[@]}" >/dev/null
+  "${convert[@]}" >/dev/null
+  firsts=() seconds=() copies=()
+  for ((i = 0; i < runs; i++)); do
+    eval "$fresh"
+    firsts+=("$(wall "${convert[@]}")")
+    seconds+=("$(wall "${convert[@]}")")
+    eval "$fresh"
+    copies+=("$(wall durable_cp "${again[@]}")")
+  done
+  read -r t1 t1min t1max <<<"$(median_spread "${firsts[@]}")"
+  read -r t2 t2min t2max <<<"$(median_spread "${seconds[@]}")"
+  read -r c cmin cmax <<<"$(median_spread "${copies[@]}")"
   label="convert ${#again[@]} sample drawings ($(du -sh "$work/again" | cut -f1)), --jobs 2"
   row "$label" "" "" "" ""
   row "  first run into an empty folder vs cp+sync" "${t1} s" "${c} s" "$(ratio "$t1" "$c")x" "-"
   row "  second run into a full folder vs cp+sync" "${t2} s" "${c} s" "$(ratio "$t2" "$c")x" "-"
   x=$(ratio "$t2" "$t1")
   row "  second run vs first run" "${t2} s" "${t1} s" "${x}x" "<= 1.2x: $(met "$x" 1.2)"
+  echo "  spread of $runs runs (least-most): first ${t1min}-${t1max} s, second ${t2min}-${t2max} s, cp+sync ${cmin}-${cmax} s"
   rm -rf "$work/again" "$work/out"
   mkdir "$work/out"
   echo

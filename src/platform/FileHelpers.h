@@ -78,8 +78,9 @@ std::ptrdiff_t FileReadHead(const std::filesystem::path& path, unsigned char* bu
 // when it is added, and Commit flushes them all to disk at once (one syncfs of each file system on
 // Linux when there are several; fdatasync or FlushFileBuffers of each otherwise), then renames each
 // over its target in the order added (write-through on Windows), then flushes each folder once on
-// POSIX. Neither a failure nor a power cut leaves a torn or empty file under a target's name, and a
-// file counts as replaced only once Commit has said so. Temporaries not committed are removed.
+// POSIX, where the older backups it replaced are freed only after that (several at a time). Neither a failure
+// nor a power cut leaves a torn or empty file under a target's name, and a file counts as replaced
+// only once Commit has said so. Temporaries not committed are removed.
 class TFileReplacements {
 public:
     TFileReplacements() = default;
@@ -117,6 +118,8 @@ private:
     };
     void FlushAll();
     std::vector<Entry> entries_;
+    // Other names of the older backups replaced by this Commit, removed at its end.
+    std::vector<std::filesystem::path> asides_;
 };
 
 // One file replaced as TFileReplacements does it. With a backup name, a file already at target is
@@ -140,5 +143,8 @@ bool WriteFileReplacing(const std::filesystem::path& target, std::string_view by
 // For tests: while set, every hard link fails as on a file system without them (EXDEV; on Windows
 // ERROR_NOT_SUPPORTED), so that backups are made by copying.
 void RefuseHardLinksForTesting(bool refuse);
+// For tests: watch is called in the committing thread each time a Commit has given a file its
+// target's name (a backup's or an output's), so a test sees every state a power cut could leave.
+void WatchRenamesForTesting(std::function<void()> watch);
 
 } // namespace tintora

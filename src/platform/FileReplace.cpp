@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <thread>
 #include <vector>
 
 #include "FileHelpers.h"
@@ -118,6 +119,11 @@ bool AlreadyExists(const std::error_code& error) {
     return error.value() == ERROR_ALREADY_EXISTS || error.value() == ERROR_FILE_EXISTS;
 }
 
+// Renaming over a file frees it cheaply here: nothing is set aside.
+fs::path KeepAside(const fs::path&) {
+    return {};
+}
+
 // FAT drives and some network shares have no hard links, and a file held open as above can take
 // none; a copy does there.
 bool LinksUnsupported(const std::error_code& error) {
@@ -210,6 +216,19 @@ bool AlreadyExists(const std::error_code& error) {
     return error.value() == EEXIST;
 }
 
+// A second name for the file now at path (a symbolic link itself, not what it names), so that
+// renaming over path frees nothing yet: on a file system that discards a file's blocks as it frees
+// them, each free waits on the disk. Empty when there is no such file or no link could be made.
+fs::path KeepAside(const fs::path& path) {
+    if (refuseHardLinks) return {};
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const fs::path aside = TempPathBeside(path);
+        if (::link(path.c_str(), aside.c_str()) == 0) return aside;
+        if (errno != EEXIST) break;
+    }
+    return {};
+}
+
 // FAT drives, some network shares and other file systems have no hard links (or no more of them,
 // or not for this file); a copy does there.
 bool LinksUnsupported(const std::error_code& error) {
@@ -238,7 +257,35 @@ void FlushFolder(const fs::path& folder) {
 }
 #endif
 
-std::error_code KeepAs(const fs::path& original, const fs::path& backup);
+std::error_code KeepAs(const fs::path& original, const fs::path& backup, std::vector<fs::path>& asides);
+
+std::function<void()> renameWatch;
+
+void RenamedForTesting() {
+    if (renameWatch) renameWatch();
+}
+
+// Removes the files, several at a time when there are many: each removal may wait on the disk
+// while it frees the file's blocks, and those waits overlap.
+void RemoveTogether(const std::vector<fs::path>& files) {
+    constexpr std::size_t kPerThread = 32, kMostThreads = 8;
+    const std::size_t wanted = std::min(kMostThreads, (files.size() + kPerThread - 1) / kPerThread);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < files.size(); i = next++)
+            RemoveFile(files[i]);
+    };
+    std::vector<std::thread> helpers;
+    try {
+        while (helpers.size() + 1 < wanted)
+            helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads: those started and this one do it all.
+    }
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+}
 
 void AddOnce(std::vector<fs::path>& list, const fs::path& item) {
     if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
@@ -249,6 +296,7 @@ void AddOnce(std::vector<fs::path>& list, const fs::path& item) {
 TFileReplacements::~TFileReplacements() {
     for (const Entry& e : entries_)
         RemoveFile(e.temporary);
+    RemoveTogether(asides_);
 }
 
 void TFileReplacements::AddBackup(const fs::path& target, const fs::path& backup) {
@@ -307,8 +355,10 @@ std::vector<std::error_code> TFileReplacements::Commit() {
         // A backup whose replacement could not be flushed would only replace the older backup.
         const bool replacementFailed =
             backup && i + 1 < entries_.size() && entries_[i + 1].afterPrevious && entries_[i + 1].error;
-        if (!e.error && !replacementFailed)
-            e.error = backup ? KeepAs(e.backupOf, e.target) : RenameOver(e.temporary, e.target);
+        if (!e.error && !replacementFailed) {
+            e.error = backup ? KeepAs(e.backupOf, e.target, asides_) : RenameOver(e.temporary, e.target);
+            if (!backup && !e.error) RenamedForTesting();
+        }
         if (e.error && !backup)
             RemoveFile(e.temporary);
         else if (!e.error && !replacementFailed)
@@ -317,8 +367,16 @@ std::vector<std::error_code> TFileReplacements::Commit() {
         errors.push_back(e.error);
     }
     entries_.clear();
+    // One flush of each folder after all its renames. A journalling file system (ext4, XFS, NTFS)
+    // commits a process's changes to names in the order they were made, so a power cut leaves the
+    // names as they were at some moment of the loop above: an output is never new while its
+    // ".BAK" is not yet the file it replaced. Flushing the folder between the two renames would
+    // add nothing there but a wait per file.
     for (const fs::path& folder : renamedIn)
         FlushFolder(folder);
+    // The older backups replaced above are freed only now, when no name on the disk leads to them.
+    RemoveTogether(asides_);
+    asides_.clear();
     return errors;
 }
 
@@ -335,6 +393,10 @@ std::error_code ReplaceFileDurably(const fs::path& target, const std::function<b
 
 void RefuseHardLinksForTesting(bool refuse) {
     refuseHardLinks = refuse;
+}
+
+void WatchRenamesForTesting(std::function<void()> watch) {
+    renameWatch = std::move(watch);
 }
 
 std::string FileErrorText(const std::error_code& error) {
@@ -443,8 +505,9 @@ bool CopyBytesAndTimes(const fs::path& from, int out) {
 
 namespace {
 
-// Gives original the second name backup, replacing a file of that name only once complete.
-std::error_code KeepAs(const fs::path& original, const fs::path& backup) {
+// Gives original the second name backup, replacing a file of that name only once complete. A file
+// of that name set aside (KeepAside) joins asides, to be removed once the new names are on disk.
+std::error_code KeepAs(const fs::path& original, const fs::path& backup, std::vector<fs::path>& asides) {
     std::error_code failure;
     // A name left by a process that ended before removing it is passed over.
     for (int attempt = 0; attempt < 8; ++attempt) {
@@ -452,8 +515,15 @@ std::error_code KeepAs(const fs::path& original, const fs::path& backup) {
         failure = HardLink(original, link);
         if (failure && AlreadyExists(failure)) continue;
         if (failure) break;
+        const fs::path aside = KeepAside(backup);
         failure = RenameOver(link, backup);
-        if (failure) RemoveFile(link);
+        if (failure) {
+            RemoveFile(link);
+            RemoveFile(aside); // still a name of the backup kept as it was: nothing is freed
+        } else {
+            if (!aside.empty()) asides.push_back(aside);
+            RenamedForTesting();
+        }
         return failure;
     }
     if (!LinksUnsupported(failure)) return failure;
@@ -466,7 +536,10 @@ std::error_code KeepAs(const fs::path& original, const fs::path& backup) {
         CopyBytesAndTimes(original, fd) ? FlushDescriptor(fd) : std::make_error_code(std::errc::io_error);
     if (CloseFile(fd) != 0 && !failure) failure = LastSystemError();
     if (!failure) failure = RenameOver(copy, backup);
-    if (failure) RemoveFile(copy);
+    if (failure)
+        RemoveFile(copy);
+    else
+        RenamedForTesting();
     return failure;
 }
 

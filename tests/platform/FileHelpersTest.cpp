@@ -303,6 +303,62 @@ TEST(FileReplacements, ABackupIsTheFileItsTiedReplacementReplacesAtCommit) {
     }
 }
 
+// Each moment of a commit is what a power cut could leave (the journal keeps the renames' order):
+// an output is always whole, old or new, and new only once its ".BAK" holds the old one. Enough
+// files that the older backups are removed by several threads, and none of them is left over.
+TEST(FileReplacements, EveryMomentOfACommitKeepsEachNameWholeAndNothingElseIsLeft) {
+    for (const TLinkMode& mode : kLinkModes) {
+        SCOPED_TRACE(mode.name);
+        const TRefusedLinks links(mode.refuse);
+        TempDir dir;
+        constexpr int kFiles = 40; // 35 older backups: more than one thread removes them
+        const auto out = [&](int i) { return dir.path() / ("d" + std::to_string(i) + ".jww"); };
+        const auto bak = [&](int i) { return dir.path() / ("d" + std::to_string(i) + ".BAK"); };
+        const auto text = [](const char* what, int i) { return Text(what + std::to_string(i)); };
+        const auto hasOlder = [](int i) { return i % 9 != 1; }; // the others get their first backup
+        std::vector<std::string> expected;
+        for (int i = 0; i < kFiles; ++i) {
+            WriteText(out(i), "old " + std::to_string(i));
+            if (hasOlder(i)) WriteText(bak(i), "older " + std::to_string(i));
+            expected.push_back(bak(i).filename().string());
+            expected.push_back(out(i).filename().string());
+        }
+        std::sort(expected.begin(), expected.end());
+
+        TFileReplacements batch;
+        for (int i = 0; i < kFiles; ++i) {
+            batch.AddBackup(out(i), bak(i));
+            ASSERT_FALSE(batch.Add(out(i), Writes("new " + std::to_string(i))));
+            batch.TieLastToPrevious();
+        }
+        int moments = 0;
+        WatchRenamesForTesting([&] {
+            ++moments;
+            for (const int i : {0, 1, kFiles - 1}) {
+                SCOPED_TRACE(i);
+                const std::vector<unsigned char> now = ReadAll(out(i)), kept = ReadAll(bak(i));
+                if (now == text("new ", i)) {
+                    EXPECT_EQ(kept, text("old ", i));
+                } else {
+                    EXPECT_EQ(now, text("old ", i));
+                }
+                if (kept != text("old ", i)) {
+                    EXPECT_EQ(kept, hasOlder(i) ? text("older ", i) : Text(""));
+                }
+            }
+        });
+        const std::vector<std::error_code> errors = batch.Commit();
+        WatchRenamesForTesting(nullptr);
+        EXPECT_EQ(errors, std::vector<std::error_code>(2 * kFiles));
+        EXPECT_EQ(moments, 2 * kFiles);
+        EXPECT_EQ(Names(dir.path()), expected);
+        for (int i = 0; i < kFiles; ++i) {
+            EXPECT_EQ(ReadAll(out(i)), text("new ", i));
+            EXPECT_EQ(ReadAll(bak(i)), text("old ", i));
+        }
+    }
+}
+
 TEST(FileReplacements, ABackupThatCannotBeMadeKeepsTheOldFilesAndLeavesNoTemporary) {
     for (const TLinkMode& mode : kLinkModes) {
         SCOPED_TRACE(mode.name);
