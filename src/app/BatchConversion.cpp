@@ -148,20 +148,6 @@ TConvertResult ResultOf(const std::u16string& folder, const std::u16string& outp
     return result;
 }
 
-// The outcome of a source that could not be read, by what was found there.
-TConvertOutcome FailureOutcome(TFileFailureKind kind) {
-    switch (kind) {
-    case TFileFailureKind::Missing:
-    case TFileFailureKind::Folder:
-        return TConvertOutcome::SourceMissing;
-    case TFileFailureKind::OtherKind:
-    case TFileFailureKind::NotJwCad:
-        return TConvertOutcome::NotDrawing;
-    default:
-        return TConvertOutcome::ReadFailed;
-    }
-}
-
 } // namespace
 
 TBatchConverter::TBatchConverter(TJwwData& JWW_, const TColorSettings& colors, TStatusSink& status,

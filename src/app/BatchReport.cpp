@@ -131,4 +131,17 @@ fs::path BackupPath(const fs::path& output) {
     return PathFromText(ChangeFileExt(TextFromPath(output), u".BAK"));
 }
 
+TConvertOutcome FailureOutcome(TFileFailureKind kind) {
+    switch (kind) {
+    case TFileFailureKind::Missing:
+    case TFileFailureKind::Folder:
+        return TConvertOutcome::SourceMissing;
+    case TFileFailureKind::OtherKind:
+    case TFileFailureKind::NotJwCad:
+        return TConvertOutcome::NotDrawing;
+    default:
+        return TConvertOutcome::ReadFailed;
+    }
+}
+
 } // namespace tintora

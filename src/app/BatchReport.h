@@ -89,6 +89,9 @@ struct TBatchSummary {
     std::vector<TConvertResult> Noted;
 };
 
+// The outcome of a source that could not be read, by what was found there.
+TConvertOutcome FailureOutcome(TFileFailureKind kind);
+
 // Why a file was not converted, in one line of Japanese; empty for a converted file.
 std::u16string ConvertReason(const TConvertResult& result);
 

@@ -76,20 +76,6 @@ void WriteFailed(TConvertResult& result, const std::string& why) {
     result.Note.clear();
 }
 
-// The outcome of a source that could not be read, by what was found there.
-TConvertOutcome FailureOutcome(TFileFailureKind kind) {
-    switch (kind) {
-    case TFileFailureKind::Missing:
-    case TFileFailureKind::Folder:
-        return TConvertOutcome::SourceMissing;
-    case TFileFailureKind::OtherKind:
-    case TFileFailureKind::NotJwCad:
-        return TConvertOutcome::NotDrawing;
-    default:
-        return TConvertOutcome::ReadFailed;
-    }
-}
-
 // Reads the drawing into JWW with the printer colours given (none: as it prints now); true when
 // its sheet can be made, else result says why not.
 bool SheetRead(TJwwData& JWW, const TColorSettings* colors, TConvertResult& result) {

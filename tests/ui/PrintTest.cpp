@@ -47,19 +47,6 @@ class TestPrint : public QObject {
         return ok;
     }
 
-    // The list as the preview paints it, the whole sheet at that resolution.
-    static QImage Painted(const TDisplayList& list, const std::vector<std::optional<TImageBytes>>& bytes,
-                          int dpi) {
-        const double unitsPerMm = dpi / 25.4;
-        QImage image(static_cast<int>(std::lround(list.SheetWidth * unitsPerMm)),
-                     static_cast<int>(std::lround(list.SheetHeight * unitsPerMm)), QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter p(&image);
-        PaintDisplayList(p, list, DecodeImages(bytes),
-                         {unitsPerMm, 0, 0, image.width() / 2.0, image.height() / 2.0}, QRectF(image.rect()));
-        return image;
-    }
-
 private slots:
     void widthsAreMillimetresAtAnyResolution_data() {
         QTest::addColumn<double>("widthMm");

@@ -3,17 +3,33 @@
 // Reading what a print job wrote: poppler's tools on the PDF, its pages as images.
 
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
+#include <cmath>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
+#include "DisplayListPainter.h"
 #include "UiTestSupport.h"
 
 namespace tintora::test {
+
+// The list as the preview paints it, the whole sheet at that resolution.
+inline QImage Painted(const TDisplayList& list, const std::vector<std::optional<TImageBytes>>& bytes, int dpi) {
+    const double unitsPerMm = dpi / 25.4;
+    QImage image(static_cast<int>(std::lround(list.SheetWidth * unitsPerMm)),
+                 static_cast<int>(std::lround(list.SheetHeight * unitsPerMm)), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    PaintDisplayList(p, list, DecodeImages(bytes), {unitsPerMm, 0, 0, image.width() / 2.0, image.height() / 2.0},
+                     QRectF(image.rect()));
+    return image;
+}
 
 inline bool HavePdfTools() {
     for (const char* tool : {"pdfinfo", "pdftoppm"})
