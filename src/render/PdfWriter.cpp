@@ -91,28 +91,6 @@ std::vector<TCurvePoint> ArcBeziers(const TDisplayItem& e) {
     return points;
 }
 
-std::u16string PdfNoteText(const TPdfNotes& notes) {
-    std::vector<std::u16string> parts;
-    if (notes.NoFont) parts.push_back(u"no Japanese font on this system: texts left out");
-    if (notes.MissingCharacters > 0)
-        parts.push_back(Utf8ToUtf16(std::to_string(notes.MissingCharacters)) +
-                        (notes.MissingCharacters == 1 ? u" character no font holds" : u" characters no font holds"));
-    if (!notes.UndecodedImages.empty()) {
-        std::u16string images = u"images printed as frames:";
-        for (const auto& name : notes.UndecodedImages) images += u" " + name;
-        parts.push_back(images);
-    }
-    if (notes.BlocksTruncated) parts.push_back(u"block insertions nest too deep or too often; some are left out");
-    if (!notes.FontSubstitutes.empty()) {
-        std::u16string fonts = u"fonts substituted:";
-        for (const auto& s : notes.FontSubstitutes) fonts += u" " + s + (&s == &notes.FontSubstitutes.back() ? u"" : u",");
-        parts.push_back(fonts);
-    }
-    std::u16string text;
-    for (const auto& p : parts) text += (text.empty() ? u"" : u"; ") + p;
-    return text;
-}
-
 struct TPdfDocument::TImpl {
     explicit TImpl(TSink sink) : out(std::move(sink)), fonts(out), pages(out.Reserve()) {}
 

@@ -32,9 +32,6 @@ struct TPdfNotes {
     }
 };
 
-// The notes as one line for a report, in the order of their importance; empty when there are none.
-std::u16string PdfNoteText(const TPdfNotes& notes);
-
 class TPdfDocument {
 public:
     // Bytes out as they are made; false when they could not be written.
