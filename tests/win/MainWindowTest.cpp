@@ -584,8 +584,8 @@ void ExpectLaidOut(HWND parent, const std::vector<HWND>& controls, const std::st
 std::vector<HWND> MainWindowControls(const TMainWindow& f) {
     std::vector<HWND> all = {f.SourceFolderLabel, f.FolderTree->Handle(), f.FileKindLabel, f.FileKindFilter,
                              f.ChooseOutputFolder, f.OutputFolder, f.OpenSettings, f.TargetNoteLabel,
-                             f.TargetKindLabel, f.StartBatch, f.Quit, f.StopBatch, f.StartPdf, f.FileList,
-                             f.StatusBar};
+                             f.TargetKindLabel, f.StartBatch, f.Quit, f.StopBatch, f.StartPrint, f.StartPdf,
+                             f.FileList, f.StatusBar};
     if (IsWindowVisible(f.Preview->Handle)) all.push_back(f.Preview->Handle);
     return all;
 }
@@ -610,8 +610,8 @@ TEST_F(WinMainWindow, ControlsAndTextsScaleWithTheScreensDpiAndNoneIsCutOffOrCov
     const struct {
         HWND control;
         int width, height;
-    } designed[] = {{f.StartBatch, 106, 46}, {f.Quit, 106, 25}, {f.StopBatch, 75, 46}, {f.OpenSettings, 106, 36},
-                    {f.ChooseOutputFolder, 105, 25}};
+    } designed[] = {{f.StartBatch, 106, 46}, {f.Quit, 106, 25},         {f.StopBatch, 75, 23},
+                    {f.StartPrint, 75, 22},  {f.OpenSettings, 106, 36}, {f.ChooseOutputFolder, 105, 25}};
     for (const auto& d : designed) {
         const RECT r = PlaceIn(f.Handle, d.control);
         EXPECT_NEAR(r.right - r.left, d.width * factor, 1) << U8(TextGet(d.control));
