@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AppSinks.h"
+#include "BatchReport.h"
 #include "FileHelpers.h"
 #include "TextCodec.h"
 #include "jww/JwwTestSupport.h"
@@ -24,5 +25,18 @@ struct RecordingSinks final : TStatusSink, TMessageSink {
 inline std::u16string PathText(const std::filesystem::path& p) {
     return TextFromPath(p);
 }
+
+// Each file of a batch as it starts and ends; a stop request as file stopAt starts.
+struct ProgressRecorder final : TProgressSink {
+    std::vector<std::u16string> started;
+    std::vector<TConvertResult> done;
+    TBatchStop stop;
+    std::size_t stopAt = static_cast<std::size_t>(-1);
+    void FileStart(std::size_t index, std::size_t, const std::u16string& name) override {
+        started.push_back(name);
+        if (index == stopAt) stop.Request();
+    }
+    void FileDone(const TConvertResult& r) override { done.push_back(r); }
+};
 
 } // namespace tintora::test

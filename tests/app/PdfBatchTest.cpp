@@ -15,18 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct RecordingProgress final : TProgressSink {
-    std::vector<std::u16string> started;
-    std::vector<TConvertResult> done;
-    TBatchStop stop;
-    std::size_t stopAt = static_cast<std::size_t>(-1); // the stop comes as this file starts
-    void FileStart(std::size_t index, std::size_t, const std::u16string& name) override {
-        started.push_back(name);
-        if (index == stopAt) stop.Request();
-    }
-    void FileDone(const TConvertResult& r) override { done.push_back(r); }
-};
-
 // A small printing drawing with one line and, when asked, a text in a font this system does not have.
 void WriteDrawing(const fs::path& file, bool withText) {
     TJwwData doc;
@@ -64,7 +52,7 @@ protected:
         }
     }
     TBatchSummary Run(const std::vector<std::u16string>& names) { return Run(names, progress); }
-    TBatchSummary Run(const std::vector<std::u16string>& names, RecordingProgress& seen) {
+    TBatchSummary Run(const std::vector<std::u16string>& names, ProgressRecorder& seen) {
         TPdfBatch batch(docs.JWW, colors, sinks, sinks, &seen);
         return batch.Run(PathText(src), PathText(out), names, &seen.stop);
     }
@@ -74,7 +62,7 @@ protected:
     TDocuments docs;
     TColorSettings colors;
     RecordingSinks sinks;
-    RecordingProgress progress;
+    ProgressRecorder progress;
 };
 
 } // namespace
@@ -125,7 +113,7 @@ TEST_F(PdfBatch, AStopEndsTheBatchAfterTheDrawingBeingWritten) {
     for (const bool merged : {false, true}) {
         SCOPED_TRACE(merged ? "merged" : "one each");
         colors.PdfMerged = merged;
-        RecordingProgress stopping;
+        ProgressRecorder stopping;
         stopping.stopAt = 1;
         const TBatchSummary s = Run({u"a.jww", u"b.jww", u"c.jww"}, stopping);
         EXPECT_EQ(s.Converted, 1);

@@ -45,18 +45,6 @@ TEST(PrintPlacement, OwnPaperAtItsSizeOtherPaperFittedAndCentred) {
     }
 }
 
-struct RecordingProgress final : TProgressSink {
-    std::vector<std::u16string> started;
-    std::vector<TConvertResult> done;
-    TBatchStop stop;
-    std::size_t stopAt = static_cast<std::size_t>(-1); // the stop comes as this file starts
-    void FileStart(std::size_t index, std::size_t, const std::u16string& name) override {
-        started.push_back(name);
-        if (index == stopAt) stop.Request();
-    }
-    void FileDone(const TConvertResult& r) override { done.push_back(r); }
-};
-
 class PrintBatch : public ::testing::Test {
 protected:
     PrintBatch() : work(dir.path() / "TEMP"), docs(work) {
@@ -75,7 +63,7 @@ protected:
     }
     void WriteText(const char* name, const char* text) { std::ofstream(src / name, std::ios::binary) << text; }
     TBatchSummary Run(const std::vector<std::u16string>& names) { return Run(names, progress); }
-    TBatchSummary Run(const std::vector<std::u16string>& names, RecordingProgress& seen) {
+    TBatchSummary Run(const std::vector<std::u16string>& names, ProgressRecorder& seen) {
         TPrintBatch batch(docs.JWW, colors, target, sinks, &seen);
         return batch.Run(PathText(src), names, &seen.stop);
     }
@@ -91,7 +79,7 @@ protected:
     TColorSettings colors;
     RecordingPrintTarget target;
     RecordingSinks sinks;
-    RecordingProgress progress;
+    ProgressRecorder progress;
 };
 
 } // namespace
@@ -200,7 +188,7 @@ TEST_F(PrintBatch, AStopEndsTheJobWithThePagesSent) {
 
     // Stopped before the first drawing: no job at all.
     target = RecordingPrintTarget{};
-    RecordingProgress atOnce;
+    ProgressRecorder atOnce;
     atOnce.stopAt = 0;
     Run({u"a.jww"}, atOnce);
     EXPECT_TRUE(target.titles.empty());
