@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "AllocatorTuning.h"
 #include "CliOutput.h"
 #include "Commands.h"
 
 int main(int argc, char** argv) {
     UseUtf8Output();
+    tintora::KeepFreedMemoryForReuse();
     CLI::App app{"Tintora: printer colours of Jw_cad drawings, in batch", "tintora-cli"};
     // A path such as /home/x or /work/drawing.jww is a file, never an option, on Windows too.
     app.allow_windows_style_options(false);

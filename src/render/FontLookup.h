@@ -5,6 +5,7 @@
 // Windows); faces found are cached, so asking again is cheap.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,7 +16,8 @@ namespace tintora {
 enum class TFontKind { Gothic, Mincho };
 
 struct TFontFace {
-    std::vector<std::uint8_t> Bytes; // the whole font file (a .ttc collection included)
+    // The whole font file (a .ttc collection included), shared by every face found in it.
+    std::shared_ptr<const std::vector<std::uint8_t>> Bytes;
     unsigned Index = 0;              // face index within a collection
     std::u16string Family;           // the family found
     bool Substituted = false;        // not the family that was asked for

@@ -216,7 +216,7 @@ private:
             bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(data));
         }
         TFontFace face;
-        face.Bytes = *bytes;
+        face.Bytes = bytes;
         face.Index = found->Index;
         face.Family = found->Family;
         return face;

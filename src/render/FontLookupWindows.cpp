@@ -154,13 +154,14 @@ public:
         }
         if (size == GDI_ERROR || size < 12) return std::nullopt;
         TFontFace face;
-        face.Bytes.resize(size);
-        if (GetFontData(Dc, tag, 0, face.Bytes.data(), size) != size) return std::nullopt;
+        auto bytes = std::make_shared<std::vector<std::uint8_t>>(size);
+        if (GetFontData(Dc, tag, 0, bytes->data(), size) != size) return std::nullopt;
         if (collection) {
-            auto index = IndexInCollection(face.Bytes);
+            auto index = IndexInCollection(*bytes);
             if (!index) return std::nullopt;
             face.Index = *index;
         }
+        face.Bytes = std::move(bytes);
         return face;
     }
 

@@ -1,8 +1,11 @@
 #include "PdfObjects.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+
+#include <zlib.h>
 
 namespace tintora::pdf {
 
@@ -67,17 +70,56 @@ void GiveDeflater(int level, z_stream* z, z_stream& own) {
 }
 } // namespace
 
-std::string Num(double v, int decimals) {
+void AppendNum(std::string& out, double v, int decimals) {
+    static constexpr double kScale[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    static constexpr std::uint64_t kDivisor[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    decimals = std::clamp(decimals, 0, 8);
     if (!std::isfinite(v)) v = 0;
     char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-    if (ec != std::errc()) return "0";
-    std::string s(buf, end);
-    if (s.find('.') != std::string::npos) {
-        while (s.back() == '0') s.pop_back();
-        if (s.back() == '.') s.pop_back();
+    char* end = buf;
+    const double scaled = std::nearbyint(v * kScale[decimals]);
+    if (std::fabs(scaled) < 9e15) {
+        // Page contents are millions of numbers: fixed point in integers, no string on the way.
+        std::int64_t n = static_cast<std::int64_t>(scaled);
+        if (n < 0) {
+            *end++ = '-';
+            n = -n;
+        }
+        const auto u = static_cast<std::uint64_t>(n);
+        std::uint64_t fraction = u % kDivisor[decimals];
+        end = std::to_chars(end, buf + sizeof buf, u / kDivisor[decimals]).ptr;
+        if (fraction != 0) {
+            int digits = decimals;
+            while (fraction % 10 == 0) {
+                fraction /= 10;
+                --digits;
+            }
+            *end++ = '.';
+            for (int k = digits - 1; k >= 0; --k, fraction /= 10) end[k] = static_cast<char>('0' + fraction % 10);
+            end += digits;
+        }
+    } else {
+        auto [last, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+        if (ec != std::errc()) {
+            out += '0';
+            return;
+        }
+        end = last;
+        if (std::find(buf, end, '.') != end) {
+            while (end[-1] == '0') --end;
+            if (end[-1] == '.') --end;
+        }
     }
-    if (s == "-0") s = "0";
+    if (end - buf == 2 && buf[0] == '-' && buf[1] == '0') {
+        out += '0';
+        return;
+    }
+    out.append(buf, end);
+}
+
+std::string Num(double v, int decimals) {
+    std::string s;
+    AppendNum(s, v, decimals);
     return s;
 }
 
@@ -104,15 +146,31 @@ std::string HexText(std::u16string_view text) {
     return out + ">";
 }
 
+std::string DeflatedContent(std::string_view data) {
+    z_stream own{};
+    z_stream* z = TakeDeflater(kContentLevel, own);
+    // The worst case is larger than the data; the thread's scratch space takes it, so that only
+    // the compressed bytes are copied out.
+    thread_local std::string scratch;
+    const std::size_t bound = deflateBound(z, static_cast<uLong>(data.size()));
+    if (scratch.size() < bound) scratch.resize(bound);
+    z->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z->avail_in = static_cast<uInt>(data.size());
+    z->next_out = reinterpret_cast<Bytef*>(scratch.data());
+    z->avail_out = static_cast<uInt>(bound);
+    deflate(z, Z_FINISH);
+    std::string packed(scratch.data(), bound - z->avail_out);
+    GiveDeflater(kContentLevel, z, own);
+    return packed;
+}
+
 TObjects::TObjects(TSink sink) : sink_(std::move(sink)) {
     buffer_.reserve(kBufferBytes);
     // The binary comment marks the file as binary for tools that look.
     Put("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
 }
 
-TObjects::~TObjects() {
-    if (streaming_) GiveDeflater(kContentLevel, z_, own_);
-}
+TObjects::~TObjects() = default;
 
 int TObjects::Reserve() {
     offsets_.push_back(0);
@@ -120,8 +178,14 @@ int TObjects::Reserve() {
 }
 
 void TObjects::Put(std::string_view s) {
-    buffer_ += s;
     offset_ += s.size();
+    if (s.size() >= kBufferBytes) {
+        // A large stream goes out as it is, without a copy through the buffer.
+        Flush();
+        if (!failed_ && !sink_(s.data(), s.size())) failed_ = true;
+        return;
+    }
+    buffer_ += s;
     if (buffer_.size() >= kBufferBytes) Flush();
 }
 
@@ -165,46 +229,6 @@ void TObjects::Stream(int number, std::string_view dict, std::string_view data, 
     Put(">>\nstream\n");
     Put(data);
     Put("\nendstream\nendobj\n");
-}
-
-void TObjects::BeginStream(int number, std::string_view dict) {
-    lengthObject_ = Reserve();
-    offsets_[static_cast<std::size_t>(number)] = offset_;
-    Put(std::to_string(number));
-    Put(" 0 obj\n<<");
-    Put(dict);
-    Put(" /Filter /FlateDecode /Length ");
-    Put(std::to_string(lengthObject_));
-    Put(" 0 R>>\nstream\n");
-    streamStart_ = offset_;
-    z_ = TakeDeflater(kContentLevel, own_);
-    streaming_ = true;
-}
-
-void TObjects::Deflate(const char* data, std::size_t size, int flush) {
-    char out[1 << 16];
-    z_->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-    z_->avail_in = static_cast<uInt>(size);
-    int rc = Z_OK;
-    do {
-        z_->next_out = reinterpret_cast<Bytef*>(out);
-        z_->avail_out = sizeof out;
-        rc = deflate(z_, flush);
-        Put(std::string_view(out, sizeof out - z_->avail_out));
-    } while (flush == Z_FINISH ? rc == Z_OK || rc == Z_BUF_ERROR : z_->avail_out == 0);
-}
-
-void TObjects::StreamData(std::string_view data) {
-    Deflate(data.data(), data.size(), Z_NO_FLUSH);
-}
-
-void TObjects::EndStream() {
-    Deflate(nullptr, 0, Z_FINISH);
-    GiveDeflater(kContentLevel, z_, own_);
-    streaming_ = false;
-    const std::uint64_t length = offset_ - streamStart_;
-    Put("\nendstream\nendobj\n");
-    Object(lengthObject_, std::to_string(length));
 }
 
 void TObjects::Finish(std::string_view trailer) {

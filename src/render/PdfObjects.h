@@ -5,12 +5,11 @@
 // writer's own files include this.
 
 #include <cstdint>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <zlib.h>
 
 namespace tintora::pdf {
 
@@ -19,10 +18,15 @@ using TSink = std::function<bool(const char* data, std::size_t size)>;
 
 // A number as PDF writes it: at most `decimals` decimals, no trailing zeros, no exponent.
 std::string Num(double v, int decimals = 4);
+// The same number appended to out.
+void AppendNum(std::string& out, double v, int decimals = 4);
 // A PDF name (without its slash), other bytes than letters, digits, '-' and '_' as #xx.
 std::string NameText(std::string_view raw);
 // UTF-16 as a hexadecimal PDF string with its byte-order mark, for text strings.
 std::string HexText(std::u16string_view text);
+
+// Page content compressed whole, as a stream's data with /FlateDecode; any thread may call it.
+std::string DeflatedContent(std::string_view data);
 
 class TObjects {
 public:
@@ -42,26 +46,15 @@ public:
     void Finish(std::string_view trailer);
     bool Failed() const { return failed_; }
 
-    // A compressed stream written piece by piece; its length goes into an object of its own.
-    void BeginStream(int number, std::string_view dict);
-    void StreamData(std::string_view data);
-    void EndStream();
-
 private:
     void Put(std::string_view s);
     void Flush();
-    void Deflate(const char* data, std::size_t size, int flush);
 
     TSink sink_;
     std::string buffer_;
     std::uint64_t offset_ = 0;
     bool failed_ = false;
     std::vector<std::uint64_t> offsets_{0};
-    z_stream* z_ = nullptr; // the deflate state of the stream being written
-    z_stream own_{};        // used when the thread's shared one is taken
-    bool streaming_ = false;
-    int lengthObject_ = 0;
-    std::uint64_t streamStart_ = 0;
 };
 
 } // namespace tintora::pdf

@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <deque>
+#include <future>
 #include <map>
 #include <numbers>
 #include <optional>
+#include <thread>
 
 #ifdef _WIN32
 #include <io.h>
@@ -34,20 +37,12 @@ constexpr double kPointsPerMm = 72.0 / 25.4;
 constexpr double kMaxPageUnits = 14400;
 // How far a Bézier curve may stray from the true ellipse.
 constexpr double kCurveTolerance = 0.01;
-// A content stream is compressed in pieces of about this size.
-constexpr std::size_t kContentPiece = 1 << 16;
 // The frame of an image that cannot be shown.
 constexpr float kFrameWidth = 0.1f;
 
 // Half-width characters take half a cell: the single-byte ones of code page 932.
 bool HalfWidth(char32_t ch) {
     return ch < 0x80 || (ch >= 0xFF61 && ch <= 0xFF9F);
-}
-
-std::string Colour(std::uint32_t c, const char* op) {
-    std::string s;
-    for (unsigned shift : {0u, 8u, 16u}) s += Num(((c >> shift) & 0xFFu) / 255.0, 4) + " ";
-    return s + op + "\n";
 }
 
 std::string Hex4(unsigned v) {
@@ -66,18 +61,32 @@ double CircleCurveError(double theta) {
 } // namespace
 
 std::vector<TCurvePoint> ArcBeziers(const TDisplayItem& e) {
+    std::vector<TCurvePoint> points;
+    ArcBeziers(e, points);
+    return points;
+}
+
+void ArcBeziers(const TDisplayItem& e, std::vector<TCurvePoint>& points) {
     const double sweep = e.Full ? 2 * std::numbers::pi : std::clamp<double>(e.sweep, 0, 2 * std::numbers::pi);
     const double start = e.Full ? 0 : e.start;
     const double radius = std::max(std::fabs(e.rx), std::fabs(e.ry));
     // An affine image of a circle strays at most its largest radius times the circle's error.
+    // As few curves as keep within the tolerance (less what writing the numbers may round off):
+    // the error grows with the sixth power of each curve's angle, so the count comes from that
+    // and is then checked.
+    const double allowed = kCurveTolerance * 0.8;
     int n = std::max(1, static_cast<int>(std::ceil(sweep / (std::numbers::pi / 2))));
-    while (n < 4096 && radius * CircleCurveError(sweep / n) > kCurveTolerance / 2) n *= 2;
+    if (radius > 0) {
+        const double widest = 4 * std::pow(27 * allowed / (4 * radius), 1.0 / 6);
+        n = std::clamp(static_cast<int>(std::ceil(sweep / widest)), n, 4096);
+    }
+    while (n < 4096 && radius * CircleCurveError(sweep / n) > allowed) ++n;
     const double ct = std::cos(e.tilt), st = std::sin(e.tilt);
     auto map = [&](double u, double v) {
         const double x = e.rx * u, y = e.ry * v;
         return TCurvePoint{e.p[0].x + ct * x - st * y, e.p[0].y + st * x + ct * y};
     };
-    std::vector<TCurvePoint> points;
+    points.clear();
     points.reserve(static_cast<std::size_t>(3 * n + 1));
     const double step = sweep / n, k = 4.0 / 3.0 * std::tan(step / 4);
     points.push_back(map(std::cos(start), std::sin(start)));
@@ -88,7 +97,6 @@ std::vector<TCurvePoint> ArcBeziers(const TDisplayItem& e) {
         points.push_back(map(cb + k * sb, sb - k * cb));
         points.push_back(map(cb, sb));
     }
-    return points;
 }
 
 struct TPdfDocument::TImpl {
@@ -104,27 +112,73 @@ struct TPdfDocument::TImpl {
 
 namespace {
 
-// One page's content stream, written in compressed pieces as the items are drawn.
-class TContent {
+// Page coordinates are millimetres: a thousandth is far below what a printer or a viewer shows.
+constexpr int kCoordinateDecimals = 3;
+constexpr double kCoordinateScale = 1000; // ten to the power of the decimals
+// A page's items are written in runs of this many, each run a content stream of its own, so
+// that a large drawing's runs are formatted and compressed on all cores at once.
+constexpr std::size_t kRunItems = 1 << 15;
+
+// A run of a page's items, with the glyphs of its texts looked up beforehand on the page's
+// thread (the document's fonts remember the glyphs each page uses, in order).
+struct TContentRun {
+    std::size_t First = 0, Last = 0;
+    std::vector<std::vector<pdf::TGlyph>> Glyphs; // per text item of the run, in order
+};
+
+bool ShownText(const TDisplayList& list, const TDisplayItem& item) {
+    return item.Kind == TItemKind::Text && item.Index < list.Texts.size();
+}
+
+// The content text of a run of items. It assumes nothing of the graphics state but the page's
+// transformation, so runs written one after the other draw as one stream would.
+class TContentText {
 public:
-    TContent(pdf::TObjects& out, pdf::TFonts& fonts, const TDisplayList& list, TPdfNotes& notes,
-             const std::map<std::uint32_t, std::optional<int>>& images)
-        : out_(out), fonts_(fonts), list_(list), notes_(notes), images_(images) {}
+    TContentText(const TDisplayList& list, const std::map<std::uint32_t, std::optional<int>>& images, std::string& out)
+        : list_(list), images_(images), s_(out) {}
 
     void Begin(double scale) {
-        Put(Num(scale, 6) + " 0 0 " + Num(scale, 6) + " " + Num(list_.SheetWidth / 2.0 * scale, 4) + " " +
-            Num(list_.SheetHeight / 2.0 * scale, 4) + " cm\n1 J 1 j\n");
+        N(scale, 6);
+        s_ += "0 0 ";
+        N(scale, 6);
+        N(list_.SheetWidth / 2.0 * scale, 4);
+        N(list_.SheetHeight / 2.0 * scale, 4);
+        s_ += "cm\n1 J 1 j\n";
     }
+    void Run(const TContentRun& run) {
+        std::size_t text = 0;
+        for (std::size_t i = run.First; i < run.Last; ++i) {
+            const TDisplayItem& item = list_.Items[i];
+            if (ShownText(list_, item))
+                Text(item, list_.Texts[item.Index], run.Glyphs[text++]);
+            else
+                Item(item);
+        }
+    }
+
+private:
+    void N(double v, int decimals = kCoordinateDecimals) {
+        pdf::AppendNum(s_, v, decimals);
+        s_ += ' ';
+    }
+    void P(double x, double y) {
+        N(x);
+        N(y);
+    }
+
     void Item(const TDisplayItem& item) {
         switch (item.Kind) {
         case TItemKind::Line:
             Stroke(item);
-            Put(P(item.p[0].x, item.p[0].y) + " m " + P(item.p[1].x, item.p[1].y) + " l S\n");
+            P(item.p[0].x, item.p[0].y);
+            s_ += "m ";
+            P(item.p[1].x, item.p[1].y);
+            s_ += "l S\n";
             break;
         case TItemKind::Arc:
             Stroke(item);
-            Curve(ArcBeziers(item), item.Full);
-            Put("S\n");
+            ArcBeziers(item, curve_);
+            Curve(item.p[0], std::max(std::fabs(item.rx), std::fabs(item.ry)), item.Full, "S");
             break;
         case TItemKind::Point: {
             Fill(item.Colour);
@@ -132,40 +186,40 @@ public:
             dot.Full = true;
             dot.ry = dot.rx;
             dot.tilt = 0;
-            Curve(ArcBeziers(dot), true);
-            Put("f\n");
+            ArcBeziers(dot, curve_);
+            Curve(dot.p[0], std::fabs(dot.rx), true, "f");
             break;
         }
         case TItemKind::Polygon:
             Fill(item.Colour);
-            Put(P(item.p[0].x, item.p[0].y) + " m ");
-            for (int k = 1; k < 4; ++k) Put(P(item.p[k].x, item.p[k].y) + " l ");
-            Put("h f\n");
-            break;
-        case TItemKind::Text:
-            if (item.Index < list_.Texts.size()) Text(item, list_.Texts[item.Index]);
+            P(item.p[0].x, item.p[0].y);
+            s_ += "m ";
+            for (int k = 1; k < 4; ++k) {
+                P(item.p[k].x, item.p[k].y);
+                s_ += "l ";
+            }
+            s_ += "h f\n";
             break;
         case TItemKind::Image:
             if (item.Index < list_.Images.size()) Image(item, list_.Images[item.Index]);
             break;
+        case TItemKind::Text:
+            break;
         }
     }
-    void End() {
-        if (!piece_.empty()) out_.StreamData(piece_);
-        piece_.clear();
-    }
 
-private:
-    void Put(const std::string& s) {
-        piece_ += s;
-        if (piece_.size() >= kContentPiece) End();
+    void Colour(std::uint32_t c, const char* op) {
+        for (unsigned shift : {0u, 8u, 16u}) N(((c >> shift) & 0xFFu) / 255.0, 4);
+        s_ += op;
+        s_ += '\n';
     }
-    static std::string P(double x, double y) { return Num(x) + " " + Num(y); }
-
     void Stroke(const TDisplayItem& item) {
-        if (!stroke_ || *stroke_ != item.Colour) Put(Colour(item.Colour, "RG"));
+        if (!stroke_ || *stroke_ != item.Colour) Colour(item.Colour, "RG");
         stroke_ = item.Colour;
-        if (!width_ || *width_ != item.Width) Put(Num(item.Width) + " w\n");
+        if (!width_ || *width_ != item.Width) {
+            N(item.Width, 4);
+            s_ += "w\n";
+        }
         width_ = item.Width;
         std::uint16_t dash = item.Dash < list_.Dashes.size() ? item.Dash : 0;
         if (dash != 0) {
@@ -175,48 +229,68 @@ private:
             if (!usable) dash = 0;
         }
         if (dash_ != dash) {
-            std::string d = "[";
+            s_ += '[';
             if (dash != 0)
-                for (float v : list_.Dashes[dash]) d += Num(v) + " ";
-            Put(d + "] 0 d\n");
+                for (float v : list_.Dashes[dash]) N(v, 4);
+            s_ += "] 0 d\n";
         }
         dash_ = dash;
     }
     void Fill(std::uint32_t colour) {
-        if (!fill_ || *fill_ != colour) Put(Colour(colour, "rg"));
+        if (!fill_ || *fill_ != colour) Colour(colour, "rg");
         fill_ = colour;
     }
-    void Curve(const std::vector<TCurvePoint>& pts, bool closed) {
-        std::string s = P(pts[0].x, pts[0].y) + " m\n";
-        for (std::size_t i = 1; i + 2 < pts.size(); i += 3)
-            s += P(pts[i].x, pts[i].y) + " " + P(pts[i + 1].x, pts[i + 1].y) + " " + P(pts[i + 2].x, pts[i + 2].y) + " c\n";
-        if (closed) s += "h ";
-        Put(s);
+    // A curve far from the sheet's centre is written about its own centre (a translation only,
+    // so widths and dashes stay as they are) when that is shorter: its numbers would otherwise
+    // all repeat the same leading digits.
+    void Curve(TPaperPoint centre, double radius, bool closed, const char* paint) {
+        const auto digits = [](double v) { return v < 10 ? 1 : static_cast<int>(std::floor(std::log10(v))) + 1; };
+        const int far = digits(std::max(std::fabs(centre.x), std::fabs(centre.y)) + radius);
+        const int saved = (far - digits(radius)) * static_cast<int>(2 * curve_.size());
+        const bool local = saved > 20 + 2 * (far + 4);
+        double ox = 0, oy = 0;
+        if (local) {
+            ox = std::nearbyint(centre.x * kCoordinateScale) / kCoordinateScale;
+            oy = std::nearbyint(centre.y * kCoordinateScale) / kCoordinateScale;
+            s_ += "q 1 0 0 1 ";
+            P(ox, oy);
+            s_ += "cm\n";
+        }
+        P(curve_[0].x - ox, curve_[0].y - oy);
+        s_ += "m\n";
+        for (std::size_t i = 1; i + 2 < curve_.size(); i += 3) {
+            for (std::size_t k = i; k < i + 3; ++k) P(curve_[k].x - ox, curve_[k].y - oy);
+            s_ += "c\n";
+        }
+        if (closed) s_ += "h ";
+        s_ += paint;
+        s_ += local ? " Q\n" : "\n";
     }
 
     // Each character in its cell: full-width ones the text's width wide, half-width ones half
     // of it, the spacing between them; a glyph narrower or wider than its cell sits at its centre.
-    void Text(const TDisplayItem& item, const TDisplayText& t) {
-        const std::vector<pdf::TGlyph> glyphs = fonts_.Glyphs(t.Str, t.FontName, notes_);
+    void Text(const TDisplayItem& item, const TDisplayText& t, const std::vector<pdf::TGlyph>& glyphs) {
         if (glyphs.empty()) return;
         const double w = t.Width > 0 ? t.Width : t.Height, h = t.Height;
         const double a = t.Angle * std::numbers::pi / 180, ca = std::cos(a), sa = std::sin(a);
         const double gap = t.Spacing / w * 1000;
         Fill(item.Colour);
-        std::string s = "BT\n" + Num(w * ca, 5) + " " + Num(w * sa, 5) + " " + Num(-h * sa, 5) + " " + Num(h * ca, 5) +
-                        " " + P(t.Origin.x, t.Origin.y) + " Tm\n";
+        s_ += "BT\n";
+        for (double v : {w * ca, w * sa, -h * sa, h * ca}) N(v, 5);
+        P(t.Origin.x, t.Origin.y);
+        s_ += "Tm\n";
         int font = -1;
         double pending = 0; // TJ adjustment waiting for the next glyph
         bool open = false;
         auto close = [&] {
-            if (open) s += "] TJ\n";
+            if (open) s_ += "] TJ\n";
             open = false;
         };
         for (std::size_t i = 0; i < glyphs.size(); ++i) {
             const pdf::TGlyph& g = glyphs[i];
             if (g.Font != font || g.Missing) {
                 close();
-                if (g.Font != font) s += "/" + pdf::TFonts::ResourceName(g.Font) + " 1 Tf\n";
+                if (g.Font != font) s_ += "/" + pdf::TFonts::ResourceName(g.Font) + " 1 Tf\n";
                 font = g.Font;
             }
             const double cell = HalfWidth(g.Ch) ? 500 : 1000;
@@ -230,29 +304,32 @@ private:
                 } else {
                     actual += static_cast<char16_t>(g.Ch);
                 }
-                s += "/Span <</ActualText " + pdf::HexText(actual) + ">> BDC\n";
+                s_ += "/Span <</ActualText " + pdf::HexText(actual) + ">> BDC\n";
             }
-            if (!open) s += "[";
+            if (!open) s_ += '[';
             open = true;
-            if (std::fabs(pending) > 0.005) s += Num(pending, 2) + " ";
-            s += "<" + Hex4(g.Id) + "> ";
+            if (std::fabs(pending) > 0.005) N(pending, 2);
+            s_ += '<';
+            s_ += Hex4(g.Id);
+            s_ += "> ";
             pending = centre + g.Advance - cell - (i + 1 < glyphs.size() ? gap : 0);
             if (g.Missing) {
                 close();
-                s += "EMC\n";
+                s_ += "EMC\n";
             }
         }
         close();
-        Put(s + "ET\n");
+        s_ += "ET\n";
     }
 
     void Image(const TDisplayItem& item, const TDisplayImage& image) {
         const double a = image.Angle * std::numbers::pi / 180, ca = std::cos(a), sa = std::sin(a);
         const auto found = images_.find(item.Index);
         if (found != images_.end() && found->second) {
-            Put("q " + Num(image.WidthMm * ca) + " " + Num(image.WidthMm * sa) + " " + Num(-image.HeightMm * sa) + " " +
-                Num(image.HeightMm * ca) + " " + P(image.Origin.x, image.Origin.y) + " cm /Im" +
-                std::to_string(item.Index) + " Do Q\n");
+            s_ += "q ";
+            for (double v : {image.WidthMm * ca, image.WidthMm * sa, -image.HeightMm * sa, image.HeightMm * ca}) N(v, 4);
+            P(image.Origin.x, image.Origin.y);
+            s_ += "cm /Im" + std::to_string(item.Index) + " Do Q\n";
             return;
         }
         TDisplayItem frame;
@@ -261,19 +338,22 @@ private:
         Stroke(frame);
         const double ox = image.Origin.x, oy = image.Origin.y;
         const double ux = image.WidthMm * ca, uy = image.WidthMm * sa, vx = -image.HeightMm * sa, vy = image.HeightMm * ca;
-        Put(P(ox, oy) + " m " + P(ox + ux, oy + uy) + " l " + P(ox + ux + vx, oy + uy + vy) + " l " + P(ox + vx, oy + vy) +
-            " l h S\n");
+        P(ox, oy);
+        s_ += "m ";
+        for (auto [x, y] : {std::pair{ox + ux, oy + uy}, std::pair{ox + ux + vx, oy + uy + vy}, std::pair{ox + vx, oy + vy}}) {
+            P(x, y);
+            s_ += "l ";
+        }
+        s_ += "h S\n";
     }
 
-    pdf::TObjects& out_;
-    pdf::TFonts& fonts_;
     const TDisplayList& list_;
-    TPdfNotes& notes_;
     const std::map<std::uint32_t, std::optional<int>>& images_;
-    std::string piece_;
+    std::string& s_;
+    std::vector<TCurvePoint> curve_;
     std::optional<std::uint32_t> stroke_, fill_;
     std::optional<float> width_;
-    std::uint16_t dash_ = 0;
+    std::optional<std::uint16_t> dash_;
 };
 
 } // namespace
@@ -308,20 +388,64 @@ TPdfNotes TPdfDocument::AddPage(const TDisplayList& list, std::u16string_view bo
             notes.UndecodedImages.push_back(image.Name);
     }
 
-    const int contents = d.out.Reserve();
-    d.out.BeginStream(contents, "");
-    TContent content(d.out, d.fonts, list, notes, images);
-    content.Begin(kPointsPerMm / unit);
-    for (const TDisplayItem& item : list.Items) content.Item(item);
-    content.End();
-    d.out.EndStream();
+    // The runs' glyphs are looked up here, in page order; the runs are formatted and
+    // compressed on worker threads (a small page on this one) and written in order.
+    const double scale = kPointsPerMm / unit;
+    auto lookUp = [&](std::size_t first) {
+        TContentRun run;
+        run.First = first;
+        run.Last = std::min(list.Items.size(), first + kRunItems);
+        for (std::size_t i = first; i < run.Last; ++i) {
+            const TDisplayItem& item = list.Items[i];
+            if (ShownText(list, item)) {
+                const TDisplayText& t = list.Texts[item.Index];
+                run.Glyphs.push_back(d.fonts.Glyphs(t.Str, t.FontName, notes));
+            }
+        }
+        return run;
+    };
+    auto compress = [&list, &images, scale](const TContentRun& run) {
+        std::string text;
+        TContentText content(list, images, text);
+        if (run.First == 0) content.Begin(scale);
+        content.Run(run);
+        return pdf::DeflatedContent(text);
+    };
+    std::vector<int> contents;
+    auto put = [&](const std::string& packed) {
+        contents.push_back(d.out.Reserve());
+        d.out.Stream(contents.back(), "", packed, "/FlateDecode");
+    };
+    const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+    if (list.Items.size() <= kRunItems || workers == 1) {
+        for (std::size_t first = 0; first == 0 || first < list.Items.size(); first += kRunItems) put(compress(lookUp(first)));
+    } else {
+        std::deque<std::future<std::string>> running;
+        std::deque<TContentRun> runs; // kept alive while their worker reads them
+        for (std::size_t first = 0; first < list.Items.size(); first += kRunItems) {
+            runs.push_back(lookUp(first));
+            running.push_back(std::async(std::launch::async, compress, std::cref(runs.back())));
+            if (running.size() >= workers) {
+                put(running.front().get());
+                running.pop_front();
+                runs.pop_front();
+            }
+        }
+        for (; !running.empty(); running.pop_front(), runs.pop_front()) put(running.front().get());
+    }
 
     const int page = d.out.Reserve();
     std::string dict = "<</Type /Page /Parent " + std::to_string(d.pages) + " 0 R /MediaBox [0 0 " +
                        Num(width / unit, 3) + " " + Num(height / unit, 3) + "]";
     if (unit > 1) dict += " /UserUnit " + Num(unit, 0);
-    dict += " /Resources <</Font <<" + d.fonts.Resources() + ">> /XObject <<" + xobjects + ">>>> /Contents " +
-            std::to_string(contents) + " 0 R>>";
+    dict += " /Resources <</Font <<" + d.fonts.Resources() + ">> /XObject <<" + xobjects + ">>>> /Contents ";
+    if (contents.size() == 1) {
+        dict += std::to_string(contents.front()) + " 0 R>>";
+    } else {
+        dict += "[";
+        for (int c : contents) dict += std::to_string(c) + " 0 R ";
+        dict += "]>>";
+    }
     d.out.Object(page, dict);
     d.pageObjects.push_back(page);
     if (!bookmark.empty()) d.bookmarks.emplace_back(page, std::u16string(bookmark));

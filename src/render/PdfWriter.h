@@ -74,5 +74,7 @@ struct TCurvePoint {
     double x = 0, y = 0;
 };
 std::vector<TCurvePoint> ArcBeziers(const TDisplayItem& arc);
+// The same into points, whose memory is reused.
+void ArcBeziers(const TDisplayItem& arc, std::vector<TCurvePoint>& points);
 
 } // namespace tintora
