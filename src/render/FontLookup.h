@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,8 +17,10 @@ namespace tintora {
 enum class TFontKind { Gothic, Mincho };
 
 struct TFontFace {
-    // The whole font file (a .ttc collection included), shared by every face found in it.
-    std::shared_ptr<const std::vector<std::uint8_t>> Bytes;
+    // The whole font file (a .ttc collection included), read or mapped once and shared by every
+    // face found in it; Owner keeps the bytes alive.
+    std::span<const std::uint8_t> Bytes;
+    std::shared_ptr<const void> Owner;
     unsigned Index = 0;              // face index within a collection
     std::u16string Family;           // the family found
     bool Substituted = false;        // not the family that was asked for

@@ -1,9 +1,12 @@
 // Font lookup through fontconfig. A name the system knows is used as it is; otherwise the
 // metric twin of a Windows Japanese font when installed, then a Japanese font of the same kind.
 
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -48,7 +51,31 @@ std::u16string Folded(std::u16string_view s) {
     return out;
 }
 
-using TBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+// A font file mapped into memory: a CJK font is tens of megabytes, of which a page touches a
+// few tables and glyphs, so only those pages are ever read.
+struct TMappedFile {
+    std::span<const std::uint8_t> Bytes;
+
+    static std::shared_ptr<const TMappedFile> Open(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        struct stat st {};
+        void* at = MAP_FAILED;
+        if (fstat(fd, &st) == 0 && st.st_size > 0)
+            at = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        ::close(fd);
+        if (at == MAP_FAILED) return nullptr;
+        auto file = std::make_shared<TMappedFile>();
+        file->Bytes = {static_cast<const std::uint8_t*>(at), static_cast<std::size_t>(st.st_size)};
+        return file;
+    }
+    TMappedFile() = default;
+    TMappedFile(const TMappedFile&) = delete;
+    TMappedFile& operator=(const TMappedFile&) = delete;
+    ~TMappedFile() {
+        if (!Bytes.empty()) munmap(const_cast<std::uint8_t*>(Bytes.data()), Bytes.size());
+    }
+};
 
 struct TFound {
     std::string File;
@@ -203,20 +230,14 @@ private:
 
     std::optional<TFontFace> Load(const std::optional<TFound>& found) {
         if (!found) return std::nullopt;
-        TBytes& bytes = files_[found->File];
-        if (!bytes) {
-            // In one read of its known size: a CJK font is tens of megabytes.
-            std::ifstream in(found->File, std::ios::binary | std::ios::ate);
-            if (!in) return std::nullopt;
-            const std::streamoff size = in.tellg();
-            if (size <= 0) return std::nullopt;
-            std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
-            in.seekg(0);
-            if (!in.read(reinterpret_cast<char*>(data.data()), size)) return std::nullopt;
-            bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(data));
+        std::shared_ptr<const TMappedFile>& file = files_[found->File];
+        if (!file) {
+            file = TMappedFile::Open(found->File);
+            if (!file) return std::nullopt;
         }
         TFontFace face;
-        face.Bytes = bytes;
+        face.Bytes = file->Bytes;
+        face.Owner = file;
         face.Index = found->Index;
         face.Family = found->Family;
         return face;
@@ -226,7 +247,7 @@ private:
     FcConfig* config_;
     std::map<std::u16string, std::optional<TFound>> byName_;
     std::map<std::uint64_t, std::optional<TFound>> byChar_;
-    std::map<std::string, TBytes> files_;
+    std::map<std::string, std::shared_ptr<const TMappedFile>> files_;
 };
 
 TFontconfigLookup& Lookup() {

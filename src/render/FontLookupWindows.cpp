@@ -161,7 +161,8 @@ public:
             if (!index) return std::nullopt;
             face.Index = *index;
         }
-        face.Bytes = std::move(bytes);
+        face.Bytes = *bytes;
+        face.Owner = std::move(bytes);
         return face;
     }
 

@@ -61,9 +61,9 @@ public:
 private:
     // One copy of each face, however many names and characters lead to it.
     TFaceRef Share(std::optional<TFontFace> face) {
-        if (!face || !face->Bytes || face->Bytes->empty()) return {};
+        if (!face || face->Bytes.empty()) return {};
         const bool substituted = face->Substituted;
-        const std::string key = std::to_string(face->Index) + "/" + std::to_string(face->Bytes->size()) + "/" +
+        const std::string key = std::to_string(face->Index) + "/" + std::to_string(face->Bytes.size()) + "/" +
                                 std::string(face->Family.begin(), face->Family.end());
         auto& shared = faces_[key];
         if (!shared) {
@@ -114,7 +114,7 @@ int TFonts::SlotOf(const std::shared_ptr<const TFontFace>& face) {
     if (const auto it = slotByFace_.find(face.get()); it != slotByFace_.end()) return it->second;
     auto slot = std::make_unique<TSlot>();
     slot->Face = face;
-    slot->Blob = hb_blob_create(reinterpret_cast<const char*>(face->Bytes->data()), static_cast<unsigned>(face->Bytes->size()),
+    slot->Blob = hb_blob_create(reinterpret_cast<const char*>(face->Bytes.data()), static_cast<unsigned>(face->Bytes.size()),
                                 HB_MEMORY_MODE_READONLY, nullptr, nullptr);
     slot->HbFace = hb_face_create(slot->Blob, face->Index);
     slot->Font = hb_font_create(slot->HbFace);

@@ -29,8 +29,8 @@ std::string Utf8(std::u16string_view s) {
 class THarfBuzzFace {
 public:
     explicit THarfBuzzFace(const TFontFace& found) {
-        hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(found.Bytes->data()),
-                                         static_cast<unsigned>(found.Bytes->size()), HB_MEMORY_MODE_READONLY,
+        hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(found.Bytes.data()),
+                                         static_cast<unsigned>(found.Bytes.size()), HB_MEMORY_MODE_READONLY,
                                          nullptr, nullptr);
         Face = hb_face_create(blob, found.Index);
         hb_blob_destroy(blob);

@@ -362,13 +362,12 @@ TEST(PdfFonts, LookupFindsNamedFacesAndSameKindSubstitutes) {
         ASSERT_TRUE(face);
         EXPECT_TRUE(face->Substituted);
         EXPECT_EQ(FontKindOf(face->Family), kind) << Utf16ToUtf8(face->Family);
-        ASSERT_TRUE(face->Bytes);
-        EXPECT_FALSE(face->Bytes->empty());
+        EXPECT_FALSE(face->Bytes.empty());
     }
     const auto noto = FindFontFace(u"Noto Sans CJK JP", TFontKind::Gothic);
     ASSERT_TRUE(noto);
     EXPECT_FALSE(noto->Substituted);
-    EXPECT_EQ(std::string(noto->Bytes->begin(), noto->Bytes->begin() + 4), "ttcf");
+    EXPECT_EQ(std::string(noto->Bytes.begin(), noto->Bytes.begin() + 4), "ttcf");
     const auto hangul = FindFontFaceFor(U'한', TFontKind::Gothic);
     ASSERT_TRUE(hangul);
     EXPECT_FALSE(FindFontFaceFor(0x378, TFontKind::Gothic));
