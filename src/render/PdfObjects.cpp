@@ -12,12 +12,16 @@ namespace tintora::pdf {
 namespace {
 constexpr std::size_t kBufferBytes = 1 << 18;
 
+// Every stream takes zlib's fastest level: page contents are millions of short, alike numbers
+// and font subsets mostly empty glyph slots, on which a longer search for matches costs many
+// times the writing and saves a tenth of the size.
+constexpr int kLevel = Z_BEST_SPEED;
+
 // One deflate state per thread, reset for each stream: a fresh one is a quarter of a megabyte of
 // new memory, which costs more than compressing a small drawing's page. A reset state compresses
 // exactly as a fresh one does.
 class TSharedDeflater {
 public:
-    explicit TSharedDeflater(int level) : level_(level) {}
     ~TSharedDeflater() {
         if (ready_) deflateEnd(&z_);
     }
@@ -26,7 +30,7 @@ public:
         if (taken_) return nullptr;
         if (!ready_) {
             z_ = z_stream{};
-            if (deflateInit(&z_, level_) != Z_OK) return nullptr;
+            if (deflateInit(&z_, kLevel) != Z_OK) return nullptr;
             ready_ = true;
         } else if (deflateReset(&z_) != Z_OK) {
             return nullptr;
@@ -39,35 +43,30 @@ public:
     }
 
 private:
-    int level_;
     z_stream z_{};
     bool ready_ = false, taken_ = false;
 };
 
-// Page contents are millions of short, alike numbers, on which zlib's search for longer matches
-// costs many times the writing of the page and saves a tenth of its size: they take the fastest
-// level. Fonts and the other streams are small and take the usual one.
-constexpr int kContentLevel = Z_BEST_SPEED;
-
-TSharedDeflater& Deflater(int level) {
-    thread_local TSharedDeflater contents(kContentLevel), others(Z_DEFAULT_COMPRESSION);
-    return level == kContentLevel ? contents : others;
+TSharedDeflater& Deflater() {
+    thread_local TSharedDeflater deflater;
+    return deflater;
 }
 
-// The thread's state of that level, or one of the caller's own (own) when it is taken.
-z_stream* TakeDeflater(int level, z_stream& own) {
-    if (z_stream* z = Deflater(level).Take()) return z;
+// The thread's state, or one of the caller's own (own) when it is taken.
+z_stream* TakeDeflater(z_stream& own) {
+    if (z_stream* z = Deflater().Take()) return z;
     own = z_stream{};
-    deflateInit(&own, level);
+    deflateInit(&own, kLevel);
     return &own;
 }
 
-void GiveDeflater(int level, z_stream* z, z_stream& own) {
+void GiveDeflater(z_stream* z, z_stream& own) {
     if (z == &own)
         deflateEnd(&own);
     else
-        Deflater(level).Give(z);
+        Deflater().Give(z);
 }
+
 } // namespace
 
 void AppendNum(std::string& out, double v, int decimals) {
@@ -146,9 +145,9 @@ std::string HexText(std::u16string_view text) {
     return out + ">";
 }
 
-std::string DeflatedContent(std::string_view data) {
+std::string Deflated(std::string_view data) {
     z_stream own{};
-    z_stream* z = TakeDeflater(kContentLevel, own);
+    z_stream* z = TakeDeflater(own);
     // The worst case is larger than the data; the thread's scratch space takes it, so that only
     // the compressed bytes are copied out.
     thread_local std::string scratch;
@@ -160,10 +159,9 @@ std::string DeflatedContent(std::string_view data) {
     z->avail_out = static_cast<uInt>(bound);
     deflate(z, Z_FINISH);
     std::string packed(scratch.data(), bound - z->avail_out);
-    GiveDeflater(kContentLevel, z, own);
+    GiveDeflater(z, own);
     return packed;
 }
-
 TObjects::TObjects(TSink sink) : sink_(std::move(sink)) {
     buffer_.reserve(kBufferBytes);
     // The binary comment marks the file as binary for tools that look.
@@ -205,16 +203,7 @@ void TObjects::Object(int number, std::string_view body) {
 void TObjects::Stream(int number, std::string_view dict, std::string_view data, std::string_view filter) {
     std::string packed;
     if (filter.empty()) {
-        z_stream own{};
-        z_stream* z = TakeDeflater(Z_DEFAULT_COMPRESSION, own);
-        packed.resize(deflateBound(z, static_cast<uLong>(data.size())));
-        z->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-        z->avail_in = static_cast<uInt>(data.size());
-        z->next_out = reinterpret_cast<Bytef*>(packed.data());
-        z->avail_out = static_cast<uInt>(packed.size());
-        deflate(z, Z_FINISH);
-        packed.resize(packed.size() - z->avail_out);
-        GiveDeflater(Z_DEFAULT_COMPRESSION, z, own);
+        packed = Deflated(data);
         data = packed;
         filter = "/FlateDecode";
     }

@@ -25,8 +25,8 @@ std::string NameText(std::string_view raw);
 // UTF-16 as a hexadecimal PDF string with its byte-order mark, for text strings.
 std::string HexText(std::u16string_view text);
 
-// Page content compressed whole, as a stream's data with /FlateDecode; any thread may call it.
-std::string DeflatedContent(std::string_view data);
+// Data compressed whole, as a stream's data with /FlateDecode; any thread may call it.
+std::string Deflated(std::string_view data);
 
 class TObjects {
 public:

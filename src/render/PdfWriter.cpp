@@ -409,7 +409,7 @@ TPdfNotes TPdfDocument::AddPage(const TDisplayList& list, std::u16string_view bo
         TContentText content(list, images, text);
         if (run.First == 0) content.Begin(scale);
         content.Run(run);
-        return pdf::DeflatedContent(text);
+        return pdf::Deflated(text);
     };
     std::vector<int> contents;
     auto put = [&](const std::string& packed) {
