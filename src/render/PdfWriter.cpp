@@ -118,6 +118,8 @@ constexpr double kCoordinateScale = 1000; // ten to the power of the decimals
 // A page's items are written in runs of this many, each run a content stream of its own, so
 // that a large drawing's runs are formatted and compressed on all cores at once.
 constexpr std::size_t kRunItems = 1 << 15;
+// About what an item takes as content text (a line some forty bytes, a circle a few hundred).
+constexpr std::size_t kRunBytesPerItem = 128;
 
 // A run of a page's items, with the glyphs of its texts looked up beforehand on the page's
 // thread (the document's fonts remember the glyphs each page uses, in order).
@@ -406,6 +408,7 @@ TPdfNotes TPdfDocument::AddPage(const TDisplayList& list, std::u16string_view bo
     };
     auto compress = [&list, &images, scale](const TContentRun& run) {
         std::string text;
+        text.reserve((run.Last - run.First) * kRunBytesPerItem);
         TContentText content(list, images, text);
         if (run.First == 0) content.Begin(scale);
         content.Run(run);
