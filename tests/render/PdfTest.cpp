@@ -474,6 +474,46 @@ TEST(PdfSheets, TheLargeSheetsTakeAUserUnit) {
     }
 }
 
+// A large page is written as several content streams. Each must set the colour, width and dash
+// it draws with, whatever the stream before it left: here the first stream ends dashed, red and
+// thin, and the next begins with a solid black line and a black dot far from the sheet's centre.
+TEST(PdfSheets, ALargePageDrawsAsOneStreamWould) {
+    SKIP_WITHOUT_PDF_TOOLS();
+    TempDir work;
+    TDisplayList list; // A3, 1 px per mm below
+    list.Dashes.push_back({5, 5});
+    TDisplayItem dashed;
+    dashed.Colour = 0x0000FF; // red
+    dashed.Width = 0.2f;
+    dashed.Dash = 1;
+    dashed.p[0] = {-200, -140};
+    dashed.p[1] = {-190, -140};
+    list.Items.assign(40000, dashed);
+    TDisplayItem solid;
+    solid.Width = 3;
+    solid.p[0] = {-180, 100};
+    solid.p[1] = {180, 100};
+    list.Items[32768] = solid;
+    TDisplayItem dot;
+    dot.Kind = TItemKind::Point;
+    dot.rx = 3;
+    dot.p[0] = {190, -120};
+    list.Items[32769] = dot;
+    TPdfNotes notes;
+    const auto pdf = WriteListPdf(work.path() / "large.pdf", list, notes);
+    EXPECT_EQ(RunTool("qpdf --check " + Quoted(pdf)).Status, 0);
+    EXPECT_TRUE(std::regex_search(PlainPdf(pdf), std::regex(R"(/Contents\s*\[\s*\d+ 0 R\s+\d+ 0 R)")));
+    const TRaster r = RasterisePdf(pdf, 420, 297);
+    for (int x = 50; x <= 370; ++x) {
+        const unsigned char* p = r.At(x, 148 - 100);
+        ASSERT_LT(p[0], 100) << "x " << x; // black all along: neither dashed nor red
+    }
+    const unsigned char* centre = r.At(210 + 190, 148 + 120);
+    EXPECT_LT(centre[0], 100);
+    EXPECT_LT(centre[2], 100);
+    EXPECT_GT(r.Grey(210 + 190, 148 + 127), 200); // the dot ends at its radius
+}
+
 TEST(PdfDocument, PagesAndBookmarksInOrderAndFailedWritesLeaveNothing) {
     SKIP_WITHOUT_PDF_CHECK();
     TempDir work;
