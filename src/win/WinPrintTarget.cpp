@@ -86,6 +86,18 @@ std::u16string DefaultPrinter() {
     return Spooler().GetDefault(buffer.data(), &size) ? U(buffer.data()) : std::u16string();
 }
 
+// Wine's print driver writes every page of a document on the paper the document started with,
+// whatever ResetDC asks later, while the device context then reports the paper asked for; only
+// the orientation follows each page. Under Wine the later pages ask for the first page's paper,
+// so that what the device context reports is what comes out of the printer.
+bool PaperFixedAtStartDoc() {
+    static const bool fixed = [] {
+        const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        return ntdll && GetProcAddress(ntdll, "wine_get_version");
+    }();
+    return fixed;
+}
+
 } // namespace
 
 TWinPrintTarget::TWinPrintTarget(const std::u16string& printerName)
@@ -253,21 +265,27 @@ std::optional<TPrintPaper> TWinPrintTarget::PageBegin(double sheetWidth, double 
                         std::labs(own->Width - shortSide) + std::labs(own->Length - longSide))
             own = &paper;
     }
-    std::u16string paperName;
-    for (const TPaperKind& kind : papers_)
-        if (kind.Id == static_cast<WORD>(mode.dmPaperSize)) paperName = kind.Name;
-    if (own) {
-        paperName = own->Name;
+    if (started_ && PaperFixedAtStartDoc()) {
+        const DEVMODEW& first = *Mode(firstPaper_);
+        mode.dmPaperSize = first.dmPaperSize;
+        mode.dmPaperWidth = first.dmPaperWidth;
+        mode.dmPaperLength = first.dmPaperLength;
+        mode.dmFields = (mode.dmFields & ~static_cast<DWORD>(DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH)) |
+                        (first.dmFields & (DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH));
+    } else if (own) {
         mode.dmPaperSize = static_cast<short>(own->Id);
         mode.dmFields = (mode.dmFields | DM_PAPERSIZE) & ~static_cast<DWORD>(DM_PAPERLENGTH | DM_PAPERWIDTH);
     } else if (shortSide <= maxExtent_.x && longSide <= maxExtent_.y) {
         // No paper of that name, but the printer takes a paper of the sheet's own size.
-        paperName.clear();
         mode.dmPaperSize = DMPAPER_USER;
         mode.dmPaperWidth = static_cast<short>(shortSide);
         mode.dmPaperLength = static_cast<short>(longSide);
         mode.dmFields |= DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH;
     }
+    std::u16string paperName;
+    if (mode.dmPaperSize != DMPAPER_USER)
+        for (const TPaperKind& kind : papers_)
+            if (kind.Id == static_cast<WORD>(mode.dmPaperSize)) paperName = kind.Name;
     // A fitted sheet too turns the chosen paper its way: it is printed larger so.
     mode.dmOrientation = static_cast<short>(landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT);
     mode.dmFields |= DM_ORIENTATION;
@@ -285,6 +303,7 @@ std::optional<TPrintPaper> TWinPrintTarget::PageBegin(double sheetWidth, double 
             return std::nullopt;
         }
         started_ = true;
+        firstPaper_ = bytes;
     }
     SetLastError(0);
     if (StartPage(dc_) <= 0) {
