@@ -57,6 +57,26 @@ std::unique_ptr<gp::FontFamily> InstalledFamily(std::u16string_view name) {
     return family;
 }
 
+// Whether the installed face's glyphs are TrueType outlines: its font has a 'glyf' table.
+bool TrueTypeOutlines(std::u16string_view face) {
+    LOGFONTW logFont{};
+    logFont.lfHeight = -16;
+    logFont.lfCharSet = DEFAULT_CHARSET;
+    face.copy(reinterpret_cast<char16_t*>(logFont.lfFaceName), LF_FACESIZE - 1);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT font = CreateFontIndirectW(&logFont);
+    bool outlines = false;
+    if (dc && font) {
+        const HGDIOBJ old = SelectObject(dc, font);
+        constexpr DWORD kGlyf = 'g' | ('l' << 8) | ('y' << 16) | (static_cast<DWORD>('f') << 24);
+        outlines = GetFontData(dc, kGlyf, 0, nullptr, 0) != GDI_ERROR;
+        SelectObject(dc, old);
+    }
+    if (font) DeleteObject(font);
+    if (dc) DeleteDC(dc);
+    return outlines;
+}
+
 bool MinchoName(std::u16string_view name) {
     return name.find(u"明朝") != std::u16string_view::npos || name.find(u"Mincho") != std::u16string_view::npos ||
            name.find(u"mincho") != std::u16string_view::npos;
@@ -116,13 +136,23 @@ void TWinPainter::ImagesSet(const std::vector<std::optional<TImageBytes>>& image
     for (const auto& bytes : images) images_.push_back(bytes && GdiplusReady() ? Decode(bytes->Bytes) : nullptr);
 }
 
+void TWinPainter::TrueTypeOutlinesOnly(bool only) {
+    if (only == trueTypeOnly_) return;
+    trueTypeOnly_ = only;
+    families_.clear();
+}
+
 const gp::FontFamily& TWinPainter::Family(const std::u16string& name) {
     auto found = families_.find(name);
     if (found == families_.end()) {
-        std::unique_ptr<gp::FontFamily> family = InstalledFamily(name);
+        const auto usable = [this](std::u16string_view face) {
+            std::unique_ptr<gp::FontFamily> family = InstalledFamily(face);
+            return family && (!trueTypeOnly_ || TrueTypeOutlines(face)) ? std::move(family) : nullptr;
+        };
+        std::unique_ptr<gp::FontFamily> family = usable(name);
         if (!family)
             for (std::u16string_view face : MinchoName(name) ? kMinchoFaces : kGothicFaces)
-                if ((family = InstalledFamily(face))) break;
+                if ((family = usable(face))) break;
         found = families_.emplace(name, std::move(family)).first;
     }
     if (found->second) return *found->second;

@@ -86,22 +86,24 @@ std::u16string DefaultPrinter() {
     return Spooler().GetDefault(buffer.data(), &size) ? U(buffer.data()) : std::u16string();
 }
 
-// Wine's print driver writes every page of a document on the paper the document started with,
-// whatever ResetDC asks later, while the device context then reports the paper asked for; only
-// the orientation follows each page. Under Wine the later pages ask for the first page's paper,
-// so that what the device context reports is what comes out of the printer.
-bool PaperFixedAtStartDoc() {
-    static const bool fixed = [] {
+// Under Wine every printer is Wine's PostScript driver. It writes every page of a document on the
+// paper the document started with, whatever ResetDC asks later, while the device context then
+// reports the paper asked for (only the orientation follows each page): there the later pages ask
+// for the first page's paper, so that what the device context reports is what comes out. And it
+// prints the glyphs of an OpenType font of PostScript outlines as blanks.
+bool WinePostScriptDriver() {
+    static const bool wine = [] {
         const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
         return ntdll && GetProcAddress(ntdll, "wine_get_version");
     }();
-    return fixed;
+    return wine;
 }
 
 } // namespace
 
 TWinPrintTarget::TWinPrintTarget(const std::u16string& printerName)
     : painter_(std::make_unique<TWinPainter>()) {
+    painter_->TrueTypeOutlinesOnly(WinePostScriptDriver());
     const std::u16string name = printerName.empty() ? DefaultPrinter() : printerName;
     if (name.empty()) {
         error_ = u"既定のプリンタがありません";
@@ -112,6 +114,7 @@ TWinPrintTarget::TWinPrintTarget(const std::u16string& printerName)
 
 TWinPrintTarget::TWinPrintTarget(HGLOBAL devMode, HGLOBAL devNames)
     : painter_(std::make_unique<TWinPainter>()) {
+    painter_->TrueTypeOutlinesOnly(WinePostScriptDriver());
     std::u16string name;
     if (devNames) {
         if (const auto* names = static_cast<const DEVNAMES*>(GlobalLock(devNames))) {
@@ -265,7 +268,7 @@ std::optional<TPrintPaper> TWinPrintTarget::PageBegin(double sheetWidth, double 
                         std::labs(own->Width - shortSide) + std::labs(own->Length - longSide))
             own = &paper;
     }
-    if (started_ && PaperFixedAtStartDoc()) {
+    if (started_ && WinePostScriptDriver()) {
         const DEVMODEW& first = *Mode(firstPaper_);
         mode.dmPaperSize = first.dmPaperSize;
         mode.dmPaperWidth = first.dmPaperWidth;
