@@ -36,22 +36,25 @@ function(dark_covered var a b)
   set(${var} "${r_OUT}" PARENT_SCOPE)
 endfunction()
 
-# printed_page_check(<pdf> <page> <preview.svg> <own.pdf> [MONOCHROME] [SHEET_SIZE] [SHAPES_ONLY]
-#                    [PX_PER_MM n]): page <page>
+# printed_page_check(<pdf> <page> <preview.svg> <own.pdf> [MONOCHROME] [SHEET_SIZE] [PX_PER_MM n]
+#                    [MIN_SHARE s]): page <page>
 # of the printed <pdf> against the drawing's preview (`render`'s SVG) and its own PDF page
 # (`pdf`'s): the preview's shapes are on the printed page, and the printed page's dark pixels are
 # where the drawing's PDF page has them, both ways. The page is rasterised to the sheet's aspect,
 # so a sheet fitted to paper of its own aspect compares as well as one at its size.
 #   MONOCHROME: no coloured pixel on the printed page.
 #   SHEET_SIZE: the page is the sheet's size, within 2 mm.
-#   SHAPES_ONLY: only the preview's shapes on the printed page, the texts apart.
 #   PX_PER_MM: the rasters' pixels per sheet millimetre, 2 when not given; a drawing of only the
 #     thinnest lines needs more, or its lines fade below the dark threshold.
+#   MIN_SHARE: the share of dark pixels that must match each way, 0.9 when not given.
 # Sets PAGE_W and PAGE_H (points, as the page is seen, turned back when the printer turned it).
 function(printed_page_check pdf page svg own)
-  cmake_parse_arguments(check "MONOCHROME;SHEET_SIZE;SHAPES_ONLY" "PX_PER_MM" "" ${ARGN})
+  cmake_parse_arguments(check "MONOCHROME;SHEET_SIZE" "PX_PER_MM;MIN_SHARE" "" ${ARGN})
   if(NOT check_PX_PER_MM)
     set(check_PX_PER_MM 2)
+  endif()
+  if(NOT check_MIN_SHARE)
+    set(check_MIN_SHARE 0.9)
   endif()
   file(READ "${svg}" head LIMIT 400)
   if(NOT head MATCHES "width=\"([0-9.]+)mm\" height=\"([0-9.]+)mm\"")
@@ -131,7 +134,7 @@ function(printed_page_check pdf page svg own)
     set(angles 90 270)
   endif()
   foreach(angle ${angles})
-    tool(g ${tool_convert} xc: -format "%[fx:${best} > 0.9]" info:)
+    tool(g ${tool_convert} xc: -format "%[fx:${best} > ${check_MIN_SHARE}]" info:)
     if(g_OUT EQUAL 1)
       break()
     endif()
@@ -141,18 +144,14 @@ function(printed_page_check pdf page svg own)
       tool(m ${tool_convert} "${printed}" -rotate ${angle} "${upright}")
     endif()
     dark_covered(shapes "${WORK}/shapes${page}.png" "${upright}")
-    set(to_print 1)
-    set(to_own 1)
-    if(NOT check_SHAPES_ONLY)
-      dark_covered(to_print "${WORK}/own${page}.png" "${upright}")
-      dark_covered(to_own "${upright}" "${WORK}/own${page}.png")
-    endif()
+    dark_covered(to_print "${WORK}/own${page}.png" "${upright}")
+    dark_covered(to_own "${upright}" "${WORK}/own${page}.png")
     tool(m ${tool_convert} xc: -format "%[fx:min(${shapes},min(${to_print},${to_own}))]" info:)
     tool(b ${tool_convert} xc: -format "%[fx:max(${best},${m_OUT})]" info:)
     set(best ${b_OUT})
     string(APPEND shares " ${angle}°: preview shapes on the page ${shapes}, drawing's PDF page on the page ${to_print}, page on the PDF page ${to_own};")
   endforeach()
-  tool(g ${tool_convert} xc: -format "%[fx:${best} > 0.9]" info:)
+  tool(g ${tool_convert} xc: -format "%[fx:${best} > ${check_MIN_SHARE}]" info:)
   if(NOT g_OUT EQUAL 1)
     message(FATAL_ERROR "page ${page}: only ${best} of the dark pixels of the preview and the printed page match\n${shares}")
   endif()

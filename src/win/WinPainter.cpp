@@ -57,26 +57,6 @@ std::unique_ptr<gp::FontFamily> InstalledFamily(std::u16string_view name) {
     return family;
 }
 
-// Whether the installed face's glyphs are TrueType outlines: its font has a 'glyf' table.
-bool TrueTypeOutlines(std::u16string_view face) {
-    LOGFONTW logFont{};
-    logFont.lfHeight = -16;
-    logFont.lfCharSet = DEFAULT_CHARSET;
-    face.copy(reinterpret_cast<char16_t*>(logFont.lfFaceName), LF_FACESIZE - 1);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HFONT font = CreateFontIndirectW(&logFont);
-    bool outlines = false;
-    if (dc && font) {
-        const HGDIOBJ old = SelectObject(dc, font);
-        constexpr DWORD kGlyf = 'g' | ('l' << 8) | ('y' << 16) | (static_cast<DWORD>('f') << 24);
-        outlines = GetFontData(dc, kGlyf, 0, nullptr, 0) != GDI_ERROR;
-        SelectObject(dc, old);
-    }
-    if (font) DeleteObject(font);
-    if (dc) DeleteDC(dc);
-    return outlines;
-}
-
 bool MinchoName(std::u16string_view name) {
     return name.find(u"明朝") != std::u16string_view::npos || name.find(u"Mincho") != std::u16string_view::npos ||
            name.find(u"mincho") != std::u16string_view::npos;
@@ -136,23 +116,17 @@ void TWinPainter::ImagesSet(const std::vector<std::optional<TImageBytes>>& image
     for (const auto& bytes : images) images_.push_back(bytes && GdiplusReady() ? Decode(bytes->Bytes) : nullptr);
 }
 
-void TWinPainter::TrueTypeOutlinesOnly(bool only) {
-    if (only == trueTypeOnly_) return;
-    trueTypeOnly_ = only;
-    families_.clear();
+void TWinPainter::TextsAsOutlines(bool outlines) {
+    textsAsOutlines_ = outlines;
 }
 
 const gp::FontFamily& TWinPainter::Family(const std::u16string& name) {
     auto found = families_.find(name);
     if (found == families_.end()) {
-        const auto usable = [this](std::u16string_view face) {
-            std::unique_ptr<gp::FontFamily> family = InstalledFamily(face);
-            return family && (!trueTypeOnly_ || TrueTypeOutlines(face)) ? std::move(family) : nullptr;
-        };
-        std::unique_ptr<gp::FontFamily> family = usable(name);
+        std::unique_ptr<gp::FontFamily> family = InstalledFamily(name);
         if (!family)
             for (std::u16string_view face : MinchoName(name) ? kMinchoFaces : kGothicFaces)
-                if ((family = usable(face))) break;
+                if ((family = InstalledFamily(face))) break;
         found = families_.emplace(name, std::move(family)).first;
     }
     if (found->second) return *found->second;
@@ -296,7 +270,14 @@ TPaintCounts TWinPainter::Paint(HDC dc, const TDisplayList& list, const TPaperVi
             g.RotateTransform(-t.Angle);
             // The stored text line fixes the width the characters take on paper.
             if (t.Length > 0 && bounds.Width > 0) g.ScaleTransform(static_cast<gp::REAL>(length / bounds.Width), 1);
-            g.DrawString(str, n, &font, gp::PointF(0, static_cast<gp::REAL>(-ascent)), &format, &brushOf(item.Colour));
+            if (textsAsOutlines_) {
+                gp::GraphicsPath outline;
+                outline.AddString(str, n, &family, gp::FontStyleRegular, static_cast<gp::REAL>(height),
+                                  gp::PointF(0, static_cast<gp::REAL>(-ascent)), &format);
+                g.FillPath(&brushOf(item.Colour), &outline);
+            } else
+                g.DrawString(str, n, &font, gp::PointF(0, static_cast<gp::REAL>(-ascent)), &format,
+                             &brushOf(item.Colour));
             g.Restore(state);
             break;
         }

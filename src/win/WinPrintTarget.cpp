@@ -89,8 +89,8 @@ std::u16string DefaultPrinter() {
 // Under Wine every printer is Wine's PostScript driver. It writes every page of a document on the
 // paper the document started with, whatever ResetDC asks later, while the device context then
 // reports the paper asked for (only the orientation follows each page): there the later pages ask
-// for the first page's paper, so that what the device context reports is what comes out. And it
-// prints the glyphs of an OpenType font of PostScript outlines as blanks.
+// for the first page's paper, so that what the device context reports is what comes out. Its texts
+// are the painter's concern (TWinPainter::TextsAsOutlines).
 bool WinePostScriptDriver() {
     static const bool wine = [] {
         const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
@@ -103,7 +103,7 @@ bool WinePostScriptDriver() {
 
 TWinPrintTarget::TWinPrintTarget(const std::u16string& printerName)
     : painter_(std::make_unique<TWinPainter>()) {
-    painter_->TrueTypeOutlinesOnly(WinePostScriptDriver());
+    painter_->TextsAsOutlines(WinePostScriptDriver());
     const std::u16string name = printerName.empty() ? DefaultPrinter() : printerName;
     if (name.empty()) {
         error_ = u"既定のプリンタがありません";
@@ -114,7 +114,7 @@ TWinPrintTarget::TWinPrintTarget(const std::u16string& printerName)
 
 TWinPrintTarget::TWinPrintTarget(HGLOBAL devMode, HGLOBAL devNames)
     : painter_(std::make_unique<TWinPainter>()) {
-    painter_->TrueTypeOutlinesOnly(WinePostScriptDriver());
+    painter_->TextsAsOutlines(WinePostScriptDriver());
     std::u16string name;
     if (devNames) {
         if (const auto* names = static_cast<const DEVNAMES*>(GlobalLock(devNames))) {

@@ -216,8 +216,9 @@ if(MODE STREQUAL "cli")
     message(FATAL_ERROR "the lines do not say where the A2 sheet went (${info}):\n${m_OUT}")
   endif()
   message("the A2 sheet after an A3 one: ${line}")
-  # The texts apart: under Wine the printed texts do not yet keep the preview's widths.
-  previews_check("${pdf}" "MONOCHROME;SHAPES_ONLY" ${mixed})
+  # The fitted page is printed at 0.7 of the sheet's size, where the glyphs' edges of its texts
+  # land a pixel or two away from the preview's.
+  previews_check("${pdf}" "MONOCHROME;MIN_SHARE;0.75" ${mixed})
 
   # A printer that is not there is named, and nothing prints.
   clear()
