@@ -269,6 +269,7 @@ std::optional<TPrintPaper> TWinPrintTarget::PageBegin(double sheetWidth, double 
             own = &paper;
     }
     if (started_ && WinePostScriptDriver()) {
+        // The paper that comes out, whatever is asked: asked for, the device context reports it.
         const DEVMODEW& first = *Mode(firstPaper_);
         mode.dmPaperSize = first.dmPaperSize;
         mode.dmPaperWidth = first.dmPaperWidth;
