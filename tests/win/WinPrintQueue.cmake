@@ -216,8 +216,8 @@ if(MODE STREQUAL "cli")
     message(FATAL_ERROR "the lines do not say where the A2 sheet went (${info}):\n${m_OUT}")
   endif()
   message("the A2 sheet after an A3 one: ${line}")
-  # The fitted page is printed at 0.7 of the sheet's size, where the glyphs' edges of its texts
-  # land a pixel or two away from the preview's.
+  # The fitted page is printed at 0.7 of the sheet's size, where the edges of its small texts and
+  # its dashes land a pixel or two away from the preview's (the A3 page matched at 0.9 above).
   previews_check("${pdf}" "MONOCHROME;MIN_SHARE;0.75" ${mixed})
 
   # A printer that is not there is named, and nothing prints.
