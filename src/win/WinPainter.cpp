@@ -116,6 +116,10 @@ void TWinPainter::ImagesSet(const std::vector<std::optional<TImageBytes>>& image
     for (const auto& bytes : images) images_.push_back(bytes && GdiplusReady() ? Decode(bytes->Bytes) : nullptr);
 }
 
+void TWinPainter::TextsAsOutlines(bool outlines) {
+    textsAsOutlines_ = outlines;
+}
+
 const gp::FontFamily& TWinPainter::Family(const std::u16string& name) {
     auto found = families_.find(name);
     if (found == families_.end()) {
@@ -266,7 +270,14 @@ TPaintCounts TWinPainter::Paint(HDC dc, const TDisplayList& list, const TPaperVi
             g.RotateTransform(-t.Angle);
             // The stored text line fixes the width the characters take on paper.
             if (t.Length > 0 && bounds.Width > 0) g.ScaleTransform(static_cast<gp::REAL>(length / bounds.Width), 1);
-            g.DrawString(str, n, &font, gp::PointF(0, static_cast<gp::REAL>(-ascent)), &format, &brushOf(item.Colour));
+            if (textsAsOutlines_) {
+                gp::GraphicsPath outline;
+                outline.AddString(str, n, &family, gp::FontStyleRegular, static_cast<gp::REAL>(height),
+                                  gp::PointF(0, static_cast<gp::REAL>(-ascent)), &format);
+                g.FillPath(&brushOf(item.Colour), &outline);
+            } else
+                g.DrawString(str, n, &font, gp::PointF(0, static_cast<gp::REAL>(-ascent)), &format,
+                             &brushOf(item.Colour));
             g.Restore(state);
             break;
         }

@@ -52,6 +52,10 @@ public:
     // Paints the items of the list that fall inside the context's clipping box, over what is
     // there (the sheet's paper is the caller's: white on a screen, nothing on a printer).
     TPaintCounts Paint(HDC dc, const TDisplayList& list, const TPaperView& view);
+    // Texts filled as the outlines of their glyphs, for a printer whose driver cannot be given
+    // them as text: Wine's draws a text at its font's own width whatever the transform stretches,
+    // and prints the glyphs of an OpenType font of PostScript outlines (Noto Sans CJK) blank.
+    void TextsAsOutlines(bool outlines);
 
 private:
     // The installed family for a text's font: its own, else a Japanese face, else a generic one.
@@ -60,6 +64,7 @@ private:
     std::vector<std::unique_ptr<Gdiplus::Bitmap>> images_;
     std::map<std::u16string, std::unique_ptr<Gdiplus::FontFamily>> families_;
     std::unique_ptr<Gdiplus::FontFamily> fallback_;
+    bool textsAsOutlines_ = false;
 };
 
 } // namespace tintora

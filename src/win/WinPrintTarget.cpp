@@ -86,10 +86,24 @@ std::u16string DefaultPrinter() {
     return Spooler().GetDefault(buffer.data(), &size) ? U(buffer.data()) : std::u16string();
 }
 
+// Under Wine every printer is Wine's PostScript driver. It writes every page of a document on the
+// paper the document started with, whatever ResetDC asks later, while the device context then
+// reports the paper asked for (only the orientation follows each page): there the later pages ask
+// for the first page's paper, so that what the device context reports is what comes out. Its texts
+// are the painter's concern (TWinPainter::TextsAsOutlines).
+bool WinePostScriptDriver() {
+    static const bool wine = [] {
+        const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        return ntdll && GetProcAddress(ntdll, "wine_get_version");
+    }();
+    return wine;
+}
+
 } // namespace
 
 TWinPrintTarget::TWinPrintTarget(const std::u16string& printerName)
     : painter_(std::make_unique<TWinPainter>()) {
+    painter_->TextsAsOutlines(WinePostScriptDriver());
     const std::u16string name = printerName.empty() ? DefaultPrinter() : printerName;
     if (name.empty()) {
         error_ = u"既定のプリンタがありません";
@@ -100,6 +114,7 @@ TWinPrintTarget::TWinPrintTarget(const std::u16string& printerName)
 
 TWinPrintTarget::TWinPrintTarget(HGLOBAL devMode, HGLOBAL devNames)
     : painter_(std::make_unique<TWinPainter>()) {
+    painter_->TextsAsOutlines(WinePostScriptDriver());
     std::u16string name;
     if (devNames) {
         if (const auto* names = static_cast<const DEVNAMES*>(GlobalLock(devNames))) {
@@ -253,21 +268,28 @@ std::optional<TPrintPaper> TWinPrintTarget::PageBegin(double sheetWidth, double 
                         std::labs(own->Width - shortSide) + std::labs(own->Length - longSide))
             own = &paper;
     }
-    std::u16string paperName;
-    for (const TPaperKind& kind : papers_)
-        if (kind.Id == static_cast<WORD>(mode.dmPaperSize)) paperName = kind.Name;
-    if (own) {
-        paperName = own->Name;
+    if (started_ && WinePostScriptDriver()) {
+        // The paper that comes out, whatever is asked: asked for, the device context reports it.
+        const DEVMODEW& first = *Mode(firstPaper_);
+        mode.dmPaperSize = first.dmPaperSize;
+        mode.dmPaperWidth = first.dmPaperWidth;
+        mode.dmPaperLength = first.dmPaperLength;
+        mode.dmFields = (mode.dmFields & ~static_cast<DWORD>(DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH)) |
+                        (first.dmFields & (DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH));
+    } else if (own) {
         mode.dmPaperSize = static_cast<short>(own->Id);
         mode.dmFields = (mode.dmFields | DM_PAPERSIZE) & ~static_cast<DWORD>(DM_PAPERLENGTH | DM_PAPERWIDTH);
     } else if (shortSide <= maxExtent_.x && longSide <= maxExtent_.y) {
         // No paper of that name, but the printer takes a paper of the sheet's own size.
-        paperName.clear();
         mode.dmPaperSize = DMPAPER_USER;
         mode.dmPaperWidth = static_cast<short>(shortSide);
         mode.dmPaperLength = static_cast<short>(longSide);
         mode.dmFields |= DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH;
     }
+    std::u16string paperName;
+    if (mode.dmPaperSize != DMPAPER_USER)
+        for (const TPaperKind& kind : papers_)
+            if (kind.Id == static_cast<WORD>(mode.dmPaperSize)) paperName = kind.Name;
     // A fitted sheet too turns the chosen paper its way: it is printed larger so.
     mode.dmOrientation = static_cast<short>(landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT);
     mode.dmFields |= DM_ORIENTATION;
@@ -285,6 +307,7 @@ std::optional<TPrintPaper> TWinPrintTarget::PageBegin(double sheetWidth, double 
             return std::nullopt;
         }
         started_ = true;
+        firstPaper_ = bytes;
     }
     SetLastError(0);
     if (StartPage(dc_) <= 0) {

@@ -60,6 +60,8 @@ private:
     HDC dc_ = nullptr;
     std::u16string title_;
     bool started_ = false; // StartDoc was called, at the first page
+    // The first page's DEVMODE, for a driver that keeps the first page's paper.
+    std::vector<BYTE> firstPaper_;
     int pages_ = 0;
     bool pageOpen_ = false;
     std::u16string error_;

@@ -11,7 +11,6 @@
 #include "MainWindowModel.h"
 #include "SettingsFile.h"
 #include "TempFolder.h"
-#include "WinPrintTarget.h"
 
 namespace tintora::test {
 namespace {
@@ -127,7 +126,7 @@ protected:
 
     TTempFolder temp{"tintora-print"};
     fs::path app = temp.path() / "app";
-    fs::path source = temp.path() / "図面";
+    fs::path source = temp.path() / fs::path(u8"図面");
     TRecordingPrompts prompts;
     std::shared_ptr<TRecordingPrintTarget> job = std::make_shared<TRecordingPrintTarget>();
     std::unique_ptr<TMainWindow> form;
@@ -193,22 +192,83 @@ TEST_F(WinPrint, APrinterThatRefusesTheJobIsNamedForEachDrawing) {
         EXPECT_NE(row.Reason.find(u"プリンターが停止しています"), std::u16string::npos) << U8(row.FileName);
 }
 
-// On the test run's CUPS queue, which Wine's printing reaches (TINTORA_PRINT_OUT names the folder
-// where its PDFs appear); WinPrintQueue.cmake runs it and checks what was printed.
-TEST_F(WinPrint, OnTheTestQueueTheSelectedDrawingsPrintThroughWine) {
-    const char* out = std::getenv("TINTORA_PRINT_OUT");
-    if (!out || !*out) GTEST_SKIP() << "no print queue";
-    // Two drawings with coloured pens, on sheets of one size: Wine's PostScript driver keeps the
-    // first page's paper for the whole document.
-    Sample("敷地図.jww");
-    Sample("2blocks.jww");
-    auto printer = std::make_shared<TWinPrintTarget>(u"tintora-pdf");
-    ASSERT_TRUE(printer->Ready()) << U8(printer->Error());
-    prompts.printAnswer = printer;
+// The system's print dialog, once it shows over owner: presses its button (IDOK or IDCANCEL) as
+// the user's click would. Says whether the dialog was seen; the timer goes with the object.
+class TPrintDialogAnswer {
+public:
+    TPrintDialogAnswer(HWND owner, int button) {
+        state_ = {owner, button, false};
+        timer_ = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+            if (state_.seen) return;
+            if (HWND dialog = OwnedDialog(state_.owner)) {
+                state_.seen = true;
+                PostMessageW(GetDlgItem(dialog, state_.button), BM_CLICK, 0, 0);
+            }
+        });
+    }
+    ~TPrintDialogAnswer() { KillTimer(nullptr, timer_); }
+    TPrintDialogAnswer(const TPrintDialogAnswer&) = delete;
+    TPrintDialogAnswer& operator=(const TPrintDialogAnswer&) = delete;
+    bool Seen() const { return state_.seen; }
+
+private:
+    static inline struct {
+        HWND owner;
+        int button;
+        bool seen;
+    } state_{};
+    UINT_PTR timer_ = 0;
+};
+
+// On the test run's CUPS queue, which Wine's printing reaches and whose printer is the default
+// one (TINTORA_PRINT_OUT names the folder where its PDFs appear), through the real print dialog;
+// WinPrintQueue.cmake runs these and checks what was printed: one job, of the OK.
+class WinPrintOnTheTestQueue : public WinPrint {
+protected:
+    void SetUp() override {
+        const char* out = std::getenv("TINTORA_PRINT_OUT");
+        if (!out || !*out) GTEST_SKIP() << "no print queue";
+        WinPrint::SetUp();
+        prompts.realPrintDialog = true;
+        // Two drawings with coloured pens, on sheets of one size.
+        Sample("敷地図.jww");
+        Sample("2blocks.jww");
+    }
+};
+
+TEST_F(WinPrintOnTheTestQueue, ACancelOfThePrintDialogPrintsNothingAndSaysNothing) {
+    TMainWindow& f = Start();
+    SelectAll();
+    const std::u16string status = f.StatusBarText();
+    {
+        TPrintDialogAnswer answer(f.Handle, IDCANCEL);
+        ButtonClick(f.StartPrint);
+        EXPECT_TRUE(answer.Seen()) << "the print dialog did not show";
+    }
+    PumpFor(200ms);
+    EXPECT_EQ(prompts.printDialogs, 1);
+    EXPECT_TRUE(IsWindowEnabled(f.StartPrint)) << "no batch started";
+    EXPECT_TRUE(prompts.messages.empty()) << U8(prompts.messages.front());
+    EXPECT_TRUE(prompts.results.empty());
+    EXPECT_EQ(U8(f.StatusBarText()), U8(status));
+}
+
+TEST_F(WinPrintOnTheTestQueue, OkInThePrintDialogPrintsTheSelectedDrawingsThroughWine) {
     TMainWindow& f = Start();
     f.Model.Colors.PrtColorMode = 0; // monochrome
+    // The pages in the order WinPrintQueue.cmake compares them: sorted by name, 敷地図 first.
+    HeaderClick(f.FileList, 0);
+    if (ListCell(f.FileList, 0, 0) != u"敷地図.jww") HeaderClick(f.FileList, 0);
+    ASSERT_EQ(U8(ListCell(f.FileList, 0, 0)), U8(u"敷地図.jww"));
     SelectAll();
-    const TBatchSummary summary = Print();
+    TBatchSummary summary;
+    {
+        TPrintDialogAnswer answer(f.Handle, IDOK);
+        summary = Print();
+        EXPECT_TRUE(answer.Seen()) << "the print dialog did not show";
+    }
+    EXPECT_EQ(prompts.printDialogs, 1);
+    EXPECT_TRUE(prompts.messages.empty()) << U8(prompts.messages.front());
     EXPECT_TRUE(summary.Failed.empty())
         << (summary.Failed.empty() ? "" : U8(ConvertReason(summary.Failed[0])));
     TBatchSummary printed;

@@ -195,30 +195,37 @@ TEST(WinPainter, EachKindOfItemLandsWhereTheListPutsItInItsColour) {
     EXPECT_GE(text.top, 236);
 }
 
-TEST(WinPainter, TextsTurnAnticlockwiseAboutTheirOrigin) {
+// As text, and filled as its glyphs' outlines (for a printer's driver that stretches no text).
+TEST(WinPainter, TextsTurnAnticlockwiseAboutTheirOriginAndTakeTheirStoredLength) {
     struct TCase {
-        float angle;
+        float angle, length;
         TBox within; // the pixels of the text lie inside
+        int along;   // at least this many pixels of its length show
     };
-    // 4 mm high (32 pixels), 16 mm long (128 pixels), from the sheet's centre (200, 160).
-    const TCase cases[] = {{0, {198, 126, 330, 164}}, {90, {166, 30, 204, 162}}, {180, {70, 156, 202, 194}}};
-    for (const TCase& c : cases) {
-        TDisplayList list;
-        AddText(list, u"寸法ABC", {0, 0}, 4, 16, c.angle);
-        TBitmapPage page(400, 320);
-        TWinPainter painter;
-        painter.Paint(page.Dc(), list, kView);
-        const TBox box = BoxOf(page, [&](int x, int y) { return page.Blue(x, y); });
-        SCOPED_TRACE(c.angle);
-        EXPECT_GT(box.count, 100);
-        EXPECT_GE(box.left, c.within.left);
-        EXPECT_GE(box.top, c.within.top);
-        EXPECT_LE(box.right, c.within.right);
-        EXPECT_LE(box.bottom, c.within.bottom);
-        // Most of its length shows: the text line is not cut short.
-        const bool along = c.angle == 90 ? box.bottom - box.top > 100 : box.right - box.left > 100;
-        EXPECT_TRUE(along);
-    }
+    // 4 mm high (32 pixels), 16 mm long (128 pixels) or stretched to 32 mm, from the sheet's
+    // centre (200, 160).
+    const TCase cases[] = {{0, 16, {198, 126, 330, 164}, 100},
+                           {90, 16, {166, 30, 204, 162}, 100},
+                           {180, 16, {70, 156, 202, 194}, 100},
+                           {0, 32, {198, 126, 458, 164}, 230}};
+    for (const bool outlines : {false, true})
+        for (const TCase& c : cases) {
+            TDisplayList list;
+            AddText(list, u"寸法ABC", {0, 0}, 4, c.length, c.angle);
+            TBitmapPage page(480, 320);
+            TWinPainter painter;
+            painter.TextsAsOutlines(outlines);
+            painter.Paint(page.Dc(), list, kView);
+            const TBox box = BoxOf(page, [&](int x, int y) { return page.Blue(x, y); });
+            SCOPED_TRACE(testing::Message() << (outlines ? "outlines " : "text ") << c.angle << " " << c.length);
+            EXPECT_GT(box.count, 100);
+            EXPECT_GE(box.left, c.within.left);
+            EXPECT_GE(box.top, c.within.top);
+            EXPECT_LE(box.right, c.within.right);
+            EXPECT_LE(box.bottom, c.within.bottom);
+            // The text line is neither cut short nor left at the font's own width.
+            EXPECT_GT(c.angle == 90 ? box.bottom - box.top : box.right - box.left, c.along);
+        }
 }
 
 // A printer's resolution: widths stay in millimetres, colours exact, black stays grey.

@@ -1,22 +1,28 @@
 # Printing under Wine to the test run's CUPS queue, checked on the build machine: the queue's PDF
-# has a page per drawing of the sheet's size, and monochrome pages carry no colour.
-#   MODE window: tintora.exe's "印刷" (the window test WinPrint.OnTheTestQueue*, RUN = its program)
+# has a page per drawing, of the sheet's size or fitted to the paper and said so, whose raster
+# matches the drawing's preview, and monochrome pages carry no colour.
+#   MODE window: tintora.exe's "印刷" through the real print dialog (the window tests
+#                WinPrint.OnTheTestQueue*, RUN = their program)
 #   MODE cli:    tintora-cli.exe print (RUN = the command line)
-# RUN is the emulator and the program as a list; SAMPLES the sample folder; PDFINFO and GS the
-# host's tools. TINTORA_PRINT_OUT (the queue's output folder) comes from the test's environment.
+# RUN and CLI (tintora-cli.exe, which draws the previews to compare with) are the emulator and the
+# program as a list; SAMPLES the sample folder; GS the host's Ghostscript; WORK a scratch folder.
+# TINTORA_PRINT_OUT (the queue's output folder) comes from the test's environment.
 set(out "$ENV{TINTORA_PRINT_OUT}")
 if(out STREQUAL "")
   message("SKIPPED: no print queue (cupsd and cups-pdf, run as root)")
   return()
 endif()
-if(NOT PDFINFO OR NOT GS)
-  message("SKIPPED: pdfinfo or gs missing (scripts/setup.sh installs them)")
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/PrintedPage.cmake)
+if(PRINTED_PAGE_MISSING OR NOT GS)
+  message("SKIPPED: ${PRINTED_PAGE_MISSING} or gs missing (scripts/setup.sh installs them)")
   return()
 endif()
 if(NOT EXISTS "${SAMPLES}/jww/Test2.jww")
   message("SKIPPED: no sample drawings in ${SAMPLES}")
   return()
 endif()
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/own")
 
 function(clear)
   file(GLOB old "${out}/*")
@@ -35,6 +41,25 @@ function(run expected prefix)
   set(${prefix}_ERR "${e}" PARENT_SCOPE)
 endfunction()
 
+# previews_check(<pdf> <flags> drawings...): each page of pdf against its drawing's preview and PDF
+# page as tintora-cli.exe draws them, in monochrome; flags, a list, go to printed_page_check.
+function(previews_check pdf flags)
+  set(page 0)
+  foreach(drawing ${ARGN})
+    math(EXPR page "${page} + 1")
+    execute_process(COMMAND ${CLI} render --mode 0 "${drawing}" -o "${WORK}/preview${page}.svg"
+                    RESULT_VARIABLE rc1 ERROR_VARIABLE e1)
+    execute_process(COMMAND ${CLI} pdf --mode 0 -o "${WORK}/own" "${drawing}" RESULT_VARIABLE rc2 OUTPUT_QUIET
+                    ERROR_VARIABLE e2)
+    if(NOT rc1 EQUAL 0 OR NOT rc2 EQUAL 0)
+      message(FATAL_ERROR "tintora-cli.exe render or pdf of ${drawing}: exit ${rc1}, ${rc2}\n${e1}${e2}")
+    endif()
+    get_filename_component(stem "${drawing}" NAME_WE)
+    # 敷地図's lines are the thinnest, 0.14 mm.
+    printed_page_check("${pdf}" ${page} "${WORK}/preview${page}.svg" "${WORK}/own/${stem}.pdf" ${flags} PX_PER_MM 6)
+  endforeach()
+endfunction()
+
 # printed(<var>): the PDF the queue writes a moment after the job, once it is whole.
 function(printed var)
   foreach(i RANGE 600)
@@ -45,7 +70,7 @@ function(printed var)
       file(SIZE "${pdf}" size)
       execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 0.5)
       file(SIZE "${pdf}" again)
-      execute_process(COMMAND ${PDFINFO} "${pdf}" RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+      execute_process(COMMAND ${tool_pdfinfo} "${pdf}" RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
       if(size EQUAL again AND rc EQUAL 0)
         if(n GREATER 1)
           message(FATAL_ERROR "one job, yet ${n} PDFs: ${pdfs}")
@@ -68,7 +93,7 @@ endfunction()
 # pages(<pdf> <sizes>): the PDF's pages are of these sizes ("WxH" in mm, as the page is seen).
 function(pages pdf sizes)
   list(LENGTH sizes count)
-  execute_process(COMMAND ${PDFINFO} -f 1 -l 99 "${pdf}" OUTPUT_VARIABLE info)
+  execute_process(COMMAND ${tool_pdfinfo} -f 1 -l 99 "${pdf}" OUTPUT_VARIABLE info)
   if(NOT info MATCHES "Pages: +${count}\n")
     message(FATAL_ERROR "${count} pages expected:\n${info}")
   endif()
@@ -122,16 +147,17 @@ function(ink pdf var)
   set(${var}_TEXT "${cov}" PARENT_SCOPE)
 endfunction()
 
-# Two samples with coloured pens, on sheets of one size: Wine's PostScript driver gives every page
-# of a document the first page's paper.
+# Two samples with coloured pens, on sheets of one size.
 set(drawings "${SAMPLES}/jww/敷地図.jww" "${SAMPLES}/jww/2blocks.jww")
 set(sheets "${SHEET}" "${SHEET}")
 
 clear()
 if(MODE STREQUAL "window")
-  run(0 w --gtest_filter=WinPrint.OnTheTestQueue*)
+  # The window's tests press OK in the print dialog once (the default printer is the queue's) and
+  # Cancel once: one job.
+  run(0 w --gtest_filter=WinPrintOnTheTestQueue.*)
   if(w_OUT MATCHES "SKIPPED|0 tests")
-    message(FATAL_ERROR "the window's print test did not run:\n${w_OUT}")
+    message(FATAL_ERROR "the window's print tests did not run:\n${w_OUT}")
   endif()
 else()
   run(0 c print --printer tintora-pdf --mode 0 ${drawings})
@@ -141,6 +167,22 @@ pages("${pdf}" "${sheets}")
 ink("${pdf}" coloured)
 if(NOT coloured STREQUAL "0;0")
   message(FATAL_ERROR "monochrome pages with colour (${coloured}):\n${coloured_TEXT}")
+endif()
+previews_check("${pdf}" MONOCHROME ${drawings})
+
+if(MODE STREQUAL "window")
+  # The job carries its title, the source folder's Japanese name, into the queue intact.
+  foreach(i RANGE 100)
+    file(STRINGS "${out}/../log/page_log" jobs ENCODING UTF-8)
+    if(jobs)
+      break()
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 0.1)
+  endforeach()
+  list(GET jobs -1 job)
+  if(NOT job MATCHES " localhost 図面 ")
+    message(FATAL_ERROR "the job's title is not 図面 in the queue's log:\n${job}")
+  endif()
 endif()
 
 if(MODE STREQUAL "cli")
@@ -154,6 +196,29 @@ if(MODE STREQUAL "cli")
   if(NOT coloured STREQUAL "1;1")
     message(FATAL_ERROR "red pens printed without colour:\n${coloured_TEXT}")
   endif()
+
+  # An A3 sheet, then an A2 one: the second page is on A2 paper with nothing said, or on the
+  # job's A3 paper, fitted, and its line says so; either way the whole sheet is on the page.
+  clear()
+  set(mixed "${SAMPLES}/jww/敷地図.jww" "${SAMPLES}/jww/Test1.jww")
+  run(0 m print --printer tintora-pdf --mode 0 ${mixed})
+  printed(pdf)
+  execute_process(COMMAND ${tool_pdfinfo} -f 2 -l 2 "${pdf}" OUTPUT_VARIABLE info)
+  if(info MATCHES "Page +2 size: +(841|842)[.0-9]* x (1190|1191)[.0-9]* pts")
+    pages("${pdf}" "420x297;420x297")
+    set(line "printed [^\n]*Test1.jww: 用紙（A3）に合わせて縮小しました")
+  else()
+    pages("${pdf}" "420x297;594x420")
+    set(line "printed [^\n]*Test1.jww")
+  endif()
+  string(REPLACE "\\" "/" m_OUT "${m_OUT}")
+  if(NOT m_OUT MATCHES "^printed [^\n]*敷地図.jww\r?\n${line}\r?\n$")
+    message(FATAL_ERROR "the lines do not say where the A2 sheet went (${info}):\n${m_OUT}")
+  endif()
+  message("the A2 sheet after an A3 one: ${line}")
+  # The fitted page is printed at 0.7 of the sheet's size, where the edges of its small texts and
+  # its dashes land a pixel or two away from the preview's (the A3 page matched at 0.9 above).
+  previews_check("${pdf}" "MONOCHROME;MIN_SHARE;0.75" ${mixed})
 
   # A printer that is not there is named, and nothing prints.
   clear()

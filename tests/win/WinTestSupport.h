@@ -60,9 +60,11 @@ struct TRecordingPrompts final : TWinPrompts {
     // The print dialog's answer: a job the test makes, or nothing as a cancel.
     std::shared_ptr<TPrintTarget> printAnswer;
     int printDialogs = 0;
-    std::shared_ptr<TPrintTarget> PrintTargetChoose(HWND) override {
+    // The system's own print dialog instead of printAnswer, for tests that press its buttons.
+    bool realPrintDialog = false;
+    std::shared_ptr<TPrintTarget> PrintTargetChoose(HWND owner) override {
         ++printDialogs;
-        return printAnswer;
+        return realPrintDialog ? TWinPrompts::PrintTargetChoose(owner) : printAnswer;
     }
 };
 
