@@ -423,8 +423,10 @@ TPdfNotes TPdfDocument::AddPage(const TDisplayList& list, std::u16string_view bo
     if (list.Items.size() <= kRunItems || workers == 1) {
         for (std::size_t first = 0; first == 0 || first < list.Items.size(); first += kRunItems) put(compress(lookUp(first)));
     } else {
+        // The runs outlive the futures (declared first, destroyed last): should a run fail, the
+        // others' workers are waited for before the runs they read go.
+        std::deque<TContentRun> runs;
         std::deque<std::future<std::string>> running;
-        std::deque<TContentRun> runs; // kept alive while their worker reads them
         for (std::size_t first = 0; first < list.Items.size(); first += kRunItems) {
             runs.push_back(lookUp(first));
             running.push_back(std::async(std::launch::async, compress, std::cref(runs.back())));
