@@ -85,28 +85,36 @@ std::optional<TPrintPaper> TQtPrintTarget::PageBegin(double sheetWidth, double s
                                                      const std::u16string& sheetName) {
     error_.clear();
     if (refused_) {
-        Refused(u"はこのジョブを開けませんでした");
+        Refused(endRefused_ ? u"がジョブを受け付けません" : u"はこのジョブを開けませんでした");
         return std::nullopt;
     }
-    bool own = false;
+    const QPageSize sheet = SheetPageSize(sheetWidth, sheetHeight, sheetName);
+    const bool own = Offers(sheet);
+    const QPageSize size = own ? sheet : chosen_.pageSize();
+    const QPageLayout::Orientation orientation =
+        own ? (sheetWidth > sheetHeight ? QPageLayout::Landscape : QPageLayout::Portrait) : chosen_.orientation();
     if (painter_ && printer_.outputFormat() != QPrinter::PdfFormat) {
         // A print queue takes one paper for the whole job (Qt sends the printer's layout with it),
-        // so later pages go on the first page's paper: at their size when it is theirs, else fitted.
-        const QRectF paper = printer_.pageLayout().fullRect(QPageLayout::Millimeter);
-        own = std::fabs(paper.width() - sheetWidth) < 1 && std::fabs(paper.height() - sheetHeight) < 1;
-    } else {
-        const QPageSize sheet = SheetPageSize(sheetWidth, sheetHeight, sheetName);
-        own = Offers(sheet);
-        if (own) {
-            printer_.setPageSize(sheet);
-            printer_.setPageOrientation(sheetWidth > sheetHeight ? QPageLayout::Landscape
-                                                                 : QPageLayout::Portrait);
-        } else {
-            printer_.setPageLayout(chosen_);
+        // so a page on other paper ends this job and begins the next, same printer and options.
+        const QPageLayout current = printer_.pageLayout();
+        if (!current.pageSize().isEquivalentTo(size) || current.orientation() != orientation) {
+            const bool ended = painter_->end() && printer_.printerState() != QPrinter::Error;
+            painter_.reset();
+            if (!ended) {
+                refused_ = endRefused_ = true;
+                Refused(u"がジョブを受け付けません");
+                return std::nullopt;
+            }
         }
     }
-    // Qt fixes the first page's paper when the painter begins, so the painter begins here, with
-    // the first page's paper already set; every later page is a new page of the same job.
+    if (own) {
+        printer_.setPageSize(sheet);
+        printer_.setPageOrientation(orientation);
+    } else {
+        printer_.setPageLayout(chosen_);
+    }
+    // Qt fixes a job's paper when the painter begins, so the painter begins here, with the page's
+    // paper already set; a later page on the same paper is a new page of the same job.
     if (!painter_) {
         painter_ = std::make_unique<QPainter>();
         if (!painter_->begin(&printer_)) {
@@ -143,11 +151,15 @@ bool TQtPrintTarget::DocumentEnd() {
     // Without a page the painter never began: no job was opened, so nothing is withdrawn.
     if (!painter_ || !painter_->isActive()) {
         painter_.reset();
-        return refused_ ? Refused(u"はこのジョブを開けませんでした") : true;
+        // A job of the batch the printer did not take had pages counted as sent; a job it did
+        // not open had none, but a batch where it opened none printed nothing.
+        if (endRefused_) return Refused(u"がジョブを受け付けません");
+        return refused_ && pages_ == 0 ? Refused(u"はこのジョブを開けませんでした") : true;
     }
     const bool ended = painter_->end();
     painter_.reset();
-    if (!ended || printer_.printerState() == QPrinter::Error) return Refused(u"がジョブを受け付けません");
+    if (!ended || printer_.printerState() == QPrinter::Error || endRefused_)
+        return Refused(u"がジョブを受け付けません");
     return true;
 }
 
