@@ -159,13 +159,17 @@ private:
         TJobMedia media;
         const int shortSide = static_cast<int>(std::lround(std::min(sheetWidth, sheetHeight) * 100));
         const int longSide = static_cast<int>(std::lround(std::max(sheetWidth, sheetHeight) * 100));
-        media.IsSheet = info_ && cupsGetDestMediaBySize(CUPS_HTTP_DEFAULT, dest_, info_, shortSide, longSide,
-                                                        CUPS_MEDIA_FLAGS_DEFAULT, &media.Size);
+        // libcups may answer a size no paper has with some other paper (seen on its first lookup),
+        // so the answer counts only when it is the sheet's size, to a millimetre.
+        media.IsSheet = info_ &&
+                        cupsGetDestMediaBySize(CUPS_HTTP_DEFAULT, dest_, info_, shortSide, longSide,
+                                               CUPS_MEDIA_FLAGS_DEFAULT, &media.Size) &&
+                        std::abs(std::min(media.Size.width, media.Size.length) - shortSide) <= 100 &&
+                        std::abs(std::max(media.Size.width, media.Size.length) - longSide) <= 100;
         if (media.IsSheet) {
             media.Name = sheetName;
-        } else if (info_ &&
-                   cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest_, info_, CUPS_MEDIA_FLAGS_DEFAULT, &media.Size)) {
-            const pwg_media_t* known = pwgMediaForPWG(media.Size.media);
+        } else if (DefaultMedia(media.Size)) {
+            const pwg_media_t* known = pwgMediaForSize(media.Size.width, media.Size.length);
             media.Name = Utf8ToUtf16(known && known->ppd ? known->ppd : media.Size.media);
         } else {
             // A printer that says nothing of its paper: A4, the media option left to it.
@@ -175,6 +179,21 @@ private:
             media.Name = u"A4";
         }
         return media;
+    }
+
+    // The paper chosen for the printer (lpoptions), else the one it names as its default. Asked by
+    // name: libcups' own default lookup gives Letter when the queue lists its default paper only
+    // as borderless, as cups-pdf's does.
+    bool DefaultMedia(cups_size_t& size) const {
+        if (!info_) return false;
+        const char* name = cupsGetOption(CUPS_MEDIA, dest_->num_options, dest_->options);
+        if (!name) {
+            ipp_attribute_t* fallback = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest_, info_, CUPS_MEDIA);
+            name = fallback ? ippGetString(fallback, 0, nullptr) : nullptr;
+        }
+        if (name && cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, dest_, info_, name, CUPS_MEDIA_FLAGS_DEFAULT, &size))
+            return true;
+        return cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest_, info_, CUPS_MEDIA_FLAGS_DEFAULT, &size);
     }
 
     static bool SameMedia(const cups_size_t& a, const cups_size_t& b) {

@@ -174,16 +174,22 @@ foreach(drawing ${drawings})
 endforeach()
 
 # A CUPS job has one paper: sheets on other paper go out as a job of their own, so an A3 sheet,
-# an A2 one and an A3 one again come out as three jobs, each page on its sheet's paper and none fitted.
+# an A2 one and an A3 one again come out as three jobs, each page on its sheet's paper and none
+# fitted. The generator's drawing is on a 100 m sheet, larger than any paper cups-pdf offers: it
+# is shrunk onto the printer's default paper (A4), centred, and its line says so.
 file(GLOB leftovers "${out}/*")
 file(REMOVE ${leftovers})
-run(0 f print --mode 0 "${SAMPLES}/jww/サンプル.jww" "${SAMPLES}/jww/Test1.jww" "${SAMPLES}/jww/敷地図.jww")
-expect_match("${f_OUT}" "^printed [^\n]*サンプル.jww\nprinted [^\n]*Test1.jww\nprinted [^\n]*敷地図.jww\n$"
-  "each on its own paper, no note")
-printed_pdfs(pdfs 3)
+gen(huge.jww --entities 200)
+run(0 f print --mode 0 "${SAMPLES}/jww/サンプル.jww" "${SAMPLES}/jww/Test1.jww" "${SAMPLES}/jww/敷地図.jww"
+  "${WORK}/huge.jww")
+expect_match("${f_OUT}"
+  "^printed [^\n]*サンプル.jww\nprinted [^\n]*Test1.jww\nprinted [^\n]*敷地図.jww\nprinted [^\n]*huge.jww: 用紙（A4）に合わせて縮小しました\n$"
+  "each on its own paper but the 100 m sheet, fitted")
+printed_pdfs(pdfs 4)
 set(a3 "(841|842)[.0-9]* x (1190|1191)[.0-9]*|(1190|1191)[.0-9]* x (841|842)[.0-9]*")
 set(a2 "(1190|1191)[.0-9]* x (1683|1684)[.0-9]*|(1683|1684)[.0-9]* x (1190|1191)[.0-9]*")
-set(papers a3 a2 a3)
+set(a4 "(595|596)[.0-9]* x (841|842)[.0-9]*|(841|842)[.0-9]* x (595|596)[.0-9]*")
+set(papers a3 a2 a3 a4)
 foreach(job paper IN ZIP_LISTS pdfs papers)
   tool(i ${tool_pdfinfo} -f 1 -l 2 "${job}")
   expect_match("${i_OUT}" "Pages: +1\n" "a page in ${job}")
