@@ -81,6 +81,26 @@ run(2 u print --printer no-such-printer --mode 0 ${drawings})
 expect_match("${u_ERR}" "プリンタ「no-such-printer」が見つかりません" "the unknown printer")
 run(2 u print --own-colours --mode 0 ${drawings})
 
+# A queue that refuses jobs: each drawing's line says so, and nothing is printed.
+find_program(tool_cupsreject cupsreject PATHS /usr/sbin /sbin)
+find_program(tool_cupsaccept cupsaccept PATHS /usr/sbin /sbin)
+if(tool_cupsreject AND tool_cupsaccept)
+  tool(r ${tool_cupsreject} tintora-pdf)
+  execute_process(COMMAND ${CLI} print --mode 0 ${drawings} RESULT_VARIABLE rc OUTPUT_VARIABLE o ERROR_VARIABLE e)
+  tool(r ${tool_cupsaccept} tintora-pdf)
+  if(NOT rc EQUAL 1)
+    message(FATAL_ERROR "print to a refusing queue: exit ${rc}\n${o}\n${e}")
+  endif()
+  set(refused "プリンタ「tintora-pdf」がジョブを受け付けていません")
+  expect_match("${o}" "^failed [^\n]*Test1.jww: [^\n]*${refused}[^\n]*\nfailed [^\n]*Test2.jww: [^\n]*${refused}[^\n]*\n$"
+    "each drawing refused, the queue named")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 1)
+  file(GLOB printed "${out}/*")
+  if(printed)
+    message(FATAL_ERROR "a refusing queue printed ${printed}")
+  endif()
+endif()
+
 # Two drawings in monochrome: one job of two pages, each the sheet's size, no coloured pixel, and
 # the dark pixels where the preview has them.
 run(0 p print --mode 0 ${drawings})
