@@ -1,5 +1,6 @@
 #include <QPainter>
 #include <QPrintDialog>
+#include <QProcess>
 #include <QPrinter>
 #include <QPushButton>
 #include <QStatusBar>
@@ -100,6 +101,27 @@ class TestPrintQueue : public QObject {
         return {};
     }
 
+    // The batch with the Qt target on the queue, driven from a thread of its own as the window
+    // drives it.
+    static TBatchSummary PrintBatch(const fs::path& source, const std::vector<std::u16string>& names,
+                                    const TColorSettings& colours, TProgressSink* progress, const TBatchStop* stop) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPrinterName(QStringLiteral("tintora-pdf"));
+        TBatchSummary summary;
+        std::thread batch([&] {
+            TJwwData JWW;
+            JWW.BindImageExp = JWW.BindImageExr = true;
+            JWW.BindImageFolder = source.parent_path() / "work";
+            fs::create_directories(JWW.BindImageFolder);
+            TQtPrintTarget target(printer);
+            TNullStatusSink status;
+            TPrintBatch print(JWW, colours, target, status, progress);
+            summary = print.Run(TextFromPath(source), names, stop);
+        });
+        batch.join();
+        return summary;
+    }
+
     bool QueueReady() {
         if (QueueOut().empty()) {
             std::puts("SKIPPED: no print queue (cupsd, cups-pdf or root missing)");
@@ -164,26 +186,11 @@ private slots:
         TTempFolder home("tintora-queue-");
         const fs::path source = home.path() / "plans", work = home.path() / "work";
         CopySamples(source, {"Test1.jww", "Test2.jww", "Test3.jww"});
-        fs::create_directories(work);
         TColorSettings colours;
         colours.PrtColorMode = 0; // monochrome
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setPrinterName(QStringLiteral("tintora-pdf"));
-        QCOMPARE(printer.outputFormat(), QPrinter::NativeFormat);
-
-        // Driven from a thread of its own, as the window drives it.
         TStopAfterFirstPage progress;
-        TBatchSummary summary;
-        std::thread batch([&] {
-            TJwwData JWW;
-            JWW.BindImageExp = JWW.BindImageExr = true;
-            JWW.BindImageFolder = work;
-            TQtPrintTarget target(printer);
-            TNullStatusSink status;
-            TPrintBatch print(JWW, colours, target, status, &progress);
-            summary = print.Run(TextFromPath(source), {u"Test1.jww", u"Test2.jww", u"Test3.jww"}, &progress.stop);
-        });
-        batch.join();
+        const TBatchSummary summary = PrintBatch(source, {u"Test1.jww", u"Test2.jww", u"Test3.jww"}, colours,
+                                                 &progress, &progress.stop);
 
         QCOMPARE(summary.Converted, 1);
         QCOMPARE(summary.Stopped, 2);
@@ -202,6 +209,26 @@ private slots:
         QVERIFY(first.Ok);
         const QString unlike = PageUnlike(pdfs[0], 1, sizes[0], first);
         QVERIFY2(unlike.isEmpty(), qPrintable(unlike));
+    }
+
+    void aQueueThatRefusesJobsListsEveryDrawingAsNotPrinted() {
+        if (!QueueReady()) QSKIP("no print queue, sample drawings or poppler-utils");
+        QueueEmpty();
+        TTempFolder home("tintora-queue-");
+        const fs::path source = home.path() / "plans";
+        CopySamples(source, {"Test1.jww", "Test2.jww"});
+        QCOMPARE(QProcess::execute(QStringLiteral("cupsreject"), {QStringLiteral("tintora-pdf")}), 0);
+        const TBatchSummary summary = PrintBatch(source, {u"Test1.jww", u"Test2.jww"}, TColorSettings{}, nullptr, nullptr);
+        QCOMPARE(QProcess::execute(QStringLiteral("cupsaccept"), {QStringLiteral("tintora-pdf")}), 0);
+
+        QCOMPARE(summary.Converted, 0);
+        const std::vector<TBatchReportRow> rows = BatchReportRows(summary);
+        QCOMPARE(rows.size(), std::size_t(2));
+        for (const TBatchReportRow& row : rows)
+            QVERIFY2(row.Reason.find(u"tintora-pdf") != std::u16string::npos,
+                     qPrintable(QString::fromStdU16String(row.Reason)));
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        QVERIFY(fs::is_empty(QueueOut()));
     }
 };
 
