@@ -96,13 +96,13 @@ public:
             error_ = *refused_;
             return std::nullopt;
         }
-        TJobMedia media = MediaFor(sheetWidth, sheetHeight, sheetName);
+        const TJobMedia media = MediaFor(sheetWidth, sheetHeight, sheetName);
         if (job_ != 0 && !SameMedia(media.Size, media_.Size) && !JobEnd()) {
             refused_ = error_;
             return std::nullopt;
         }
         if (job_ == 0) {
-            media_ = std::move(media);
+            media_ = media;
             if (!JobBegin()) return std::nullopt;
         }
         const cups_size_t& size = media_.Size;
@@ -113,7 +113,9 @@ public:
         // Turned as the sheet is: the printer turns the page onto its paper.
         paper.Width = landscape ? longSide : shortSide;
         paper.Height = landscape ? shortSide : longSide;
-        paper.SheetPaper = media_.IsSheet && std::abs(paper.Width - sheetWidth) < 1 && std::abs(paper.Height - sheetHeight) < 1;
+        // This page's own answer: the job's paper may be a sheet's size that an earlier page got as
+        // the default paper.
+        paper.SheetPaper = media.IsSheet && std::abs(paper.Width - sheetWidth) < 1 && std::abs(paper.Height - sheetHeight) < 1;
         if (paper.SheetPaper) {
             paper.Width = sheetWidth;
             paper.Height = sheetHeight;
@@ -124,7 +126,7 @@ public:
         paper.PrintableTop = top;
         paper.PrintableWidth = std::max(0.0, paper.Width - left - right);
         paper.PrintableHeight = std::max(0.0, paper.Height - top - bottom);
-        paper.Name = paper.SheetPaper ? sheetName : media_.Name;
+        paper.Name = paper.SheetPaper ? sheetName : media.Name;
         paper_ = paper;
         return paper;
     }
