@@ -6,7 +6,8 @@
 #
 # cups-pdf reads its settings only from /etc/cups (cups-pdf-<name>.conf for a device URI
 # cups-pdf:/<name>), so start writes one file there, named after this server's own socket, and
-# stop removes it: the system's cups-pdf.conf and queues stay as they are.
+# stop removes it: the system's cups-pdf.conf and queues stay as they are. Each PDF's name ends in
+# "-job_<id>.pdf" (Label 2): a batch printed as several jobs of one title keeps every job's PDF.
 # The backend must run as root (cupsd runs a backend that only root may execute as root), so the
 # tests that print run as root, as they do in CI.
 set -e
@@ -79,6 +80,7 @@ Spool $folder/pdf-spool
 Log $folder/log
 UserUMask 0022
 Grp root
+Label 2
 EOF
   # -l: on demand, in the foreground as far as its parent is concerned; -f keeps it ours to end.
   cupsd -f -c "$folder/etc/cupsd.conf" -s "$folder/etc/cups-files.conf" </dev/null >"$folder/log/cupsd.out" 2>&1 &

@@ -1,5 +1,5 @@
-// The command line's print job on CUPS: one PDF for the whole job, made by our own PDF writer and
-// streamed to the printer as it is made, a page per drawing.
+// The command line's print job on CUPS: a page per drawing, in PDFs made by our own PDF writer and
+// streamed to the printer as they are made.
 
 #include <cups/cups.h>
 #include <cups/pwg.h>
@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "CliPrintTarget.h"
 #include "PdfWriter.h"
@@ -55,6 +57,17 @@ TDisplayList ListOnPaper(const TDisplayList& list, const TPrintPaper& paper, con
     return out;
 }
 
+// The paper a CUPS job is sent with.
+struct TJobMedia {
+    cups_size_t Size{};
+    bool IsSheet = false; // the sheet's own size
+    std::u16string Name;
+};
+
+// The command line's print target on CUPS. A CUPS job takes one paper (the filters put every page
+// on the job's media), so the batch goes out as one job per run of sheets on the same paper: a
+// sheet whose paper differs from the job's ends that job and begins the next, with the same
+// printer, options and title.
 class TCupsPrintTarget final : public TPrintTarget {
 public:
     explicit TCupsPrintTarget(cups_dest_t* dest) : dest_(dest) { info_ = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest_); }
@@ -78,28 +91,42 @@ public:
     }
 
     std::optional<TPrintPaper> PageBegin(double sheetWidth, double sheetHeight, const std::u16string& sheetName) override {
-        // A CUPS job has one paper: the first sheet's own size when the printer has it, else the
-        // printer's default; the job begins with its first page, once that is known.
-        if (job_ == 0 && !JobBegin(sheetWidth, sheetHeight, sheetName)) return std::nullopt;
-        const double shortSide = Mm(std::min(media_.width, media_.length));
-        const double longSide = Mm(std::max(media_.width, media_.length));
+        if (refused_) {
+            // A job of this batch was refused: its pages are not printed, so nothing more is sent.
+            error_ = *refused_;
+            return std::nullopt;
+        }
+        const TJobMedia media = MediaFor(sheetWidth, sheetHeight, sheetName);
+        if (job_ != 0 && !SameMedia(media.Size, media_.Size) && !JobEnd()) {
+            refused_ = error_;
+            return std::nullopt;
+        }
+        if (job_ == 0) {
+            media_ = media;
+            if (!JobBegin()) return std::nullopt;
+        }
+        const cups_size_t& size = media_.Size;
+        const double shortSide = Mm(std::min(size.width, size.length));
+        const double longSide = Mm(std::max(size.width, size.length));
         const bool landscape = sheetWidth > sheetHeight;
         TPrintPaper paper;
         // Turned as the sheet is: the printer turns the page onto its paper.
         paper.Width = landscape ? longSide : shortSide;
         paper.Height = landscape ? shortSide : longSide;
-        paper.SheetPaper = mediaIsSheet_ && std::abs(paper.Width - sheetWidth) < 1 && std::abs(paper.Height - sheetHeight) < 1;
+        // This page's own answer: the job's paper may be a sheet's size that an earlier page got as
+        // the default paper.
+        paper.SheetPaper = media.IsSheet && std::abs(paper.Width - sheetWidth) < 1 && std::abs(paper.Height - sheetHeight) < 1;
         if (paper.SheetPaper) {
             paper.Width = sheetWidth;
             paper.Height = sheetHeight;
         }
-        const double left = Mm(landscape ? media_.bottom : media_.left), top = Mm(landscape ? media_.left : media_.top);
-        const double right = Mm(landscape ? media_.top : media_.right), bottom = Mm(landscape ? media_.right : media_.bottom);
+        const double left = Mm(landscape ? size.bottom : size.left), top = Mm(landscape ? size.left : size.top);
+        const double right = Mm(landscape ? size.top : size.right), bottom = Mm(landscape ? size.right : size.bottom);
         paper.PrintableLeft = left;
         paper.PrintableTop = top;
         paper.PrintableWidth = std::max(0.0, paper.Width - left - right);
         paper.PrintableHeight = std::max(0.0, paper.Height - top - bottom);
-        paper.Name = paper.SheetPaper ? sheetName : mediaName_;
+        paper.Name = paper.SheetPaper ? sheetName : media.Name;
         paper_ = paper;
         return paper;
     }
@@ -113,54 +140,73 @@ public:
             error_ = SendError();
             return false;
         }
-        ++pages_;
+        ++jobPages_;
         return true;
     }
 
     bool DocumentEnd() override {
-        if (job_ == 0) return true;
-        const int job = job_;
-        job_ = 0;
-        if (pages_ == 0) {
-            // A job without a page is withdrawn.
-            cupsCancelJob2(CUPS_HTTP_DEFAULT, dest_->name, job, 0);
-            return true;
-        }
-        if (!pdf_->Finish() || sendFailed_) {
-            error_ = SendError();
-            cupsCancelJob2(CUPS_HTTP_DEFAULT, dest_->name, job, 0);
+        if (refused_) {
+            // The pages of the refused job were counted as sent: the batch learns of it here.
+            error_ = *refused_;
             return false;
         }
-        if (cupsFinishDocument(CUPS_HTTP_DEFAULT, dest_->name) > IPP_STATUS_OK_CONFLICTING) {
-            error_ = Utf8ToUtf16(cupsLastErrorString());
-            return false;
-        }
-        return true;
+        return JobEnd();
     }
 
     std::u16string Error() const override { return error_; }
 
 private:
-    bool JobBegin(double sheetWidth, double sheetHeight, const std::u16string& sheetName) {
+    // The sheet's own size when the printer has it, else the printer's default paper.
+    TJobMedia MediaFor(double sheetWidth, double sheetHeight, const std::u16string& sheetName) const {
+        TJobMedia media;
         const int shortSide = static_cast<int>(std::lround(std::min(sheetWidth, sheetHeight) * 100));
         const int longSide = static_cast<int>(std::lround(std::max(sheetWidth, sheetHeight) * 100));
-        mediaIsSheet_ = info_ && cupsGetDestMediaBySize(CUPS_HTTP_DEFAULT, dest_, info_, shortSide, longSide,
-                                                        CUPS_MEDIA_FLAGS_DEFAULT, &media_);
-        if (mediaIsSheet_) {
-            mediaName_ = sheetName;
-        } else if (info_ && cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest_, info_, CUPS_MEDIA_FLAGS_DEFAULT, &media_)) {
-            const pwg_media_t* known = pwgMediaForPWG(media_.media);
-            mediaName_ = Utf8ToUtf16(known && known->ppd ? known->ppd : media_.media);
+        // libcups may answer a size no paper has with some other paper (seen on its first lookup),
+        // so the answer counts only when it is the sheet's size, to a millimetre.
+        media.IsSheet = info_ &&
+                        cupsGetDestMediaBySize(CUPS_HTTP_DEFAULT, dest_, info_, shortSide, longSide,
+                                               CUPS_MEDIA_FLAGS_DEFAULT, &media.Size) &&
+                        std::abs(std::min(media.Size.width, media.Size.length) - shortSide) <= 100 &&
+                        std::abs(std::max(media.Size.width, media.Size.length) - longSide) <= 100;
+        if (media.IsSheet) {
+            media.Name = sheetName;
+        } else if (DefaultMedia(media.Size)) {
+            const pwg_media_t* known = pwgMediaForSize(media.Size.width, media.Size.length);
+            media.Name = Utf8ToUtf16(known && known->ppd ? known->ppd : media.Size.media);
         } else {
             // A printer that says nothing of its paper: A4, the media option left to it.
-            media_ = {};
-            media_.width = 21000;
-            media_.length = 29700;
-            mediaName_ = u"A4";
+            media.Size = {};
+            media.Size.width = 21000;
+            media.Size.length = 29700;
+            media.Name = u"A4";
         }
+        return media;
+    }
+
+    // The paper chosen for the printer (lpoptions), else the one it names as its default. Asked by
+    // name: libcups' own default lookup gives Letter when the queue lists its default paper only
+    // as borderless, as cups-pdf's does.
+    bool DefaultMedia(cups_size_t& size) const {
+        if (!info_) return false;
+        const char* name = cupsGetOption(CUPS_MEDIA, dest_->num_options, dest_->options);
+        if (!name) {
+            ipp_attribute_t* fallback = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest_, info_, CUPS_MEDIA);
+            name = fallback ? ippGetString(fallback, 0, nullptr) : nullptr;
+        }
+        if (name && cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, dest_, info_, name, CUPS_MEDIA_FLAGS_DEFAULT, &size))
+            return true;
+        return cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest_, info_, CUPS_MEDIA_FLAGS_DEFAULT, &size);
+    }
+
+    static bool SameMedia(const cups_size_t& a, const cups_size_t& b) {
+        return std::string(a.media) == b.media && a.width == b.width && a.length == b.length;
+    }
+
+    // A job on media_, its PDF streamed to the printer as the pages are made.
+    bool JobBegin() {
         cups_option_t* options = nullptr;
         int count = 0;
-        if (media_.media[0]) count = cupsAddOption(CUPS_MEDIA, media_.media, count, &options);
+        if (media_.Size.media[0]) count = cupsAddOption(CUPS_MEDIA, media_.Size.media, count, &options);
         const std::string title = Utf16ToUtf8(title_);
         job_ = cupsCreateJob(CUPS_HTTP_DEFAULT, dest_->name, title.c_str(), count, options);
         cupsFreeOptions(count, options);
@@ -175,12 +221,36 @@ private:
             job_ = 0;
             return false;
         }
+        jobPages_ = 0;
+        sendFailed_ = false;
         pdf_ = std::make_unique<TPdfDocument>([this](const char* data, std::size_t size) {
             if (!sendFailed_ && cupsWriteRequestData(CUPS_HTTP_DEFAULT, data, size) != HTTP_STATUS_CONTINUE)
                 sendFailed_ = true;
             return !sendFailed_;
         });
         pdf_->SetTitle(title_);
+        return true;
+    }
+
+    // Ends the open job with its pages (a job without a page is withdrawn); true without one.
+    bool JobEnd() {
+        if (job_ == 0) return true;
+        const int job = job_;
+        job_ = 0;
+        std::unique_ptr<TPdfDocument> pdf = std::move(pdf_);
+        if (jobPages_ == 0) {
+            cupsCancelJob2(CUPS_HTTP_DEFAULT, dest_->name, job, 0);
+            return true;
+        }
+        if (!pdf->Finish() || sendFailed_) {
+            error_ = SendError();
+            cupsCancelJob2(CUPS_HTTP_DEFAULT, dest_->name, job, 0);
+            return false;
+        }
+        if (cupsFinishDocument(CUPS_HTTP_DEFAULT, dest_->name) > IPP_STATUS_OK_CONFLICTING) {
+            error_ = Utf8ToUtf16(cupsLastErrorString());
+            return false;
+        }
         return true;
     }
 
@@ -191,12 +261,11 @@ private:
 
     cups_dest_t* dest_;
     cups_dinfo_t* info_ = nullptr;
-    cups_size_t media_{};
-    bool mediaIsSheet_ = false;
-    std::u16string mediaName_;
+    TJobMedia media_; // the open job's paper
     int job_ = 0;
-    std::size_t pages_ = 0;
+    std::size_t jobPages_ = 0;
     bool sendFailed_ = false;
+    std::optional<std::u16string> refused_; // why a job of this batch was refused
     std::unique_ptr<TPdfDocument> pdf_;
     TPrintPaper paper_;
     std::u16string title_, error_;

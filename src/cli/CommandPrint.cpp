@@ -97,7 +97,7 @@ ExitCode Print(const PrintOptions& o) {
 
 void AddPrintCommand(CLI::App& app, ExitCode& status) {
     auto o = std::make_shared<PrintOptions>();
-    auto* cmd = app.add_subcommand("print", "Print JWW drawings as one job, a page of its sheet each, in the colours "
+    auto* cmd = app.add_subcommand("print", "Print JWW drawings, a page of its sheet each, in the colours "
                                             "of --mode, --colors or --settings (default: the desktop application's)");
     o->colours.Add(*cmd);
     cmd->add_option("--printer", o->printer, "The printer (default: the system's default printer)");

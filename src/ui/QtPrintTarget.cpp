@@ -4,8 +4,11 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <cups/cups.h>
+
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "DisplayListPainter.h"
 
@@ -31,6 +34,23 @@ TPrintPaper PaperOf(const QPageLayout& layout, bool sheetPaper) {
     paper.SheetPaper = sheetPaper;
     paper.Name = layout.pageSize().name().toStdU16String();
     return paper;
+}
+
+// Whether the CUPS queue takes jobs now. Qt hands a job to the queue without telling whether it
+// was refused, so a queue that refuses them is found out before a job is made for it.
+bool QueueAccepts(const QString& printerName) {
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printerName.toLocal8Bit().constData(), nullptr);
+    if (!dest) return true; // not a queue of this CUPS: Qt says what it does with it
+    const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+    const bool accepts = !accepting || std::string(accepting) != "false";
+    cupsFreeDests(1, dest);
+    return accepts;
+}
+
+// Whether the job just ended was taken. Qt hands the finished job to CUPS from the thread that
+// ends the painter and keeps the answer to itself; libcups keeps the last answer per thread.
+bool JobTaken(const QPrinter& printer) {
+    return printer.outputFormat() == QPrinter::PdfFormat || cupsLastError() <= IPP_STATUS_OK_CONFLICTING;
 }
 
 } // namespace
@@ -85,29 +105,43 @@ std::optional<TPrintPaper> TQtPrintTarget::PageBegin(double sheetWidth, double s
                                                      const std::u16string& sheetName) {
     error_.clear();
     if (refused_) {
-        Refused(u"はこのジョブを開けませんでした");
+        Refused(endRefused_ ? u"がジョブを受け付けません" : u"はこのジョブを開けませんでした");
         return std::nullopt;
     }
-    bool own = false;
+    const QPageSize sheet = SheetPageSize(sheetWidth, sheetHeight, sheetName);
+    const bool own = Offers(sheet);
+    const QPageSize size = own ? sheet : chosen_.pageSize();
+    const QPageLayout::Orientation orientation =
+        own ? (sheetWidth > sheetHeight ? QPageLayout::Landscape : QPageLayout::Portrait) : chosen_.orientation();
     if (painter_ && printer_.outputFormat() != QPrinter::PdfFormat) {
         // A print queue takes one paper for the whole job (Qt sends the printer's layout with it),
-        // so later pages go on the first page's paper: at their size when it is theirs, else fitted.
-        const QRectF paper = printer_.pageLayout().fullRect(QPageLayout::Millimeter);
-        own = std::fabs(paper.width() - sheetWidth) < 1 && std::fabs(paper.height() - sheetHeight) < 1;
-    } else {
-        const QPageSize sheet = SheetPageSize(sheetWidth, sheetHeight, sheetName);
-        own = Offers(sheet);
-        if (own) {
-            printer_.setPageSize(sheet);
-            printer_.setPageOrientation(sheetWidth > sheetHeight ? QPageLayout::Landscape
-                                                                 : QPageLayout::Portrait);
-        } else {
-            printer_.setPageLayout(chosen_);
+        // so a page on other paper ends this job and begins the next, same printer and options.
+        const QPageLayout current = printer_.pageLayout();
+        if (!current.pageSize().isEquivalentTo(size) || current.orientation() != orientation) {
+            const bool ended =
+                painter_->end() && printer_.printerState() != QPrinter::Error && JobTaken(printer_);
+            painter_.reset();
+            if (!ended) {
+                refused_ = endRefused_ = true;
+                Refused(u"がジョブを受け付けません");
+                return std::nullopt;
+            }
         }
     }
-    // Qt fixes the first page's paper when the painter begins, so the painter begins here, with
-    // the first page's paper already set; every later page is a new page of the same job.
+    if (own) {
+        printer_.setPageSize(sheet);
+        printer_.setPageOrientation(orientation);
+    } else {
+        printer_.setPageLayout(chosen_);
+    }
+    // Qt fixes a job's paper when the painter begins, so the painter begins here, with the page's
+    // paper already set; a later page on the same paper is a new page of the same job.
     if (!painter_) {
+        if (printer_.outputFormat() != QPrinter::PdfFormat && !QueueAccepts(printer_.printerName())) {
+            refused_ = true;
+            Refused(u"がジョブを受け付けていません");
+            return std::nullopt;
+        }
         painter_ = std::make_unique<QPainter>();
         if (!painter_->begin(&printer_)) {
             refused_ = true;
@@ -143,11 +177,15 @@ bool TQtPrintTarget::DocumentEnd() {
     // Without a page the painter never began: no job was opened, so nothing is withdrawn.
     if (!painter_ || !painter_->isActive()) {
         painter_.reset();
-        return refused_ ? Refused(u"はこのジョブを開けませんでした") : true;
+        // A job of the batch the printer did not take had pages counted as sent; a job it did
+        // not open had none, but a batch where it opened none printed nothing.
+        if (endRefused_) return Refused(u"がジョブを受け付けません");
+        return refused_ && pages_ == 0 ? Refused(u"はこのジョブを開けませんでした") : true;
     }
-    const bool ended = painter_->end();
+    const bool ended = painter_->end() && JobTaken(printer_);
     painter_.reset();
-    if (!ended || printer_.printerState() == QPrinter::Error) return Refused(u"がジョブを受け付けません");
+    if (!ended || printer_.printerState() == QPrinter::Error || endRefused_)
+        return Refused(u"がジョブを受け付けません");
     return true;
 }
 

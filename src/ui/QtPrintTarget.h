@@ -2,7 +2,8 @@
 
 // The print batch's job on a QPrinter: a CUPS queue, or a PDF file when the printer's output
 // format says so. Every page gets the sheet's own paper and orientation when the printer offers
-// it, else the paper chosen in the print dialog. Driven from the batch's thread.
+// it, else the paper chosen in the print dialog. A queue takes one paper a job, so there the batch
+// goes out as one job per run of pages on the same paper. Driven from the batch's thread.
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -46,6 +47,7 @@ private:
     std::unique_ptr<QPainter> painter_;
     int pages_ = 0;
     bool refused_ = false;
+    bool endRefused_ = false; // the printer did not take a job whose pages were counted as sent
     std::u16string error_;
 };
 
