@@ -10,14 +10,7 @@ foreach(tool pdfinfo pdftoppm rsvg-convert convert)
   endif()
 endforeach()
 
-# tool(<prefix> <program> args...): a tool that must succeed; its output in <prefix>_OUT.
-function(tool prefix program)
-  execute_process(COMMAND ${program} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE o ERROR_VARIABLE e)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${program} ${ARGN}: exit ${rc}\n${o}\n${e}")
-  endif()
-  set(${prefix}_OUT "${o}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/ToolRun.cmake)
 
 # The share (0 to 1) of the dark pixels of a that are dark in b or next to one there; in one run
 # of the image tool, the rasters being large.

@@ -1,13 +1,6 @@
 include(${CMAKE_CURRENT_LIST_DIR}/CliCommon.cmake)
 
-# tool(<prefix> <program> args...): runs a PDF tool that must succeed; its output in <prefix>_OUT.
-function(tool prefix program)
-  execute_process(COMMAND ${program} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${program} ${ARGN}: exit ${rc}\n${out}\n${err}")
-  endif()
-  set(${prefix}_OUT "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/ToolRun.cmake)
 
 if(NOT QPDF OR NOT PDFINFO)
   message("SKIPPED: qpdf or pdfinfo missing (scripts/setup.sh installs them)")

@@ -24,14 +24,7 @@ if(NOT pdfs)
   return()
 endif()
 
-# tool(<prefix> <program> args...): a tool that must succeed; its output in <prefix>_OUT.
-function(tool prefix program)
-  execute_process(COMMAND ${program} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${program} ${ARGN}: exit ${rc}\n${out}\n${err}")
-  endif()
-  set(${prefix}_OUT "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/ToolRun.cmake)
 
 set(failures "")
 foreach(pdf ${pdfs})
