@@ -24,6 +24,12 @@ void ReportFileFailure(const std::string& file, const tintora::TFileFailure& fai
     ReportFileFailure(file, tintora::FileFailureText(failure));
 }
 
+bool WorkFolderMade(const tintora::TTempFolder& work) {
+    if (!work.path().empty()) return true;
+    std::cerr << "tintora-cli: 埋め込み画像の作業フォルダを作れません\n";
+    return false;
+}
+
 void ReportDrawingReadFailure(const std::string& file, const tintora::TJwwData& doc) {
     ReportFileFailure(file, tintora::DrawingReadFailure(PathFromArgument(file), doc.LastError().Offset));
 }

@@ -11,13 +11,15 @@
 #include "BatchReport.h"
 #include "FileFailures.h"
 #include "JwwDocument.h"
+#include "TempFolder.h"
 
 // One line on standard error naming the file or folder and why it failed, in the words of the
 // batch's reasons.
 void ReportFileFailure(const std::string& file, const tintora::TFileFailure& failure);
 void ReportFileFailure(const std::string& file, const std::u16string& reason);
-// A command that reads drawings with images needs a work folder for them.
-inline constexpr const char* kNoWorkFolder = "埋め込み画像の作業フォルダを作れません";
+// Whether the work folder a command needs for the images of the drawings it reads was made;
+// when not, says so on standard error.
+bool WorkFolderMade(const tintora::TTempFolder& work);
 // Why the drawing named on the command line could not be read by doc, reported as above.
 void ReportDrawingReadFailure(const std::string& file, const tintora::TJwwData& doc);
 // Why a file of a batch was not written, in the batch's words; a JWS, JWC or JWK file refused

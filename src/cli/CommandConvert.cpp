@@ -90,10 +90,7 @@ ExitCode Convert(const ConvertOptions& o) {
     }
 
     TTempFolder work("tintora-cli");
-    if (work.path().empty()) {
-        std::cerr << "tintora-cli: " << kNoWorkFolder << "\n";
-        return ExitCode::FileFailed;
-    }
+    if (!WorkFolderMade(work)) return ExitCode::FileFailed;
     const bool progress = StandardErrorIsTerminal();
     ExitCode exitStatus = ExitCode::Ok;
     auto showNext = [&](std::size_t next) {

@@ -228,10 +228,7 @@ ExitCode Pdf(const PdfOptions& o) {
         return ExitCode::Usage;
     }
     TTempFolder work("tintora-cli");
-    if (work.path().empty()) {
-        std::cerr << "tintora-cli: no temporary folder for embedded images\n";
-        return ExitCode::FileFailed;
-    }
+    if (!WorkFolderMade(work)) return ExitCode::FileFailed;
     return o.merge.empty() ? PerDrawing(o, work.path(), colours) : Merge(o, work.path(), colours);
 }
 

@@ -76,10 +76,7 @@ ExitCode Print(const PrintOptions& o) {
         return ExitCode::Usage;
     }
     TTempFolder work("tintora-cli");
-    if (work.path().empty()) {
-        std::cerr << "tintora-cli: " << kNoWorkFolder << "\n";
-        return ExitCode::FileFailed;
-    }
+    if (!WorkFolderMade(work)) return ExitCode::FileFailed;
     TJwwData doc;
     doc.BindImageExp = doc.BindImageExr = true;
     doc.BindImageFolder = work.path();

@@ -26,10 +26,7 @@ ExitCode Render(const RenderOptions& o) {
     const bool converted = o.colours.Given();
     if (converted && !o.colours.Resolve(colours)) return ExitCode::Usage;
     TTempFolder work("tintora-cli");
-    if (work.path().empty()) {
-        std::cerr << "tintora-cli: " << kNoWorkFolder << "\n";
-        return ExitCode::FileFailed;
-    }
+    if (!WorkFolderMade(work)) return ExitCode::FileFailed;
     TJwwData doc;
     doc.BindImageExp = doc.BindImageExr = true;
     doc.BindImageFolder = work.path();

@@ -36,10 +36,7 @@ ExitCode Resave(const ResaveOptions& o) {
     TJwwData doc;
     doc.BindImageExp = doc.BindImageExr = true;
     doc.BindImageFolder = work.path();
-    if (work.path().empty()) {
-        std::cerr << "tintora-cli: " << kNoWorkFolder << "\n";
-        return ExitCode::FileFailed;
-    }
+    if (!WorkFolderMade(work)) return ExitCode::FileFailed;
     if (!doc.FileIn(in)) {
         ReportDrawingReadFailure(o.in, doc);
         return ExitCode::FileFailed;

@@ -28,10 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-fs::path SampleJww() {
-    return fs::path(TINTORA_SAMPLES_DIR) / "jww";
-}
-
 // The main window over a stand-in executable in a folder of its own, with a source and an
 // output folder beside it.
 class WinMainWindow : public ::testing::Test {

@@ -18,10 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-fs::path SampleJww() {
-    return fs::path(TINTORA_SAMPLES_DIR) / "jww";
-}
-
 // What a canvas shows on the screen, read back from its device context.
 struct TShownPixels {
     int dark = 0, blue = 0, white = 0;

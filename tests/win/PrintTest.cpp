@@ -18,10 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-fs::path SampleJww() {
-    return fs::path(TINTORA_SAMPLES_DIR) / "jww";
-}
-
 // A print job that keeps what it was sent instead of printing it.
 class TRecordingPrintTarget final : public TPrintTarget {
 public:

@@ -20,6 +20,11 @@
 
 namespace tintora::test {
 
+// The sample drawings' folder of JWW files.
+inline std::filesystem::path SampleJww() {
+    return std::filesystem::path(TINTORA_SAMPLES_DIR) / "jww";
+}
+
 // Records every prompt; the choosers answer what the test put in.
 struct TRecordingPrompts final : TWinPrompts {
     int beeps = 0;
