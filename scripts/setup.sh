@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
   fonts-noto-cjk qt6-translations-l10n
-  libharfbuzz-dev libfontconfig-dev libstb-dev fonts-ipafont
+  libharfbuzz-dev libdeflate-dev libfontconfig-dev libstb-dev fonts-ipafont
   qpdf poppler-utils librsvg2-bin
   time
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine wine64 zip unzip

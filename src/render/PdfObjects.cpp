@@ -4,68 +4,35 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 namespace tintora::pdf {
 
 namespace {
 constexpr std::size_t kBufferBytes = 1 << 18;
 
-// Every stream takes zlib's fastest level: page contents are millions of short, alike numbers
-// and font subsets mostly empty glyph slots, on which a longer search for matches costs many
-// times the writing and saves a tenth of the size.
-constexpr int kLevel = Z_BEST_SPEED;
+// Every stream takes libdeflate's fastest level: page contents are millions of short, alike
+// numbers and font subsets mostly empty glyph slots, on which a longer search for matches costs
+// many times the writing and saves a tenth of the size. It compresses a whole buffer at once,
+// faster than zlib's fastest level and a little smaller, into the same zlib format.
+constexpr int kLevel = 1;
 
-// One deflate state per thread, reset for each stream: a fresh one is a quarter of a megabyte of
-// new memory, which costs more than compressing a small drawing's page. A reset state compresses
-// exactly as a fresh one does.
-class TSharedDeflater {
+// One compressor per thread, reused for every stream: a fresh one is over half a megabyte of
+// new memory (its hash tables), which costs more than compressing a small drawing's page.
+class TThreadCompressor {
 public:
-    ~TSharedDeflater() {
-        if (ready_) deflateEnd(&z_);
-    }
-    // The state, ready for a new stream; nullptr while another stream of this thread has it.
-    z_stream* Take() {
-        if (taken_) return nullptr;
-        if (!ready_) {
-            z_ = z_stream{};
-            if (deflateInit(&z_, kLevel) != Z_OK) return nullptr;
-            ready_ = true;
-        } else if (deflateReset(&z_) != Z_OK) {
-            return nullptr;
-        }
-        taken_ = true;
-        return &z_;
-    }
-    void Give(z_stream* z) {
-        if (z == &z_) taken_ = false;
+    ~TThreadCompressor() { libdeflate_free_compressor(c_); }
+    libdeflate_compressor* Get() {
+        if (!c_) c_ = libdeflate_alloc_compressor(kLevel);
+        return c_;
     }
 
 private:
-    z_stream z_{};
-    bool ready_ = false, taken_ = false;
+    libdeflate_compressor* c_ = nullptr;
 };
-
-TSharedDeflater& Deflater() {
-    thread_local TSharedDeflater deflater;
-    return deflater;
-}
-
-// The thread's state, or one of the caller's own (own) when it is taken.
-z_stream* TakeDeflater(z_stream& own) {
-    if (z_stream* z = Deflater().Take()) return z;
-    own = z_stream{};
-    deflateInit(&own, kLevel);
-    return &own;
-}
-
-void GiveDeflater(z_stream* z, z_stream& own) {
-    if (z == &own)
-        deflateEnd(&own);
-    else
-        Deflater().Give(z);
-}
 
 } // namespace
 
@@ -146,22 +113,20 @@ std::string HexText(std::u16string_view text) {
 }
 
 std::string Deflated(std::string_view data) {
-    z_stream own{};
-    z_stream* z = TakeDeflater(own);
+    thread_local TThreadCompressor compressor;
+    libdeflate_compressor* c = compressor.Get();
+    if (!c) throw std::bad_alloc();
     // The worst case is larger than the data; the thread's scratch space takes it, so that only
     // the compressed bytes are copied out.
     thread_local std::string scratch;
-    const std::size_t bound = deflateBound(z, static_cast<uLong>(data.size()));
+    const std::size_t bound = libdeflate_zlib_compress_bound(c, data.size());
     if (scratch.size() < bound) scratch.resize(bound);
-    z->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z->avail_in = static_cast<uInt>(data.size());
-    z->next_out = reinterpret_cast<Bytef*>(scratch.data());
-    z->avail_out = static_cast<uInt>(bound);
-    deflate(z, Z_FINISH);
-    std::string packed(scratch.data(), bound - z->avail_out);
-    GiveDeflater(z, own);
-    return packed;
+    const std::size_t packed = libdeflate_zlib_compress(c, data.data(), data.size(), scratch.data(), bound);
+    // Within the bound it never fails; a zero would be an empty, unreadable stream.
+    if (packed == 0) throw std::runtime_error("compression failed");
+    return std::string(scratch.data(), packed);
 }
+
 TObjects::TObjects(TSink sink) : sink_(std::move(sink)) {
     buffer_.reserve(kBufferBytes);
     // The binary comment marks the file as binary for tools that look.

@@ -1,7 +1,7 @@
 #pragma once
 
 // The object layer of our PDF writer: numbered objects written as they come, their offsets kept
-// for the cross-reference table, streams compressed with zlib as they are written. Only the
+// for the cross-reference table, streams compressed (zlib format) as they are written. Only the
 // writer's own files include this.
 
 #include <cstdint>
