@@ -101,12 +101,12 @@ bool SheetRead(TJwwData& JWW, const TColorSettings* colors, TConvertResult& resu
     return false;
 }
 
-// Runs page on the drawing's sheet, and empties JWW whatever happens.
+// Runs page on the drawing read with its printer colours, and empties JWW whatever happens.
 template <typename Page>
 void WithSheet(TJwwData& JWW, const TColorSettings* colors, TConvertResult& result, const Page& page) {
     try {
         // The page is made before the drawing is freed: its images are read from its work files.
-        if (SheetRead(JWW, colors, result)) page(MakeDisplayList(JWW));
+        if (SheetRead(JWW, colors, result)) page(static_cast<const TJwwData&>(JWW));
     } catch (const std::exception& e) {
         WriteFailed(result, e.what());
     }
@@ -116,10 +116,10 @@ void WithSheet(TJwwData& JWW, const TColorSettings* colors, TConvertResult& resu
 } // namespace
 
 void PdfWriteDrawing(TJwwData& JWW, const TColorSettings* colors, TConvertResult& result, TFileReplacements* batch) {
-    WithSheet(JWW, colors, result, [&](const TDisplayList& list) {
+    WithSheet(JWW, colors, result, [&](const TJwwData& drawing) {
         TPdfNotes notes;
         const std::error_code ec =
-            WriteDrawingPdf(result.Output, list, notes, TextFromPath(result.Output.stem()), batch);
+            WriteDrawingPdf(result.Output, drawing, notes, TextFromPath(result.Output.stem()), batch);
         if (ec)
             WriteFailed(result, "File I/O Error: " + FileErrorText(ec));
         else
@@ -128,8 +128,8 @@ void PdfWriteDrawing(TJwwData& JWW, const TColorSettings* colors, TConvertResult
 }
 
 void PdfAddDrawing(TJwwData& JWW, const TColorSettings* colors, TPdfDocument& doc, TConvertResult& result) {
-    WithSheet(JWW, colors, result, [&](const TDisplayList& list) {
-        result.Note = PdfNoteReason(doc.AddPage(list, TextFromPath(result.Source.stem())));
+    WithSheet(JWW, colors, result, [&](const TJwwData& drawing) {
+        result.Note = PdfNoteReason(doc.AddPage(drawing, TextFromPath(result.Source.stem())));
     });
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,15 @@ struct TRenderLimits {
 
 // The display list of a read drawing with the printer colours its pen table holds now.
 TDisplayList MakeDisplayList(const TJwwData& JW, const TRenderLimits& limits = {});
+
+// The same display list handed over in pieces of at most pieceItems items, each as soon as it is
+// complete, so that a painter may draw the first while the rest is still being made. Each piece
+// is a display list of its own: the sheet, its items with the texts and images they name
+// (numbered within the piece), and the dash patterns so far. The last piece is always handed
+// over, empty when the drawing prints nothing; its BlocksTruncated holds for the whole drawing.
+using TDisplayListTaker = std::function<void(TDisplayList&& piece, bool last)>;
+void MakeDisplayListInPieces(const TJwwData& JW, std::size_t pieceItems, const TDisplayListTaker& take,
+                             const TRenderLimits& limits = {});
 
 // The sheet of a paper size number: A0 to A4 (0 to 4), 2A to 5A (8 to 11), 10 m, 50 m, 100 m (12 to 14);
 // any other number gives A3.

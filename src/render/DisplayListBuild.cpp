@@ -93,9 +93,16 @@ public:
     TBuilder(const TJwwData& JW, const TRenderLimits& limits, TDisplayList& list)
         : JW_(JW), limits_(limits), list_(list), rules_(JW, list), defs_(DefinitionsByNumber(JW)) {}
 
+    // Hands the list over in pieces of pieceItems items instead of keeping it whole.
+    void InPieces(std::size_t pieceItems, const TDisplayListTaker& take) {
+        pieceItems_ = std::max<std::size_t>(pieceItems, 1);
+        take_ = &take;
+    }
+
     void MainList() {
         // The builder only reads; the codec's list view is the one dispatch over the seven kinds.
         Entries(const_cast<TJwwData&>(JW_).MainList(), JW_.Enthd.n1, TAffine{}, nullptr);
+        if (take_) Hand(true);
     }
 
 private:
@@ -115,11 +122,29 @@ private:
         return false;
     }
     TDisplayItem& Add(TItemKind kind, const TEntJwwAttr& att) {
+        // The item before is complete here, so a full piece goes before the next one begins.
+        if (take_ && list_.Items.size() >= pieceItems_) Hand(false);
         if (depth_ > 0) ++blockItems_;
         TDisplayItem& item = list_.Items.emplace_back();
         item.Kind = kind;
         item.Colour = rules_.Colour(att.nPenColor);
         return item;
+    }
+
+    // The items so far, with the texts and images they name, as a piece of their own; the sheet
+    // and the dash patterns (which only grow, so their numbers hold) stay for the next piece.
+    void Hand(bool last) {
+        TDisplayList piece;
+        piece.SheetWidth = list_.SheetWidth;
+        piece.SheetHeight = list_.SheetHeight;
+        piece.SheetName = list_.SheetName;
+        piece.Dashes = list_.Dashes;
+        piece.BlocksTruncated = list_.BlocksTruncated;
+        piece.Items.swap(list_.Items);
+        piece.Texts.swap(list_.Texts);
+        piece.Images.swap(list_.Images);
+        if (!last) list_.Items.reserve(pieceItems_);
+        (*take_)(std::move(piece), last);
     }
 
     void Line(const TEntJwwLine& l, const TAffine& m, const TEntJwwAttr* placed) {
@@ -368,6 +393,8 @@ private:
     int depth_ = 0;
     std::size_t instances_ = 0;
     std::size_t blockItems_ = 0;
+    std::size_t pieceItems_ = 0;
+    const TDisplayListTaker* take_ = nullptr;
 };
 
 } // namespace
@@ -378,6 +405,16 @@ TDisplayList MakeDisplayList(const TJwwData& JW, const TRenderLimits& limits) {
     list.Items.reserve(static_cast<std::size_t>(std::max(JW.Enthd.n1, 0)));
     TBuilder(JW, limits, list).MainList();
     return list;
+}
+
+void MakeDisplayListInPieces(const TJwwData& JW, std::size_t pieceItems, const TDisplayListTaker& take,
+                             const TRenderLimits& limits) {
+    TDisplayList list;
+    PaperSize(JW.Enthd.nZumen, list.SheetWidth, list.SheetHeight, list.SheetName);
+    list.Items.reserve(std::min(pieceItems, static_cast<std::size_t>(std::max(JW.Enthd.n1, 0))));
+    TBuilder builder(JW, limits, list);
+    builder.InPieces(pieceItems, take);
+    builder.MainList();
 }
 
 } // namespace tintora

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <deque>
 #include <future>
-#include <map>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <thread>
@@ -121,23 +121,34 @@ constexpr std::size_t kRunItems = 1 << 15;
 // About what an item takes as content text (a line some forty bytes, a circle a few hundred).
 constexpr std::size_t kRunBytesPerItem = 128;
 
-// A run of a page's items, with the glyphs of its texts looked up beforehand on the page's
-// thread (the document's fonts remember the glyphs each page uses, in order).
+// A run of a page's items, with what the page's own thread settles beforehand: the glyphs of its
+// texts (the document's fonts remember the glyphs each page uses, in order) and the objects of
+// its images. The list is the caller's, or a piece of the drawing the run owns.
 struct TContentRun {
+    const TDisplayList* List = nullptr;
+    std::shared_ptr<const TDisplayList> Piece;
     std::size_t First = 0, Last = 0;
+    bool PageStart = false;
     std::vector<std::vector<pdf::TGlyph>> Glyphs; // per text item of the run, in order
+    std::vector<std::optional<int>> Images;       // per image item: its object, none if undecodable
 };
 
 bool ShownText(const TDisplayList& list, const TDisplayItem& item) {
     return item.Kind == TItemKind::Text && item.Index < list.Texts.size();
+}
+bool ShownImage(const TDisplayList& list, const TDisplayItem& item) {
+    return item.Kind == TItemKind::Image && item.Index < list.Images.size();
+}
+// An image's resource name: its object number, unique in the document.
+std::string ImageName(int object) {
+    return "/Im" + std::to_string(object);
 }
 
 // The content text of a run of items. It assumes nothing of the graphics state but the page's
 // transformation, so runs written one after the other draw as one stream would.
 class TContentText {
 public:
-    TContentText(const TDisplayList& list, const std::map<std::uint32_t, std::optional<int>>& images, std::string& out)
-        : list_(list), images_(images), s_(out) {}
+    TContentText(const TDisplayList& list, std::string& out) : list_(list), s_(out) {}
 
     void Begin(double scale) {
         N(scale, 6);
@@ -148,11 +159,13 @@ public:
         s_ += "cm\n1 J 1 j\n";
     }
     void Run(const TContentRun& run) {
-        std::size_t text = 0;
+        std::size_t text = 0, image = 0;
         for (std::size_t i = run.First; i < run.Last; ++i) {
             const TDisplayItem& item = list_.Items[i];
             if (ShownText(list_, item))
                 Text(item, list_.Texts[item.Index], run.Glyphs[text++]);
+            else if (ShownImage(list_, item))
+                Image(list_.Images[item.Index], run.Images[image++]);
             else
                 Item(item);
         }
@@ -203,8 +216,6 @@ private:
             s_ += "h f\n";
             break;
         case TItemKind::Image:
-            if (item.Index < list_.Images.size()) Image(item, list_.Images[item.Index]);
-            break;
         case TItemKind::Text:
             break;
         }
@@ -324,14 +335,13 @@ private:
         s_ += "ET\n";
     }
 
-    void Image(const TDisplayItem& item, const TDisplayImage& image) {
+    void Image(const TDisplayImage& image, std::optional<int> object) {
         const double a = image.Angle * std::numbers::pi / 180, ca = std::cos(a), sa = std::sin(a);
-        const auto found = images_.find(item.Index);
-        if (found != images_.end() && found->second) {
+        if (object) {
             s_ += "q ";
             for (double v : {image.WidthMm * ca, image.WidthMm * sa, -image.HeightMm * sa, image.HeightMm * ca}) N(v, 4);
             P(image.Origin.x, image.Origin.y);
-            s_ += "cm /Im" + std::to_string(item.Index) + " Do Q\n";
+            s_ += "cm " + ImageName(*object) + " Do Q\n";
             return;
         }
         TDisplayItem frame;
@@ -350,7 +360,6 @@ private:
     }
 
     const TDisplayList& list_;
-    const std::map<std::uint32_t, std::optional<int>>& images_;
     std::string& s_;
     std::vector<TCurvePoint> curve_;
     std::optional<std::uint32_t> stroke_, fill_;
@@ -360,6 +369,121 @@ private:
 
 } // namespace
 
+// A page written run by run: each run's glyphs and images are settled on the page's thread in
+// page order, then the run is formatted and compressed on a worker (the last run of a page on
+// this thread when nothing else is under way), and the content streams are written in order.
+class TPdfPageWriter {
+public:
+    TPdfPageWriter(pdf::TObjects& out, pdf::TFonts& fonts) : out_(out), fonts_(fonts) {}
+
+    // The list's items, borrowed for the page's time or owned as a piece of the drawing; last
+    // when no items follow on this page.
+    void Add(const TDisplayList& list, std::shared_ptr<const TDisplayList> piece, bool last) {
+        if (!sheet_) {
+            sheet_ = true;
+            width_ = std::max(1.0f, list.SheetWidth) * kPointsPerMm;
+            height_ = std::max(1.0f, list.SheetHeight) * kPointsPerMm;
+            unit_ = std::max(1.0, std::ceil(std::max(width_, height_) / kMaxPageUnits));
+        }
+        notes_.BlocksTruncated = notes_.BlocksTruncated || list.BlocksTruncated;
+        for (std::size_t first = 0; first == 0 || first < list.Items.size(); first += kRunItems) {
+            TContentRun run = Settled(list, first);
+            run.Piece = piece;
+            const bool lastRun = last && run.Last == list.Items.size();
+            Dispatch(std::move(run), lastRun);
+        }
+    }
+
+    // The page object, after its content streams.
+    int Finish(int pages) {
+        for (; !running_.empty(); running_.pop_front(), runs_.pop_front()) Put(running_.front().get());
+        const int page = out_.Reserve();
+        std::string dict = "<</Type /Page /Parent " + std::to_string(pages) + " 0 R /MediaBox [0 0 " +
+                           Num(width_ / unit_, 3) + " " + Num(height_ / unit_, 3) + "]";
+        if (unit_ > 1) dict += " /UserUnit " + Num(unit_, 0);
+        dict += " /Resources <</Font <<" + fonts_.Resources() + ">> /XObject <<" + xobjects_ + ">>>> /Contents ";
+        if (contents_.size() == 1) {
+            dict += std::to_string(contents_.front()) + " 0 R>>";
+        } else {
+            dict += "[";
+            for (int c : contents_) dict += std::to_string(c) + " 0 R ";
+            dict += "]>>";
+        }
+        out_.Object(page, dict);
+        return page;
+    }
+    const TPdfNotes& Notes() const { return notes_; }
+
+private:
+    TContentRun Settled(const TDisplayList& list, std::size_t first) {
+        TContentRun run;
+        run.List = &list;
+        run.First = first;
+        run.Last = std::min(list.Items.size(), first + kRunItems);
+        run.PageStart = !begun_;
+        begun_ = true;
+        for (std::size_t i = first; i < run.Last; ++i) {
+            const TDisplayItem& item = list.Items[i];
+            if (ShownText(list, item)) {
+                const TDisplayText& t = list.Texts[item.Index];
+                run.Glyphs.push_back(fonts_.Glyphs(t.Str, t.FontName, notes_));
+            } else if (ShownImage(list, item)) {
+                // Images are objects of their own, decoded one at a time.
+                const TDisplayImage& image = list.Images[item.Index];
+                const auto object = pdf::WriteImage(out_, image);
+                run.Images.push_back(object);
+                if (object)
+                    xobjects_ += ImageName(*object) + " " + std::to_string(*object) + " 0 R ";
+                else if (std::find(notes_.UndecodedImages.begin(), notes_.UndecodedImages.end(), image.Name) ==
+                         notes_.UndecodedImages.end())
+                    notes_.UndecodedImages.push_back(image.Name);
+            }
+        }
+        return run;
+    }
+
+    std::string Compressed(const TContentRun& run) const {
+        std::string text;
+        text.reserve((run.Last - run.First) * kRunBytesPerItem);
+        TContentText content(*run.List, text);
+        if (run.PageStart) content.Begin(kPointsPerMm / unit_);
+        content.Run(run);
+        return pdf::Deflated(text);
+    }
+
+    void Dispatch(TContentRun run, bool last) {
+        if (workers_ == 1 || (last && running_.empty())) {
+            Put(Compressed(run));
+            return;
+        }
+        runs_.push_back(std::move(run));
+        running_.push_back(std::async(std::launch::async, &TPdfPageWriter::Compressed, this, std::cref(runs_.back())));
+        if (running_.size() >= workers_) {
+            Put(running_.front().get());
+            running_.pop_front();
+            runs_.pop_front();
+        }
+    }
+
+    void Put(const std::string& packed) {
+        contents_.push_back(out_.Reserve());
+        out_.Stream(contents_.back(), "", packed, "/FlateDecode");
+    }
+
+    pdf::TObjects& out_;
+    pdf::TFonts& fonts_;
+    const std::size_t workers_ = std::max(1u, std::thread::hardware_concurrency());
+    bool sheet_ = false, begun_ = false;
+    double width_ = 0, height_ = 0, unit_ = 1;
+    TPdfNotes notes_;
+    std::string xobjects_;
+    std::vector<int> contents_;
+    // The runs outlive the futures (declared first, destroyed last): should a run fail, the
+    // others' workers are waited for before the runs they read go.
+    std::deque<TContentRun> runs_;
+    std::deque<std::future<std::string>> running_;
+};
+
 TPdfDocument::TPdfDocument(TSink sink) : impl_(std::make_unique<TImpl>(std::move(sink))) {}
 TPdfDocument::~TPdfDocument() = default;
 
@@ -368,93 +492,27 @@ void TPdfDocument::SetTitle(std::u16string_view title) {
 }
 
 TPdfNotes TPdfDocument::AddPage(const TDisplayList& list, std::u16string_view bookmark) {
+    TPdfPageWriter page(impl_->out, impl_->fonts);
+    page.Add(list, nullptr, true);
+    return EndPage(page, bookmark);
+}
+
+TPdfNotes TPdfDocument::AddPage(const TJwwData& JW, std::u16string_view bookmark) {
+    TPdfPageWriter page(impl_->out, impl_->fonts);
+    // The display list is made in pieces of a run each, written while the next is being made.
+    MakeDisplayListInPieces(JW, kRunItems, [&](TDisplayList&& piece, bool last) {
+        auto owned = std::make_shared<const TDisplayList>(std::move(piece));
+        page.Add(*owned, owned, last);
+    });
+    return EndPage(page, bookmark);
+}
+
+TPdfNotes TPdfDocument::EndPage(TPdfPageWriter& page, std::u16string_view bookmark) {
     TImpl& d = *impl_;
-    TPdfNotes notes;
-    notes.BlocksTruncated = list.BlocksTruncated;
-    const double width = std::max(1.0f, list.SheetWidth) * kPointsPerMm,
-                 height = std::max(1.0f, list.SheetHeight) * kPointsPerMm;
-    const double unit = std::max(1.0, std::ceil(std::max(width, height) / kMaxPageUnits));
-
-    // Images go first, as objects of their own, one decoded at a time.
-    std::map<std::uint32_t, std::optional<int>> images;
-    std::string xobjects;
-    for (const TDisplayItem& item : list.Items) {
-        if (item.Kind != TItemKind::Image || item.Index >= list.Images.size() || images.count(item.Index)) continue;
-        const TDisplayImage& image = list.Images[item.Index];
-        const auto number = pdf::WriteImage(d.out, image);
-        images.emplace(item.Index, number);
-        if (number)
-            xobjects += "/Im" + std::to_string(item.Index) + " " + std::to_string(*number) + " 0 R ";
-        else if (std::find(notes.UndecodedImages.begin(), notes.UndecodedImages.end(), image.Name) ==
-                 notes.UndecodedImages.end())
-            notes.UndecodedImages.push_back(image.Name);
-    }
-
-    // The runs' glyphs are looked up here, in page order; the runs are formatted and
-    // compressed on worker threads (a small page on this one) and written in order.
-    const double scale = kPointsPerMm / unit;
-    auto lookUp = [&](std::size_t first) {
-        TContentRun run;
-        run.First = first;
-        run.Last = std::min(list.Items.size(), first + kRunItems);
-        for (std::size_t i = first; i < run.Last; ++i) {
-            const TDisplayItem& item = list.Items[i];
-            if (ShownText(list, item)) {
-                const TDisplayText& t = list.Texts[item.Index];
-                run.Glyphs.push_back(d.fonts.Glyphs(t.Str, t.FontName, notes));
-            }
-        }
-        return run;
-    };
-    auto compress = [&list, &images, scale](const TContentRun& run) {
-        std::string text;
-        text.reserve((run.Last - run.First) * kRunBytesPerItem);
-        TContentText content(list, images, text);
-        if (run.First == 0) content.Begin(scale);
-        content.Run(run);
-        return pdf::Deflated(text);
-    };
-    std::vector<int> contents;
-    auto put = [&](const std::string& packed) {
-        contents.push_back(d.out.Reserve());
-        d.out.Stream(contents.back(), "", packed, "/FlateDecode");
-    };
-    const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
-    if (list.Items.size() <= kRunItems || workers == 1) {
-        for (std::size_t first = 0; first == 0 || first < list.Items.size(); first += kRunItems) put(compress(lookUp(first)));
-    } else {
-        // The runs outlive the futures (declared first, destroyed last): should a run fail, the
-        // others' workers are waited for before the runs they read go.
-        std::deque<TContentRun> runs;
-        std::deque<std::future<std::string>> running;
-        for (std::size_t first = 0; first < list.Items.size(); first += kRunItems) {
-            runs.push_back(lookUp(first));
-            running.push_back(std::async(std::launch::async, compress, std::cref(runs.back())));
-            if (running.size() >= workers) {
-                put(running.front().get());
-                running.pop_front();
-                runs.pop_front();
-            }
-        }
-        for (; !running.empty(); running.pop_front(), runs.pop_front()) put(running.front().get());
-    }
-
-    const int page = d.out.Reserve();
-    std::string dict = "<</Type /Page /Parent " + std::to_string(d.pages) + " 0 R /MediaBox [0 0 " +
-                       Num(width / unit, 3) + " " + Num(height / unit, 3) + "]";
-    if (unit > 1) dict += " /UserUnit " + Num(unit, 0);
-    dict += " /Resources <</Font <<" + d.fonts.Resources() + ">> /XObject <<" + xobjects + ">>>> /Contents ";
-    if (contents.size() == 1) {
-        dict += std::to_string(contents.front()) + " 0 R>>";
-    } else {
-        dict += "[";
-        for (int c : contents) dict += std::to_string(c) + " 0 R ";
-        dict += "]>>";
-    }
-    d.out.Object(page, dict);
-    d.pageObjects.push_back(page);
-    if (!bookmark.empty()) d.bookmarks.emplace_back(page, std::u16string(bookmark));
-    return notes;
+    const int object = page.Finish(d.pages);
+    d.pageObjects.push_back(object);
+    if (!bookmark.empty()) d.bookmarks.emplace_back(object, std::u16string(bookmark));
+    return page.Notes();
 }
 
 bool TPdfDocument::Finish() {
@@ -512,16 +570,32 @@ std::error_code WritePdfFile(const std::filesystem::path& target, const std::fun
     return batch ? batch->Add(target, write) : ReplaceFileDurably(target, write);
 }
 
-std::error_code WriteDrawingPdf(const std::filesystem::path& target, const TDisplayList& list, TPdfNotes& notes,
-                                std::u16string_view title, TFileReplacements* batch) {
+namespace {
+
+// A display list or a read drawing as a file of one page.
+template <class Drawing>
+std::error_code WriteOnePage(const std::filesystem::path& target, const Drawing& drawing, TPdfNotes& notes,
+                             std::u16string_view title, TFileReplacements* batch) {
     return WritePdfFile(
         target,
         [&](TPdfDocument& doc) {
             doc.SetTitle(title);
-            notes = doc.AddPage(list);
+            notes = doc.AddPage(drawing);
             return true;
         },
         batch);
+}
+
+} // namespace
+
+std::error_code WriteDrawingPdf(const std::filesystem::path& target, const TDisplayList& list, TPdfNotes& notes,
+                                std::u16string_view title, TFileReplacements* batch) {
+    return WriteOnePage(target, list, notes, title, batch);
+}
+
+std::error_code WriteDrawingPdf(const std::filesystem::path& target, const TJwwData& JW, TPdfNotes& notes,
+                                std::u16string_view title, TFileReplacements* batch) {
+    return WriteOnePage(target, JW, notes, title, batch);
 }
 
 } // namespace tintora

@@ -32,6 +32,8 @@ struct TPdfNotes {
     }
 };
 
+class TPdfPageWriter;
+
 class TPdfDocument {
 public:
     // Bytes out as they are made; false when they could not be written.
@@ -44,6 +46,9 @@ public:
 
     // The drawing's sheet as the next page; with a bookmark, an outline entry of that title leads to it.
     TPdfNotes AddPage(const TDisplayList& list, std::u16string_view bookmark = {});
+    // The same page made straight from the read drawing: its display list is made piece by piece
+    // while the pieces before are written, and never held whole.
+    TPdfNotes AddPage(const TJwwData& JW, std::u16string_view bookmark = {});
     // The document's title (shown by viewers instead of the file name).
     void SetTitle(std::u16string_view title);
     // The fonts (subset to the glyphs of all pages), the page tree, the outline and the
@@ -51,6 +56,8 @@ public:
     bool Finish();
 
 private:
+    TPdfNotes EndPage(TPdfPageWriter& page, std::u16string_view bookmark);
+
     struct TImpl;
     std::unique_ptr<TImpl> impl_;
 };
@@ -66,6 +73,8 @@ std::error_code WritePdfFile(const std::filesystem::path& target, const std::fun
 
 // One drawing's sheet as a PDF file, its notes in `notes`.
 std::error_code WriteDrawingPdf(const std::filesystem::path& target, const TDisplayList& list, TPdfNotes& notes,
+                                std::u16string_view title = {}, TFileReplacements* batch = nullptr);
+std::error_code WriteDrawingPdf(const std::filesystem::path& target, const TJwwData& JW, TPdfNotes& notes,
                                 std::u16string_view title = {}, TFileReplacements* batch = nullptr);
 
 // The cubic Bézier curves of an arc item's ellipse (or of the whole ellipse when Full), each

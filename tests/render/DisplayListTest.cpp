@@ -73,6 +73,55 @@ protected:
     TJwwData doc;
 };
 
+// Pieces of any size, joined, are the whole list: every item with its text, image and dash.
+TEST_F(EveryKind, InPiecesTheListJoinsIntoTheWholeOne) {
+    Add(doc, Line(0, 0, 5, 5, Pen(3, 2))); // a dashed line after the image: a later piece's dash
+    doc.MakeBlockTree();
+    const TDisplayList whole = MakeDisplayList(doc);
+    ASSERT_GT(whole.Items.size(), 10u);
+    for (std::size_t size : {std::size_t{1}, std::size_t{3}, whole.Items.size(), std::size_t{100000}}) {
+        std::vector<TDisplayList> pieces;
+        int lasts = 0;
+        MakeDisplayListInPieces(doc, size, [&](TDisplayList&& piece, bool last) {
+            EXPECT_EQ(lasts, 0) << "nothing after the last piece";
+            lasts += last;
+            pieces.push_back(std::move(piece));
+        });
+        ASSERT_EQ(lasts, 1) << size;
+        std::size_t at = 0;
+        for (const TDisplayList& piece : pieces) {
+            EXPECT_LE(piece.Items.size(), size);
+            EXPECT_EQ(piece.SheetName, whole.SheetName);
+            EXPECT_EQ(piece.SheetWidth, whole.SheetWidth);
+            for (const TDisplayItem& item : piece.Items) {
+                ASSERT_LT(at, whole.Items.size());
+                const TDisplayItem& same = whole.Items[at++];
+                SCOPED_TRACE("piece size " + std::to_string(size) + ", item " + std::to_string(at - 1));
+                ASSERT_EQ(item.Kind, same.Kind);
+                EXPECT_EQ(item.Colour, same.Colour);
+                EXPECT_EQ(item.Width, same.Width);
+                EXPECT_AT(item.p[1], same.p[1].x, same.p[1].y);
+                EXPECT_EQ(piece.Dashes.at(item.Dash), whole.Dashes.at(same.Dash));
+                if (item.Kind == TItemKind::Text) {
+                    EXPECT_EQ(piece.Texts.at(item.Index).Str, whole.Texts.at(same.Index).Str);
+                } else if (item.Kind == TItemKind::Image) {
+                    EXPECT_EQ(piece.Images.at(item.Index).Name, whole.Images.at(same.Index).Name);
+                }
+            }
+        }
+        EXPECT_EQ(at, whole.Items.size());
+        EXPECT_EQ(pieces.size(), size >= whole.Items.size() ? 1u : (whole.Items.size() + size - 1) / size);
+    }
+    TJwwData empty;
+    MakePrintingDrawing(empty);
+    std::vector<bool> handed;
+    MakeDisplayListInPieces(empty, 3, [&](TDisplayList&& piece, bool last) {
+        EXPECT_TRUE(piece.Items.empty());
+        handed.push_back(last);
+    });
+    EXPECT_EQ(handed, std::vector<bool>{true}) << "an empty drawing still gives its one, last piece";
+}
+
 TEST_F(EveryKind, EachItemAtItsPaperPlaceWithItsPrintedColourAndWidth) {
     const TDisplayList list = MakeDisplayList(doc);
     EXPECT_FLOAT_EQ(list.SheetWidth, 420);

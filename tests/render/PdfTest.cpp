@@ -286,6 +286,55 @@ TEST_F(PdfEveryKind, DrawsAsThePreviewWithRealText) {
     EXPECT_NEAR(std::stod(m[1]), (210 - 100 + 32) * kPt, 0.5);
 }
 
+// A drawing written straight from its records is made and written piece by piece: it gives
+// the very file its whole display list gives, images in different pieces included.
+TEST_F(PdfEveryKind, MadeInPiecesTheDrawingGivesTheSameFile) {
+    SKIP_WITHOUT_PDF_TOOLS();
+    doc.BindImageFolder = work.path();
+    struct Placed {
+        const char16_t* file;
+        std::string bmp;
+        double x, y;
+    };
+    const Placed images[] = {{u"red.bmp", SolidBmp(255, 0, 0), -180, -120}, {u"green.bmp", SolidBmp(0, 255, 0), 120, 90}};
+    auto place = [&](const Placed& image) {
+        std::ofstream(work.path() / (std::u16string(image.file) + u".gz"), std::ios::binary) << Gzip(image.bmp);
+        doc.BindImage.push_back({std::u16string(image.file) + u".gz", 10, false});
+        doc.BindImageN = static_cast<std::int32_t>(doc.BindImage.size());
+        TEntJwwMoji text = Text(u"^@BM%temp%" + std::u16string(image.file) + u",40,30", Pen(1));
+        text.start_x = image.x;
+        text.start_y = image.y;
+        Add(doc, text);
+    };
+    // Enough short lines for several runs, each image in a run of its own.
+    place(images[0]);
+    for (int i = 0; i < 70000; ++i) {
+        const double x = -100 + (i % 2000) * 0.1, y = -20 + (i / 2000) * 1.0;
+        Add(doc, Line(x, y, x + 0.05, y + 0.5, Pen(static_cast<std::uint16_t>(1 + i % 8), static_cast<std::uint8_t>(1 + i % 2))));
+    }
+    place(images[1]);
+    doc.MakeBlockTree();
+
+    TPdfNotes inPieces, whole;
+    const auto pieces = work.path() / "pieces.pdf", list = work.path() / "list.pdf";
+    ASSERT_FALSE(WriteDrawingPdf(pieces, doc, inPieces, u"test"));
+    WriteListPdf(list, MakeDisplayList(doc), whole);
+    EXPECT_TRUE(FileBytes(pieces) == FileBytes(list)) << "the two ways differ";
+    EXPECT_EQ(inPieces.FontSubstitutes, whole.FontSubstitutes);
+    EXPECT_TRUE(inPieces.UndecodedImages.empty());
+    EXPECT_EQ(RunTool("qpdf --check " + Quoted(pieces)).Status, 0);
+    EXPECT_TRUE(std::regex_search(PlainPdf(pieces), std::regex(R"(/Contents\s*\[\s*\d+ 0 R\s+\d+ 0 R\s+\d+ 0 R)")));
+    // Each image shows its own colour at its place (two pixels a millimetre, y downwards).
+    const TRaster r = RasterisePdf(pieces, 840, 594);
+    for (const Placed& image : images) {
+        const unsigned char* p = r.At(static_cast<int>((image.x + 20 + 210) * 2), static_cast<int>((148.5 - image.y - 15) * 2));
+        const bool red = image.bmp == images[0].bmp;
+        EXPECT_EQ(p[0] > 200, red) << Utf16ToUtf8(image.file);
+        EXPECT_EQ(p[1] > 200, !red) << Utf16ToUtf8(image.file);
+        EXPECT_LT(p[2], 60) << Utf16ToUtf8(image.file);
+    }
+}
+
 TEST_F(PdfEveryKind, MonochromeHasNoColouredPixel) {
     SKIP_WITHOUT_PDF_TOOLS();
     TColorSettings mono;
@@ -376,16 +425,8 @@ TEST(PdfFonts, LookupFindsNamedFacesAndSameKindSubstitutes) {
 TEST(PdfImages, ImagesAtTheirPlacesAndUndecodableOnesAsFrames) {
     SKIP_WITHOUT_PDF_TOOLS();
     TempDir work;
-    // A 2 × 2 red BMP (24 bits, rows padded to four bytes) and a small blue JPEG.
-    std::string bmp = "BM";
-    auto le32 = [&](std::uint32_t v) {
-        for (int k = 0; k < 4; ++k) bmp += static_cast<char>((v >> (8 * k)) & 0xFF);
-    };
-    le32(54 + 16), le32(0), le32(54), le32(40), le32(2), le32(2);
-    bmp += std::string("\x01\x00\x18\x00", 4);
-    le32(0), le32(16), le32(2835), le32(2835), le32(0), le32(0);
-    for (int row = 0; row < 2; ++row) bmp += std::string("\x00\x00\xFF\x00\x00\xFF\x00\x00", 8);
-    std::ofstream(work.path() / "red.bmp.gz", std::ios::binary) << Gzip(bmp);
+    // A 2 × 2 red BMP and a small blue JPEG.
+    std::ofstream(work.path() / "red.bmp.gz", std::ios::binary) << Gzip(SolidBmp(255, 0, 0));
     const char* jpegHex =
         "ffd8ffe000104a46494600010100000100010000ffdb0043000302020302020303030304030304050805050404050a070706080c0a0c0c0b0a0b0b0d0e12100d0e110e0b0b1016101113141515150c0f171816141812141514ffdb00430103040405040509050509140d0b0d1414141414141414141414141414141414141414141414141414141414141414141414141414141414141414141414141414ffc00011080002000403011100021101031101ffc40014000100000000000000000000000000000009ffc40014100100000000000000000000000000000000ffc4001501010100000000000000000000000000000609ffc40014110100000000000000000000000000000000ffda000c03010002110311003f003dd54c1dffd9";
     std::string jpeg;

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -144,6 +146,25 @@ inline std::string PlainPdf(const std::filesystem::path& pdf) {
     const TRun run = RunTool("qpdf --qdf --object-streams=disable " + Quoted(pdf) + " -");
     EXPECT_EQ(run.Status, 0);
     return run.Out;
+}
+
+// A 2 × 2 BMP of one colour (24 bits, rows padded to four bytes).
+inline std::string SolidBmp(unsigned char red, unsigned char green, unsigned char blue) {
+    std::string bmp = "BM";
+    auto le32 = [&](std::uint32_t v) {
+        for (int k = 0; k < 4; ++k) bmp += static_cast<char>((v >> (8 * k)) & 0xFF);
+    };
+    le32(54 + 16), le32(0), le32(54), le32(40), le32(2), le32(2);
+    bmp += std::string("\x01\x00\x18\x00", 4);
+    le32(0), le32(16), le32(2835), le32(2835), le32(0), le32(0);
+    const char pixel[] = {static_cast<char>(blue), static_cast<char>(green), static_cast<char>(red)};
+    for (int row = 0; row < 2; ++row) bmp += std::string(pixel, 3) + std::string(pixel, 3) + std::string(2, '\0');
+    return bmp;
+}
+
+inline std::string FileBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 inline std::filesystem::path WriteListPdf(const std::filesystem::path& file, const TDisplayList& list, TPdfNotes& notes) {
