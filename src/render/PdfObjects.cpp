@@ -20,29 +20,15 @@ constexpr std::size_t kBufferBytes = 1 << 18;
 // faster than zlib's fastest level and a little smaller, into the same zlib format.
 constexpr int kLevel = 1;
 
-// One compressor per thread, reused for every stream: a fresh one is over half a megabyte of
-// new memory (its hash tables), which costs more than compressing a small drawing's page.
-class TThreadCompressor {
-public:
-    ~TThreadCompressor() { libdeflate_free_compressor(c_); }
-    libdeflate_compressor* Get() {
-        if (!c_) c_ = libdeflate_alloc_compressor(kLevel);
-        return c_;
-    }
-
-private:
-    libdeflate_compressor* c_ = nullptr;
-};
-
 } // namespace
 
-void AppendNum(std::string& out, double v, int decimals) {
+char* WriteNum(char* out, double v, int decimals) {
     static constexpr double kScale[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
     static constexpr std::uint64_t kDivisor[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
     decimals = std::clamp(decimals, 0, 8);
     if (!std::isfinite(v)) v = 0;
-    char buf[64];
-    char* end = buf;
+    char* const start = out;
+    char* end = out;
     const double scaled = std::nearbyint(v * kScale[decimals]);
     if (std::fabs(scaled) < 9e15) {
         // Page contents are millions of numbers: fixed point in integers, no string on the way.
@@ -53,7 +39,7 @@ void AppendNum(std::string& out, double v, int decimals) {
         }
         const auto u = static_cast<std::uint64_t>(n);
         std::uint64_t fraction = u % kDivisor[decimals];
-        end = std::to_chars(end, buf + sizeof buf, u / kDivisor[decimals]).ptr;
+        end = std::to_chars(end, start + kMaxNumChars, u / kDivisor[decimals]).ptr;
         if (fraction != 0) {
             int digits = decimals;
             while (fraction % 10 == 0) {
@@ -65,22 +51,27 @@ void AppendNum(std::string& out, double v, int decimals) {
             end += digits;
         }
     } else {
-        auto [last, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+        auto [last, ec] = std::to_chars(start, start + kMaxNumChars, v, std::chars_format::fixed, decimals);
         if (ec != std::errc()) {
-            out += '0';
-            return;
+            *start = '0';
+            return start + 1;
         }
         end = last;
-        if (std::find(buf, end, '.') != end) {
+        if (std::find(start, end, '.') != end) {
             while (end[-1] == '0') --end;
             if (end[-1] == '.') --end;
         }
     }
-    if (end - buf == 2 && buf[0] == '-' && buf[1] == '0') {
-        out += '0';
-        return;
+    if (end - start == 2 && start[0] == '-' && start[1] == '0') {
+        *start = '0';
+        return start + 1;
     }
-    out.append(buf, end);
+    return end;
+}
+
+void AppendNum(std::string& out, double v, int decimals) {
+    char buf[kMaxNumChars];
+    out.append(buf, WriteNum(buf, v, decimals));
 }
 
 std::string Num(double v, int decimals) {
@@ -112,19 +103,28 @@ std::string HexText(std::u16string_view text) {
     return out + ">";
 }
 
-std::string Deflated(std::string_view data) {
-    thread_local TThreadCompressor compressor;
-    libdeflate_compressor* c = compressor.Get();
-    if (!c) throw std::bad_alloc();
-    // The worst case is larger than the data; the thread's scratch space takes it, so that only
-    // the compressed bytes are copied out.
-    thread_local std::string scratch;
-    const std::size_t bound = libdeflate_zlib_compress_bound(c, data.size());
-    if (scratch.size() < bound) scratch.resize(bound);
-    const std::size_t packed = libdeflate_zlib_compress(c, data.data(), data.size(), scratch.data(), bound);
+TDeflater::TDeflater() : c_(libdeflate_alloc_compressor(kLevel)) {
+    if (!c_) throw std::bad_alloc();
+}
+
+TDeflater::~TDeflater() {
+    libdeflate_free_compressor(c_);
+}
+
+std::string_view TDeflater::Deflate(std::string_view data) {
+    // The worst case is larger than the data; the space keeps it for the next stream, so that
+    // neither growing nor shrinking it costs anything then.
+    const std::size_t bound = libdeflate_zlib_compress_bound(c_, data.size());
+    if (out_.size() < bound) out_.resize(bound);
+    const std::size_t packed = libdeflate_zlib_compress(c_, data.data(), data.size(), out_.data(), bound);
     // Within the bound it never fails; a zero would be an empty, unreadable stream.
     if (packed == 0) throw std::runtime_error("compression failed");
-    return std::string(scratch.data(), packed);
+    return {out_.data(), packed};
+}
+
+std::string Deflated(std::string_view data) {
+    thread_local TDeflater deflater;
+    return std::string(deflater.Deflate(data));
 }
 
 TObjects::TObjects(TSink sink) : sink_(std::move(sink)) {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+struct libdeflate_compressor;
+
 namespace tintora::pdf {
 
 // Bytes out; false when they could not be written.
@@ -20,12 +22,32 @@ using TSink = std::function<bool(const char* data, std::size_t size)>;
 std::string Num(double v, int decimals = 4);
 // The same number appended to out.
 void AppendNum(std::string& out, double v, int decimals = 4);
+// The same number written at out, which has room for kMaxNumChars; returns its end.
+constexpr std::size_t kMaxNumChars = 64;
+char* WriteNum(char* out, double v, int decimals);
 // A PDF name (without its slash), other bytes than letters, digits, '-' and '_' as #xx.
 std::string NameText(std::string_view raw);
 // UTF-16 as a hexadecimal PDF string with its byte-order mark, for text strings.
 std::string HexText(std::u16string_view text);
 
-// Data compressed whole, as a stream's data with /FlateDecode; any thread may call it.
+// A compressor with its own output space, for one thread at a time: stream after stream it
+// reuses both, which a large page's many streams would otherwise each allocate and fault in.
+class TDeflater {
+public:
+    TDeflater();
+    ~TDeflater();
+    TDeflater(const TDeflater&) = delete;
+    TDeflater& operator=(const TDeflater&) = delete;
+
+    // Data compressed whole, as a stream's data with /FlateDecode; valid until the next call.
+    std::string_view Deflate(std::string_view data);
+
+private:
+    libdeflate_compressor* c_;
+    std::string out_;
+};
+
+// The same as a string of its own, through the calling thread's deflater; any thread may call it.
 std::string Deflated(std::string_view data);
 
 class TObjects {

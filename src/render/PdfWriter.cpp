@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <future>
+#include <mutex>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -43,13 +45,6 @@ constexpr float kFrameWidth = 0.1f;
 // Half-width characters take half a cell: the single-byte ones of code page 932.
 bool HalfWidth(char32_t ch) {
     return ch < 0x80 || (ch >= 0xFF61 && ch <= 0xFF9F);
-}
-
-std::string Hex4(unsigned v) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string s(4, '0');
-    for (int k = 3; k >= 0; --k, v >>= 4) s[static_cast<std::size_t>(k)] = kHex[v & 15];
-    return s;
 }
 
 // Error of the usual cubic approximation of a unit circle arc of angle theta (radial, at most).
@@ -146,17 +141,24 @@ std::string ImageName(int object) {
 
 // The content text of a run of items. It assumes nothing of the graphics state but the page's
 // transformation, so runs written one after the other draw as one stream would.
+// It writes straight into space, a string kept at its largest size from run to run (so that it is
+// neither filled nor faulted in again); Written() is the text.
 class TContentText {
 public:
-    TContentText(const TDisplayList& list, std::string& out) : list_(list), s_(out) {}
+    TContentText(const TDisplayList& list, std::string& space, std::size_t expected) : list_(list), s_(space) {
+        if (s_.size() < expected) s_.resize(expected);
+        w_ = s_.data();
+        end_ = s_.data() + s_.size();
+    }
+    std::string_view Written() const { return {s_.data(), static_cast<std::size_t>(w_ - s_.data())}; }
 
     void Begin(double scale) {
         N(scale, 6);
-        s_ += "0 0 ";
+        Lit("0 0 ");
         N(scale, 6);
         N(list_.SheetWidth / 2.0 * scale, 4);
         N(list_.SheetHeight / 2.0 * scale, 4);
-        s_ += "cm\n1 J 1 j\n";
+        Lit("cm\n1 J 1 j\n");
     }
     void Run(const TContentRun& run) {
         std::size_t text = 0, image = 0;
@@ -172,9 +174,40 @@ public:
     }
 
 private:
+    void Room(std::size_t n) {
+        if (static_cast<std::size_t>(end_ - w_) < n) Grow(n);
+    }
+    void Grow(std::size_t n) {
+        const std::size_t at = static_cast<std::size_t>(w_ - s_.data());
+        s_.resize(std::max(2 * s_.size(), at + n + 4096));
+        w_ = s_.data() + at;
+        end_ = s_.data() + s_.size();
+    }
+    template <std::size_t Size> void Lit(const char (&text)[Size]) {
+        Room(Size - 1);
+        std::memcpy(w_, text, Size - 1);
+        w_ += Size - 1;
+    }
+    void Str(std::string_view text) {
+        Room(text.size());
+        std::memcpy(w_, text.data(), text.size());
+        w_ += text.size();
+    }
+    void Ch(char c) {
+        Room(1);
+        *w_++ = c;
+    }
     void N(double v, int decimals = kCoordinateDecimals) {
-        pdf::AppendNum(s_, v, decimals);
-        s_ += ' ';
+        Room(pdf::kMaxNumChars + 1);
+        w_ = pdf::WriteNum(w_, v, decimals);
+        *w_++ = ' ';
+    }
+    // A glyph number as four hexadecimal digits.
+    void Hex4(unsigned v) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        Room(4);
+        for (int k = 3; k >= 0; --k, v >>= 4) w_[k] = kHex[v & 15];
+        w_ += 4;
     }
     void P(double x, double y) {
         N(x);
@@ -186,9 +219,9 @@ private:
         case TItemKind::Line:
             Stroke(item);
             P(item.p[0].x, item.p[0].y);
-            s_ += "m ";
+            Lit("m ");
             P(item.p[1].x, item.p[1].y);
-            s_ += "l S\n";
+            Lit("l S\n");
             break;
         case TItemKind::Arc:
             Stroke(item);
@@ -208,12 +241,12 @@ private:
         case TItemKind::Polygon:
             Fill(item.Colour);
             P(item.p[0].x, item.p[0].y);
-            s_ += "m ";
+            Lit("m ");
             for (int k = 1; k < 4; ++k) {
                 P(item.p[k].x, item.p[k].y);
-                s_ += "l ";
+                Lit("l ");
             }
-            s_ += "h f\n";
+            Lit("h f\n");
             break;
         case TItemKind::Image:
         case TItemKind::Text:
@@ -223,15 +256,15 @@ private:
 
     void Colour(std::uint32_t c, const char* op) {
         for (unsigned shift : {0u, 8u, 16u}) N(((c >> shift) & 0xFFu) / 255.0, 4);
-        s_ += op;
-        s_ += '\n';
+        Str(op);
+        Ch('\n');
     }
     void Stroke(const TDisplayItem& item) {
         if (!stroke_ || *stroke_ != item.Colour) Colour(item.Colour, "RG");
         stroke_ = item.Colour;
         if (!width_ || *width_ != item.Width) {
             N(item.Width, 4);
-            s_ += "w\n";
+            Lit("w\n");
         }
         width_ = item.Width;
         std::uint16_t dash = item.Dash < list_.Dashes.size() ? item.Dash : 0;
@@ -242,10 +275,10 @@ private:
             if (!usable) dash = 0;
         }
         if (dash_ != dash) {
-            s_ += '[';
+            Ch('[');
             if (dash != 0)
                 for (float v : list_.Dashes[dash]) N(v, 4);
-            s_ += "] 0 d\n";
+            Lit("] 0 d\n");
         }
         dash_ = dash;
     }
@@ -265,19 +298,19 @@ private:
         if (local) {
             ox = std::nearbyint(centre.x * kCoordinateScale) / kCoordinateScale;
             oy = std::nearbyint(centre.y * kCoordinateScale) / kCoordinateScale;
-            s_ += "q 1 0 0 1 ";
+            Lit("q 1 0 0 1 ");
             P(ox, oy);
-            s_ += "cm\n";
+            Lit("cm\n");
         }
         P(curve_[0].x - ox, curve_[0].y - oy);
-        s_ += "m\n";
+        Lit("m\n");
         for (std::size_t i = 1; i + 2 < curve_.size(); i += 3) {
             for (std::size_t k = i; k < i + 3; ++k) P(curve_[k].x - ox, curve_[k].y - oy);
-            s_ += "c\n";
+            Lit("c\n");
         }
-        if (closed) s_ += "h ";
-        s_ += paint;
-        s_ += local ? " Q\n" : "\n";
+        if (closed) Lit("h ");
+        Str(paint);
+        Str(local ? " Q\n" : "\n");
     }
 
     // Each character in its cell: full-width ones the text's width wide, half-width ones half
@@ -288,22 +321,22 @@ private:
         const double a = t.Angle * std::numbers::pi / 180, ca = std::cos(a), sa = std::sin(a);
         const double gap = t.Spacing / w * 1000;
         Fill(item.Colour);
-        s_ += "BT\n";
+        Lit("BT\n");
         for (double v : {w * ca, w * sa, -h * sa, h * ca}) N(v, 5);
         P(t.Origin.x, t.Origin.y);
-        s_ += "Tm\n";
+        Lit("Tm\n");
         int font = -1;
         double pending = 0; // TJ adjustment waiting for the next glyph
         bool open = false;
         auto close = [&] {
-            if (open) s_ += "] TJ\n";
+            if (open) Lit("] TJ\n");
             open = false;
         };
         for (std::size_t i = 0; i < glyphs.size(); ++i) {
             const pdf::TGlyph& g = glyphs[i];
             if (g.Font != font || g.Missing) {
                 close();
-                if (g.Font != font) s_ += "/" + pdf::TFonts::ResourceName(g.Font) + " 1 Tf\n";
+                if (g.Font != font) Str("/" + pdf::TFonts::ResourceName(g.Font) + " 1 Tf\n");
                 font = g.Font;
             }
             const double cell = HalfWidth(g.Ch) ? 500 : 1000;
@@ -317,31 +350,31 @@ private:
                 } else {
                     actual += static_cast<char16_t>(g.Ch);
                 }
-                s_ += "/Span <</ActualText " + pdf::HexText(actual) + ">> BDC\n";
+                Str("/Span <</ActualText " + pdf::HexText(actual) + ">> BDC\n");
             }
-            if (!open) s_ += '[';
+            if (!open) Ch('[');
             open = true;
             if (std::fabs(pending) > 0.005) N(pending, 2);
-            s_ += '<';
-            s_ += Hex4(g.Id);
-            s_ += "> ";
+            Ch('<');
+            Hex4(g.Id);
+            Lit("> ");
             pending = centre + g.Advance - cell - (i + 1 < glyphs.size() ? gap : 0);
             if (g.Missing) {
                 close();
-                s_ += "EMC\n";
+                Lit("EMC\n");
             }
         }
         close();
-        s_ += "ET\n";
+        Lit("ET\n");
     }
 
     void Image(const TDisplayImage& image, std::optional<int> object) {
         const double a = image.Angle * std::numbers::pi / 180, ca = std::cos(a), sa = std::sin(a);
         if (object) {
-            s_ += "q ";
+            Lit("q ");
             for (double v : {image.WidthMm * ca, image.WidthMm * sa, -image.HeightMm * sa, image.HeightMm * ca}) N(v, 4);
             P(image.Origin.x, image.Origin.y);
-            s_ += "cm " + ImageName(*object) + " Do Q\n";
+            Str("cm " + ImageName(*object) + " Do Q\n");
             return;
         }
         TDisplayItem frame;
@@ -351,20 +384,67 @@ private:
         const double ox = image.Origin.x, oy = image.Origin.y;
         const double ux = image.WidthMm * ca, uy = image.WidthMm * sa, vx = -image.HeightMm * sa, vy = image.HeightMm * ca;
         P(ox, oy);
-        s_ += "m ";
+        Lit("m ");
         for (auto [x, y] : {std::pair{ox + ux, oy + uy}, std::pair{ox + ux + vx, oy + uy + vy}, std::pair{ox + vx, oy + vy}}) {
             P(x, y);
-            s_ += "l ";
+            Lit("l ");
         }
-        s_ += "h S\n";
+        Lit("h S\n");
     }
 
     const TDisplayList& list_;
     std::string& s_;
+    char* w_ = nullptr;
+    char* end_ = nullptr;
     std::vector<TCurvePoint> curve_;
     std::optional<std::uint32_t> stroke_, fill_;
     std::optional<float> width_;
     std::optional<std::uint16_t> dash_;
+};
+
+// What formatting and compressing a run needs, kept for the next run: a large page's many runs
+// would otherwise each allocate and fault in megabytes of new memory.
+struct TRunSpace {
+    std::string Text;
+    pdf::TDeflater Deflater;
+};
+
+// The spaces of finished runs, for the next run of any page.
+class TRunSpacePool {
+public:
+    std::unique_ptr<TRunSpace> Take() {
+        {
+            const std::lock_guard lock(mutex_);
+            if (!spare_.empty()) {
+                std::unique_ptr<TRunSpace> space = std::move(spare_.back());
+                spare_.pop_back();
+                return space;
+            }
+        }
+        return std::make_unique<TRunSpace>();
+    }
+    // Only as many are kept as runs can be under way at once.
+    void Give(std::unique_ptr<TRunSpace> space) {
+        const std::lock_guard lock(mutex_);
+        if (spare_.size() <= std::thread::hardware_concurrency()) spare_.push_back(std::move(space));
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<TRunSpace>> spare_;
+};
+
+TRunSpacePool& RunSpaces() {
+    static TRunSpacePool pool;
+    return pool;
+}
+
+// A run under way on a worker, with the space it writes in. The future is declared last, so it is
+// destroyed first: should the page fail, its worker is waited for before the run and space go.
+struct TRunInFlight {
+    TContentRun Run;
+    std::unique_ptr<TRunSpace> Space;
+    std::future<std::string_view> Packed;
 };
 
 } // namespace
@@ -396,7 +476,7 @@ public:
 
     // The page object, after its content streams.
     int Finish(int pages) {
-        for (; !running_.empty(); running_.pop_front(), runs_.pop_front()) Put(running_.front().get());
+        while (!running_.empty()) PutOldest();
         const int page = out_.Reserve();
         std::string dict = "<</Type /Page /Parent " + std::to_string(pages) + " 0 R /MediaBox [0 0 " +
                            Num(width_ / unit_, 3) + " " + Num(height_ / unit_, 3) + "]";
@@ -442,30 +522,36 @@ private:
         return run;
     }
 
-    std::string Compressed(const TContentRun& run) const {
-        std::string text;
-        text.reserve((run.Last - run.First) * kRunBytesPerItem);
-        TContentText content(*run.List, text);
+    std::string_view Compressed(const TContentRun& run, TRunSpace& space) const {
+        TContentText content(*run.List, space.Text, (run.Last - run.First) * kRunBytesPerItem);
         if (run.PageStart) content.Begin(kPointsPerMm / unit_);
         content.Run(run);
-        return pdf::Deflated(text);
+        return space.Deflater.Deflate(content.Written());
     }
 
     void Dispatch(TContentRun run, bool last) {
         if (workers_ == 1 || (last && running_.empty())) {
-            Put(Compressed(run));
+            std::unique_ptr<TRunSpace> space = RunSpaces().Take();
+            Put(Compressed(run, *space));
+            RunSpaces().Give(std::move(space));
             return;
         }
-        runs_.push_back(std::move(run));
-        running_.push_back(std::async(std::launch::async, &TPdfPageWriter::Compressed, this, std::cref(runs_.back())));
-        if (running_.size() >= workers_) {
-            Put(running_.front().get());
-            running_.pop_front();
-            runs_.pop_front();
-        }
+        TRunInFlight& flight = running_.emplace_back();
+        flight.Run = std::move(run);
+        flight.Space = RunSpaces().Take();
+        flight.Packed = std::async(std::launch::async, &TPdfPageWriter::Compressed, this, std::cref(flight.Run),
+                                   std::ref(*flight.Space));
+        if (running_.size() >= workers_) PutOldest();
     }
 
-    void Put(const std::string& packed) {
+    void PutOldest() {
+        TRunInFlight& oldest = running_.front();
+        Put(oldest.Packed.get());
+        RunSpaces().Give(std::move(oldest.Space));
+        running_.pop_front();
+    }
+
+    void Put(std::string_view packed) {
         contents_.push_back(out_.Reserve());
         out_.Stream(contents_.back(), "", packed, "/FlateDecode");
     }
@@ -478,10 +564,7 @@ private:
     TPdfNotes notes_;
     std::string xobjects_;
     std::vector<int> contents_;
-    // The runs outlive the futures (declared first, destroyed last): should a run fail, the
-    // others' workers are waited for before the runs they read go.
-    std::deque<TContentRun> runs_;
-    std::deque<std::future<std::string>> running_;
+    std::deque<TRunInFlight> running_;
 };
 
 TPdfDocument::TPdfDocument(TSink sink) : impl_(std::make_unique<TImpl>(std::move(sink))) {}
