@@ -22,18 +22,31 @@ set(ZLIB_USE_STATIC_LIBS ON)
 # The top-level CMakeLists.txt adds the prefix folder to the emulator command.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
 
-# HarfBuzz for the target, built by scripts/harfbuzz-mingw.sh: pkg-config reads its .pc files alone,
-# never the host's, and gives what a static link needs.
-file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/harfbuzz-mingw.conf TINTORA_HARFBUZZ_MINGW REGEX "^HARFBUZZ_MINGW=")
-string(REGEX REPLACE "^HARFBUZZ_MINGW=" "" TINTORA_HARFBUZZ_MINGW "${TINTORA_HARFBUZZ_MINGW}")
-if(NOT EXISTS ${TINTORA_HARFBUZZ_MINGW}/lib/pkgconfig)
-  message(WARNING "No HarfBuzz for MinGW-w64 in ${TINTORA_HARFBUZZ_MINGW}: run scripts/setup.sh")
-endif()
-# The .pc files name the folder of the version the link points to.
-file(REAL_PATH ${TINTORA_HARFBUZZ_MINGW} TINTORA_HARFBUZZ_MINGW)
-set(ENV{PKG_CONFIG_LIBDIR} ${TINTORA_HARFBUZZ_MINGW}/lib/pkgconfig)
+# The libraries Debian has no MinGW-w64 package of (HarfBuzz, libdeflate), built by
+# scripts/mingw-libraries.sh: pkg-config reads their .pc files alone, never the host's, and gives what
+# a static link needs.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/mingw-libraries.conf TINTORA_MINGW_CONF REGEX "^MINGW_LIBRAR")
+foreach(TINTORA_MINGW_LINE IN LISTS TINTORA_MINGW_CONF)
+  if(TINTORA_MINGW_LINE MATCHES "^MINGW_LIBRARIES=(.*)$")
+    set(TINTORA_MINGW_LIBRARIES ${CMAKE_MATCH_1})
+  elseif(TINTORA_MINGW_LINE MATCHES "^MINGW_LIBRARY_NAMES=\"(.*)\"$")
+    separate_arguments(TINTORA_MINGW_LIBRARY_NAMES UNIX_COMMAND ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+set(TINTORA_MINGW_PKG_CONFIG_DIRS "")
+foreach(TINTORA_MINGW_LIBRARY IN LISTS TINTORA_MINGW_LIBRARY_NAMES)
+  set(TINTORA_MINGW_PREFIX ${TINTORA_MINGW_LIBRARIES}/${TINTORA_MINGW_LIBRARY})
+  if(NOT EXISTS ${TINTORA_MINGW_PREFIX}/lib/pkgconfig)
+    message(WARNING "No ${TINTORA_MINGW_LIBRARY} for MinGW-w64 in ${TINTORA_MINGW_PREFIX}: run scripts/setup.sh")
+  endif()
+  # The .pc files name the folder of the version the link points to.
+  file(REAL_PATH ${TINTORA_MINGW_PREFIX} TINTORA_MINGW_PREFIX)
+  list(APPEND TINTORA_MINGW_PKG_CONFIG_DIRS ${TINTORA_MINGW_PREFIX}/lib/pkgconfig)
+  # Its libraries are found where pkg-config says, not under the MinGW root.
+  list(APPEND CMAKE_FIND_ROOT_PATH ${TINTORA_MINGW_PREFIX})
+endforeach()
+string(JOIN ":" TINTORA_MINGW_PKG_CONFIG_DIRS ${TINTORA_MINGW_PKG_CONFIG_DIRS})
+set(ENV{PKG_CONFIG_LIBDIR} ${TINTORA_MINGW_PKG_CONFIG_DIRS})
 set(ENV{PKG_CONFIG_PATH} "")
 unset(ENV{PKG_CONFIG_SYSROOT_DIR})
 set(PKG_CONFIG_ARGN --static)
-# Its libraries are found where pkg-config says, not under the MinGW root.
-list(APPEND CMAKE_FIND_ROOT_PATH ${TINTORA_HARFBUZZ_MINGW})

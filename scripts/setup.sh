@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, and any named as arguments
-# (scripts/fuzz.sh adds clang), then builds HarfBuzz for the Windows build; quiet when all are there.
+# (scripts/fuzz.sh adds clang), then builds the libraries Debian has no MinGW-w64 package of (HarfBuzz,
+# libdeflate) for the Windows build; quiet when all are there.
 set -euo pipefail
 
 packages=(
@@ -14,7 +15,7 @@ packages=(
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine wine64 zip unzip
   xvfb xdotool imagemagick
   cups libcups2-dev printer-driver-cups-pdf
-  dpkg-dev meson
+  dpkg-dev make meson
   "$@"
 )
 
@@ -33,4 +34,4 @@ if [ ${#missing[@]} -ne 0 ]; then
   "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-"$(dirname "$0")/harfbuzz-mingw.sh"
+"$(dirname "$0")/mingw-libraries.sh"
