@@ -123,8 +123,11 @@ std::string_view TDeflater::Deflate(std::string_view data) {
 }
 
 std::string Deflated(std::string_view data) {
-    thread_local TDeflater deflater;
-    return std::string(deflater.Deflate(data));
+    static TSparePool<TDeflater> deflaters;
+    std::unique_ptr<TDeflater> deflater = deflaters.Take();
+    std::string packed(deflater->Deflate(data));
+    deflaters.Give(std::move(deflater));
+    return packed;
 }
 
 TObjects::TObjects(TSink sink) : sink_(std::move(sink)) {

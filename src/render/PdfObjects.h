@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 struct libdeflate_compressor;
@@ -47,8 +50,35 @@ private:
     std::string out_;
 };
 
-// The same as a string of its own, through the calling thread's deflater; any thread may call it.
+// The same as a string of its own, through a deflater of the pool below; any thread may call it.
 std::string Deflated(std::string_view data);
+
+// Objects kept for the next user on any thread, a few at most: large spaces that would otherwise
+// be allocated and faulted in again for every stream. (Not thread_local: with MinGW-w64 a
+// thread_local's destructor runs on storage its thread has already freed.)
+template <class T> class TSparePool {
+public:
+    std::unique_ptr<T> Take() {
+        {
+            const std::lock_guard lock(mutex_);
+            if (!spare_.empty()) {
+                std::unique_ptr<T> object = std::move(spare_.back());
+                spare_.pop_back();
+                return object;
+            }
+        }
+        return std::make_unique<T>();
+    }
+    // As many are kept as threads may use them at once.
+    void Give(std::unique_ptr<T> object) {
+        const std::lock_guard lock(mutex_);
+        if (spare_.size() <= std::thread::hardware_concurrency()) spare_.push_back(std::move(object));
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<T>> spare_;
+};
 
 class TObjects {
 public:

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <deque>
 #include <future>
-#include <mutex>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -410,32 +409,8 @@ struct TRunSpace {
 };
 
 // The spaces of finished runs, for the next run of any page.
-class TRunSpacePool {
-public:
-    std::unique_ptr<TRunSpace> Take() {
-        {
-            const std::lock_guard lock(mutex_);
-            if (!spare_.empty()) {
-                std::unique_ptr<TRunSpace> space = std::move(spare_.back());
-                spare_.pop_back();
-                return space;
-            }
-        }
-        return std::make_unique<TRunSpace>();
-    }
-    // Only as many are kept as runs can be under way at once.
-    void Give(std::unique_ptr<TRunSpace> space) {
-        const std::lock_guard lock(mutex_);
-        if (spare_.size() <= std::thread::hardware_concurrency()) spare_.push_back(std::move(space));
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::unique_ptr<TRunSpace>> spare_;
-};
-
-TRunSpacePool& RunSpaces() {
-    static TRunSpacePool pool;
+pdf::TSparePool<TRunSpace>& RunSpaces() {
+    static pdf::TSparePool<TRunSpace> pool;
     return pool;
 }
 

@@ -289,7 +289,7 @@ TEST_F(PdfEveryKind, DrawsAsThePreviewWithRealText) {
 // A drawing written straight from its records is made and written piece by piece: it gives
 // the very file its whole display list gives, images in different pieces included.
 TEST_F(PdfEveryKind, MadeInPiecesTheDrawingGivesTheSameFile) {
-    SKIP_WITHOUT_PDF_TOOLS();
+    SKIP_WITHOUT_PDF_CHECK();
     doc.BindImageFolder = work.path();
     struct Placed {
         const char16_t* file;
@@ -322,6 +322,8 @@ TEST_F(PdfEveryKind, MadeInPiecesTheDrawingGivesTheSameFile) {
     EXPECT_TRUE(FileBytes(pieces) == FileBytes(list)) << "the two ways differ";
     EXPECT_EQ(inPieces.FontSubstitutes, whole.FontSubstitutes);
     EXPECT_TRUE(inPieces.UndecodedImages.empty());
+    if (!HostCheckFolder().empty()) LeaveForHostCheck(pieces, "pieces", {1, 1, {"図面ABC", "回転文字", "小さい"}});
+    if (!HaveTools()) return;
     EXPECT_EQ(RunTool("qpdf --check " + Quoted(pieces)).Status, 0);
     EXPECT_TRUE(std::regex_search(PlainPdf(pieces), std::regex(R"(/Contents\s*\[\s*\d+ 0 R\s+\d+ 0 R\s+\d+ 0 R)")));
     // Each image shows its own colour at its place (two pixels a millimetre, y downwards).
