@@ -324,19 +324,20 @@ private:
         for (double v : {w * ca, w * sa, -h * sa, h * ca}) N(v, 5);
         P(t.Origin.x, t.Origin.y);
         Lit("Tm\n");
-        int font = -1;
         double pending = 0; // TJ adjustment waiting for the next glyph
-        bool open = false;
+        bool open = false, hex = false; // in the TJ array; in a string of glyphs within it
         auto close = [&] {
+            if (hex) Ch('>');
             if (open) Lit("] TJ\n");
-            open = false;
+            open = hex = false;
         };
         for (std::size_t i = 0; i < glyphs.size(); ++i) {
             const pdf::TGlyph& g = glyphs[i];
-            if (g.Font != font || g.Missing) {
+            // The font stays set from text to text (BT does not reset it), so it is set when it changes.
+            if (g.Font != font_ || g.Missing) {
                 close();
-                if (g.Font != font) Str("/" + pdf::TFonts::ResourceName(g.Font) + " 1 Tf\n");
-                font = g.Font;
+                if (g.Font != font_) Str("/" + pdf::TFonts::ResourceName(g.Font) + " 1 Tf\n");
+                font_ = g.Font;
             }
             const double cell = HalfWidth(g.Ch) ? 500 : 1000;
             const double centre = (cell - g.Advance) / 2;
@@ -353,10 +354,15 @@ private:
             }
             if (!open) Ch('[');
             open = true;
-            if (std::fabs(pending) > 0.005) N(pending, 2);
-            Ch('<');
+            // Glyphs that follow each other without an adjustment share one string.
+            if (std::fabs(pending) > 0.005) {
+                if (hex) Lit("> ");
+                hex = false;
+                N(pending, 2);
+            }
+            if (!hex) Ch('<');
+            hex = true;
             Hex4(g.Id);
-            Lit("> ");
             pending = centre + g.Advance - cell - (i + 1 < glyphs.size() ? gap : 0);
             if (g.Missing) {
                 close();
@@ -399,6 +405,7 @@ private:
     std::optional<std::uint32_t> stroke_, fill_;
     std::optional<float> width_;
     std::optional<std::uint16_t> dash_;
+    int font_ = -1;
 };
 
 // What formatting and compressing a run needs, kept for the next run: a large page's many runs
