@@ -23,13 +23,23 @@ constexpr int kLevel = 1;
 } // namespace
 
 char* WriteNum(char* out, double v, int decimals) {
-    static constexpr double kScale[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
-    static constexpr std::uint64_t kDivisor[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-    decimals = std::clamp(decimals, 0, 8);
+    static constexpr double kScale[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+    static constexpr std::uint64_t kDivisor[] = {1,           10,           100,           1000,         10000,
+                                                 100000,      1000000,      10000000,      100000000,    1000000000,
+                                                 10000000000, 100000000000, 1000000000000};
+    decimals = std::clamp(decimals, 0, 12);
     if (!std::isfinite(v)) v = 0;
     char* const start = out;
     char* end = out;
     const double scaled = std::nearbyint(v * kScale[decimals]);
+    if (decimals == 0 && std::fabs(scaled) < 9e15) {
+        // Most of a page: whole micrometres.
+        if (scaled == 0) {
+            *out = '0';
+            return out + 1;
+        }
+        return std::to_chars(out, out + kMaxNumChars, static_cast<std::int64_t>(scaled)).ptr;
+    }
     if (std::fabs(scaled) < 9e15) {
         // Page contents are millions of numbers: fixed point in integers, no string on the way.
         std::int64_t n = static_cast<std::int64_t>(scaled);

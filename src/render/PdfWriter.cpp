@@ -1,6 +1,6 @@
-// The PDF painter of the display list. The page's user space is the sheet in millimetres with
+// The PDF painter of the display list. The page's user space is the sheet in micrometres with
 // its origin at the centre (one `cm` at the start of each page), so items are written in the
-// display list's own numbers; sheets beyond PDF's page-size limit take a larger UserUnit.
+// display list's own axes; sheets beyond PDF's page-size limit take a larger UserUnit.
 
 #include "PdfWriter.h"
 
@@ -71,7 +71,7 @@ void ArcBeziers(const TDisplayItem& e, std::vector<TCurvePoint>& points) {
     const double allowed = kCurveTolerance * 0.8;
     int n = std::max(1, static_cast<int>(std::ceil(sweep / (std::numbers::pi / 2))));
     if (radius > 0) {
-        const double widest = 4 * std::pow(27 * allowed / (4 * radius), 1.0 / 6);
+        const double widest = 4 * std::cbrt(std::sqrt(27 * allowed / (4 * radius))); // the sixth root
         n = std::clamp(static_cast<int>(std::ceil(sweep / widest)), n, 4096);
     }
     while (n < 4096 && radius * CircleCurveError(sweep / n) > allowed) ++n;
@@ -106,9 +106,9 @@ struct TPdfDocument::TImpl {
 
 namespace {
 
-// Page coordinates are millimetres: a thousandth is far below what a printer or a viewer shows.
-constexpr int kCoordinateDecimals = 3;
-constexpr double kCoordinateScale = 1000; // ten to the power of the decimals
+// Page content is written in micrometres on paper, coordinates as whole numbers: a thousandth of a
+// millimetre is far below what a printer or a viewer shows, and whole numbers are the shortest.
+constexpr double kUnitsPerMm = 1000;
 // A page's items are written in runs of this many, each run a content stream of its own, so
 // that a large drawing's runs are formatted and compressed on all cores at once.
 constexpr std::size_t kRunItems = 1 << 15;
@@ -152,9 +152,9 @@ public:
     std::string_view Written() const { return {s_.data(), static_cast<std::size_t>(w_ - s_.data())}; }
 
     void Begin(double scale) {
-        N(scale, 6);
+        N(scale / kUnitsPerMm, 12);
         Lit("0 0 ");
-        N(scale, 6);
+        N(scale / kUnitsPerMm, 12);
         N(list_.SheetWidth / 2.0 * scale, 4);
         N(list_.SheetHeight / 2.0 * scale, 4);
         Lit("cm\n1 J 1 j\n");
@@ -196,7 +196,7 @@ private:
         Room(1);
         *w_++ = c;
     }
-    void N(double v, int decimals = kCoordinateDecimals) {
+    void N(double v, int decimals) {
         Room(pdf::kMaxNumChars + 1);
         w_ = pdf::WriteNum(w_, v, decimals);
         *w_++ = ' ';
@@ -208,9 +208,10 @@ private:
         for (int k = 3; k >= 0; --k, v >>= 4) w_[k] = kHex[v & 15];
         w_ += 4;
     }
+    // A point in millimetres, written in micrometres.
     void P(double x, double y) {
-        N(x);
-        N(y);
+        N(x * kUnitsPerMm, 0);
+        N(y * kUnitsPerMm, 0);
     }
 
     void Item(const TDisplayItem& item) {
@@ -262,7 +263,7 @@ private:
         if (!stroke_ || *stroke_ != item.Colour) Colour(item.Colour, "RG");
         stroke_ = item.Colour;
         if (!width_ || *width_ != item.Width) {
-            N(item.Width, 4);
+            N(item.Width * kUnitsPerMm, 1);
             Lit("w\n");
         }
         width_ = item.Width;
@@ -276,7 +277,7 @@ private:
         if (dash_ != dash) {
             Ch('[');
             if (dash != 0)
-                for (float v : list_.Dashes[dash]) N(v, 4);
+                for (float v : list_.Dashes[dash]) N(v * kUnitsPerMm, 1);
             Lit("] 0 d\n");
         }
         dash_ = dash;
@@ -289,14 +290,18 @@ private:
     // so widths and dashes stay as they are) when that is shorter: its numbers would otherwise
     // all repeat the same leading digits.
     void Curve(TPaperPoint centre, double radius, bool closed, const char* paint) {
-        const auto digits = [](double v) { return v < 10 ? 1 : static_cast<int>(std::floor(std::log10(v))) + 1; };
+        const auto digits = [](double v) {
+            int n = 1;
+            for (double ten = 10; v >= ten && n < 16; ten *= 10) ++n;
+            return n;
+        };
         const int far = digits(std::max(std::fabs(centre.x), std::fabs(centre.y)) + radius);
         const int saved = (far - digits(radius)) * static_cast<int>(2 * curve_.size());
         const bool local = saved > 20 + 2 * (far + 4);
         double ox = 0, oy = 0;
         if (local) {
-            ox = std::nearbyint(centre.x * kCoordinateScale) / kCoordinateScale;
-            oy = std::nearbyint(centre.y * kCoordinateScale) / kCoordinateScale;
+            ox = std::nearbyint(centre.x * kUnitsPerMm) / kUnitsPerMm;
+            oy = std::nearbyint(centre.y * kUnitsPerMm) / kUnitsPerMm;
             Lit("q 1 0 0 1 ");
             P(ox, oy);
             Lit("cm\n");
@@ -321,7 +326,7 @@ private:
         const double gap = t.Spacing / w * 1000;
         Fill(item.Colour);
         Lit("BT\n");
-        for (double v : {w * ca, w * sa, -h * sa, h * ca}) N(v, 5);
+        for (double v : {w * ca, w * sa, -h * sa, h * ca}) N(v * kUnitsPerMm, 2);
         P(t.Origin.x, t.Origin.y);
         Lit("Tm\n");
         double pending = 0; // TJ adjustment waiting for the next glyph
@@ -377,7 +382,8 @@ private:
         const double a = image.Angle * std::numbers::pi / 180, ca = std::cos(a), sa = std::sin(a);
         if (object) {
             Lit("q ");
-            for (double v : {image.WidthMm * ca, image.WidthMm * sa, -image.HeightMm * sa, image.HeightMm * ca}) N(v, 4);
+            for (double v : {image.WidthMm * ca, image.WidthMm * sa, -image.HeightMm * sa, image.HeightMm * ca})
+                N(v * kUnitsPerMm, 1);
             P(image.Origin.x, image.Origin.y);
             Str("cm " + ImageName(*object) + " Do Q\n");
             return;
