@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -22,6 +23,31 @@ constexpr int kLevel = 1;
 
 } // namespace
 
+char* WriteWhole(char* out, double v) {
+    // Most of a page's numbers are whole micrometres: two digits at a time, from the right.
+    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                     "8081828384858687888990919293949596979899";
+    if (!(std::fabs(v) < 9e15)) return WriteNum(out, v, 0);
+    std::uint64_t u = static_cast<std::uint64_t>(std::fabs(v) + 0.5);
+    if (u != 0 && v < 0) *out++ = '-';
+    int length = 1;
+    for (std::uint64_t ten = 10; length < 16 && u >= ten; ten *= 10) ++length;
+    char* const end = out + length;
+    char* p = end;
+    for (; u >= 100; u /= 100) {
+        p -= 2;
+        std::memcpy(p, kPairs + 2 * (u % 100), 2);
+    }
+    if (u >= 10) {
+        p -= 2;
+        std::memcpy(p, kPairs + 2 * u, 2);
+    } else {
+        *--p = static_cast<char>('0' + u);
+    }
+    return end;
+}
+
 char* WriteNum(char* out, double v, int decimals) {
     static constexpr double kScale[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
     static constexpr std::uint64_t kDivisor[] = {1,           10,           100,           1000,         10000,
@@ -32,14 +58,7 @@ char* WriteNum(char* out, double v, int decimals) {
     char* const start = out;
     char* end = out;
     const double scaled = std::nearbyint(v * kScale[decimals]);
-    if (decimals == 0 && std::fabs(scaled) < 9e15) {
-        // Most of a page: whole micrometres.
-        if (scaled == 0) {
-            *out = '0';
-            return out + 1;
-        }
-        return std::to_chars(out, out + kMaxNumChars, static_cast<std::int64_t>(scaled)).ptr;
-    }
+    if (decimals == 0 && std::fabs(scaled) < 9e15) return WriteWhole(out, scaled);
     if (std::fabs(scaled) < 9e15) {
         // Page contents are millions of numbers: fixed point in integers, no string on the way.
         std::int64_t n = static_cast<std::int64_t>(scaled);

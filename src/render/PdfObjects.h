@@ -28,6 +28,8 @@ void AppendNum(std::string& out, double v, int decimals = 4);
 // The same number written at out, which has room for kMaxNumChars; returns its end.
 constexpr std::size_t kMaxNumChars = 64;
 char* WriteNum(char* out, double v, int decimals);
+// The same with no decimals, halves rounded away from zero.
+char* WriteWhole(char* out, double v);
 // A PDF name (without its slash), other bytes than letters, digits, '-' and '_' as #xx.
 std::string NameText(std::string_view raw);
 // UTF-16 as a hexadecimal PDF string with its byte-order mark, for text strings.

@@ -208,10 +208,13 @@ private:
         for (int k = 3; k >= 0; --k, v >>= 4) w_[k] = kHex[v & 15];
         w_ += 4;
     }
-    // A point in millimetres, written in micrometres.
+    // A point in millimetres, written in whole micrometres.
     void P(double x, double y) {
-        N(x * kUnitsPerMm, 0);
-        N(y * kUnitsPerMm, 0);
+        Room(2 * pdf::kMaxNumChars + 2);
+        w_ = pdf::WriteWhole(w_, x * kUnitsPerMm);
+        *w_++ = ' ';
+        w_ = pdf::WriteWhole(w_, y * kUnitsPerMm);
+        *w_++ = ' ';
     }
 
     void Item(const TDisplayItem& item) {

@@ -6,6 +6,7 @@
 
 #include "DisplayListSvg.h"
 #include "FontLookup.h"
+#include "PdfObjects.h"
 #include "PdfTestSupport.h"
 #include "RenderTestSupport.h"
 #include "TextCodec.h"
@@ -116,6 +117,29 @@ std::string Plain(std::u16string_view text) {
     for (char16_t c : text)
         if (c != u' ' && c != u'\u3000') out += c;
     return Utf16ToUtf8(out);
+}
+
+// Numbers as page content writes them: no exponent, no trailing zeros, no "-0".
+TEST(PdfNumbers, WrittenShortAndExact) {
+    struct Case {
+        double v;
+        int decimals;
+        const char* text;
+    };
+    for (const Case& c : {Case{0.4233, 4, "0.4233"}, Case{2.5, 5, "2.5"}, Case{12, 3, "12"}, Case{-0.00001, 3, "0"},
+                          Case{-1.05, 1, "-1"}, Case{0.002834645669, 12, "0.002834645669"}, Case{1e20, 2, "100000000000000000000"},
+                          Case{NAN, 3, "0"}, Case{-7.5, 0, "-8"}, Case{123456789.2, 0, "123456789"}})
+        EXPECT_EQ(pdf::Num(c.v, c.decimals), c.text) << c.v << " to " << c.decimals;
+    struct Whole {
+        double v;
+        const char* text;
+    };
+    for (const Whole& c : {Whole{0, "0"}, Whole{-0.4, "0"}, Whole{0.5, "1"}, Whole{-0.5, "-1"}, Whole{99.5, "100"},
+                           Whole{7, "7"}, Whole{-123456789.2, "-123456789"}, Whole{-9e14, "-900000000000000"},
+                           Whole{1e16, "10000000000000000"}, Whole{INFINITY, "0"}}) {
+        char buf[pdf::kMaxNumChars];
+        EXPECT_EQ(std::string(buf, pdf::WriteWhole(buf, c.v)), c.text) << c.v;
+    }
 }
 
 TEST(PdfCurves, ArcsStayWithinAHundredthOfAMillimetre) {
