@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <stdexcept>
 
@@ -21,18 +22,17 @@ constexpr std::size_t kBufferBytes = 1 << 18;
 // faster than zlib's fastest level and a little smaller, into the same zlib format.
 constexpr int kLevel = 1;
 
-} // namespace
-
-char* WriteWhole(char* out, double v) {
-    // Most of a page's numbers are whole micrometres: two digits at a time, from the right.
+// The decimal digits of u, two at a time from the right (in 32 bits when it fits, which is
+// quicker and holds every coordinate up to four kilometres in micrometres).
+template <class Unsigned> char* WriteDigits(char* out, Unsigned u) {
     static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
                                      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
                                      "8081828384858687888990919293949596979899";
-    if (!(std::fabs(v) < 9e15)) return WriteNum(out, v, 0);
-    std::uint64_t u = static_cast<std::uint64_t>(std::fabs(v) + 0.5);
-    if (u != 0 && v < 0) *out++ = '-';
+    // digits10 digits always fit; one more only past the largest power of ten the type holds.
     int length = 1;
-    for (std::uint64_t ten = 10; length < 16 && u >= ten; ten *= 10) ++length;
+    Unsigned ten = 10;
+    for (; length < std::numeric_limits<Unsigned>::digits10 && u >= ten; ten *= 10) ++length;
+    if (length == std::numeric_limits<Unsigned>::digits10 && u >= ten) ++length;
     char* const end = out + length;
     char* p = end;
     for (; u >= 100; u /= 100) {
@@ -46,6 +46,15 @@ char* WriteWhole(char* out, double v) {
         *--p = static_cast<char>('0' + u);
     }
     return end;
+}
+
+} // namespace
+
+char* WriteWhole(char* out, double v) {
+    if (!(std::fabs(v) < 9e15)) return WriteNum(out, v, 0);
+    const std::uint64_t u = static_cast<std::uint64_t>(std::fabs(v) + 0.5);
+    if (u != 0 && v < 0) *out++ = '-';
+    return u <= 0xFFFFFFFFu ? WriteDigits(out, static_cast<std::uint32_t>(u)) : WriteDigits(out, u);
 }
 
 char* WriteNum(char* out, double v, int decimals) {

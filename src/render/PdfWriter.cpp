@@ -48,8 +48,8 @@ bool HalfWidth(char32_t ch) {
 
 // Error of the usual cubic approximation of a unit circle arc of angle theta (radial, at most).
 double CircleCurveError(double theta) {
-    const double s = std::sin(theta / 4), c = std::cos(theta / 4);
-    return 4.0 / 27.0 * std::pow(s, 6) / (c * c);
+    const double s = std::sin(theta / 4), c = std::cos(theta / 4), s2 = s * s;
+    return 4.0 / 27.0 * s2 * s2 * s2 / (c * c);
 }
 
 } // namespace
@@ -83,13 +83,22 @@ void ArcBeziers(const TDisplayItem& e, std::vector<TCurvePoint>& points) {
     points.clear();
     points.reserve(static_cast<std::size_t>(3 * n + 1));
     const double step = sweep / n, k = 4.0 / 3.0 * std::tan(step / 4);
-    points.push_back(map(std::cos(start), std::sin(start)));
+    // Each boundary's point from the one before, turned by the step: one sine and cosine per arc
+    // instead of two per curve (the rounding this adds stays far below a nanometre).
+    const double cs = std::cos(step), ss = std::sin(step);
+    double ca = std::cos(start), sa = std::sin(start);
+    points.push_back(map(ca, sa));
     for (int i = 0; i < n; ++i) {
-        const double a = start + i * step, b = start + (i + 1) * step;
-        const double ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
+        double cb = ca * cs - sa * ss, sb = sa * cs + ca * ss;
+        if (i + 1 == n) {
+            cb = std::cos(start + sweep);
+            sb = std::sin(start + sweep);
+        }
         points.push_back(map(ca - k * sa, sa + k * ca));
         points.push_back(map(cb + k * sb, sb - k * cb));
         points.push_back(map(cb, sb));
+        ca = cb;
+        sa = sb;
     }
 }
 

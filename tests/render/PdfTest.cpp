@@ -135,7 +135,9 @@ TEST(PdfNumbers, WrittenShortAndExact) {
         const char* text;
     };
     for (const Whole& c : {Whole{0, "0"}, Whole{-0.4, "0"}, Whole{0.5, "1"}, Whole{-0.5, "-1"}, Whole{99.5, "100"},
-                           Whole{7, "7"}, Whole{-123456789.2, "-123456789"}, Whole{-9e14, "-900000000000000"},
+                           Whole{7, "7"}, Whole{-123456789.2, "-123456789"}, Whole{999999999, "999999999"},
+                           Whole{1e9, "1000000000"}, Whole{4294967295, "4294967295"}, Whole{4294967296, "4294967296"},
+                           Whole{-9e14, "-900000000000000"},
                            Whole{1e16, "10000000000000000"}, Whole{INFINITY, "0"}}) {
         char buf[pdf::kMaxNumChars];
         EXPECT_EQ(std::string(buf, pdf::WriteWhole(buf, c.v)), c.text) << c.v;
