@@ -1,12 +1,15 @@
 #include "PdfBatch.h"
 
+#include <atomic>
 #include <exception>
+#include <future>
 
 #include "BatchConversion.h"
 #include "BatchRun.h"
 #include "DisplayList.h"
 #include "FileFailures.h"
 #include "FileHelpers.h"
+#include "FontLookup.h"
 #include "PdfWriter.h"
 #include "TextCodec.h"
 
@@ -104,6 +107,11 @@ bool SheetRead(TJwwData& JWW, const TColorSettings* colors, TConvertResult& resu
 // Runs page on the drawing read with its printer colours, and empties JWW whatever happens.
 template <typename Page>
 void WithSheet(TJwwData& JWW, const TColorSettings* colors, TConvertResult& result, const Page& page) {
+    // The first drawing's read leaves a core free: the fonts are found on it meanwhile (the
+    // lookup waits for them if it comes first; the future waits at the end).
+    static std::atomic<bool> fontsPrepared = false;
+    std::future<void> fonts;
+    if (!fontsPrepared.exchange(true)) fonts = std::async(std::launch::async, PrepareFontLookup);
     try {
         // The page is made before the drawing is freed: its images are read from its work files.
         if (SheetRead(JWW, colors, result)) page(static_cast<const TJwwData&>(JWW));

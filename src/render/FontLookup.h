@@ -32,5 +32,8 @@ TFontKind FontKindOf(std::u16string_view faceName);
 std::optional<TFontFace> FindFontFace(std::u16string_view faceName, TFontKind kind);
 // A font that holds the character, of the same kind where one does (fallback per character).
 std::optional<TFontFace> FindFontFaceFor(char32_t ch, TFontKind kind);
+// Whatever a first lookup sets up (fontconfig's configuration, the usual faces of drawings),
+// done ahead of the first text, so that a caller can have it done beside other work.
+void PrepareFontLookup();
 
 } // namespace tintora

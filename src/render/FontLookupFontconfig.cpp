@@ -269,4 +269,10 @@ std::optional<TFontFace> FindFontFaceFor(char32_t ch, TFontKind kind) {
     return face;
 }
 
+void PrepareFontLookup() {
+    // Loading fontconfig's configuration and caches is most of a first lookup's time.
+    FindFontFace(u"ＭＳ ゴシック", TFontKind::Gothic);
+    FindFontFace(u"ＭＳ 明朝", TFontKind::Mincho);
+}
+
 } // namespace tintora

@@ -244,4 +244,8 @@ std::optional<TFontFace> FindFontFaceFor(char32_t ch, TFontKind kind) {
     return std::nullopt;
 }
 
+void PrepareFontLookup() {
+    // The system has its fonts loaded already; a lookup made ahead would only be made twice.
+}
+
 } // namespace tintora
