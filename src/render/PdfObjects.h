@@ -73,8 +73,9 @@ public:
     }
     // As many are kept as threads may use them at once.
     void Give(std::unique_ptr<T> object) {
+        static const std::size_t keep = std::thread::hardware_concurrency() + 1;
         const std::lock_guard lock(mutex_);
-        if (spare_.size() <= std::thread::hardware_concurrency()) spare_.push_back(std::move(object));
+        if (spare_.size() < keep) spare_.push_back(std::move(object));
     }
 
 private:

@@ -433,6 +433,12 @@ struct TRunSpace {
     pdf::TDeflater Deflater;
 };
 
+// The machine's cores, asked once (the C library reads them from a file each time).
+std::size_t Cores() {
+    static const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return cores;
+}
+
 // The spaces of finished runs, for the next run of any page.
 pdf::TSparePool<TRunSpace>& RunSpaces() {
     static pdf::TSparePool<TRunSpace> pool;
@@ -558,7 +564,7 @@ private:
 
     pdf::TObjects& out_;
     pdf::TFonts& fonts_;
-    const std::size_t workers_ = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t workers_ = Cores();
     bool sheet_ = false, begun_ = false;
     double width_ = 0, height_ = 0, unit_ = 1;
     TPdfNotes notes_;
