@@ -6,7 +6,6 @@
 
 #include "BatchConversion.h"
 #include "BatchRun.h"
-#include "DisplayList.h"
 #include "FileFailures.h"
 #include "FileHelpers.h"
 #include "FontLookup.h"
@@ -114,7 +113,7 @@ void WithSheet(TJwwData& JWW, const TColorSettings* colors, TConvertResult& resu
     if (!fontsPrepared.exchange(true)) fonts = std::async(std::launch::async, PrepareFontLookup);
     try {
         // The page is made before the drawing is freed: its images are read from its work files.
-        if (SheetRead(JWW, colors, result)) page(static_cast<const TJwwData&>(JWW));
+        if (SheetRead(JWW, colors, result)) page(JWW);
     } catch (const std::exception& e) {
         WriteFailed(result, e.what());
     }

@@ -77,7 +77,7 @@ char* WriteNum(char* out, double v, int decimals) {
         }
         const auto u = static_cast<std::uint64_t>(n);
         std::uint64_t fraction = u % kDivisor[decimals];
-        end = std::to_chars(end, start + kMaxNumChars, u / kDivisor[decimals]).ptr;
+        end = WriteDigits(end, u / kDivisor[decimals]);
         if (fraction != 0) {
             int digits = decimals;
             while (fraction % 10 == 0) {
@@ -107,15 +107,9 @@ char* WriteNum(char* out, double v, int decimals) {
     return end;
 }
 
-void AppendNum(std::string& out, double v, int decimals) {
-    char buf[kMaxNumChars];
-    out.append(buf, WriteNum(buf, v, decimals));
-}
-
 std::string Num(double v, int decimals) {
-    std::string s;
-    AppendNum(s, v, decimals);
-    return s;
+    char buf[kMaxNumChars];
+    return std::string(buf, WriteNum(buf, v, decimals));
 }
 
 std::string NameText(std::string_view raw) {

@@ -23,8 +23,6 @@ using TSink = std::function<bool(const char* data, std::size_t size)>;
 
 // A number as PDF writes it: at most `decimals` decimals, no trailing zeros, no exponent.
 std::string Num(double v, int decimals = 4);
-// The same number appended to out.
-void AppendNum(std::string& out, double v, int decimals = 4);
 // The same number written at out, which has room for kMaxNumChars; returns its end.
 constexpr std::size_t kMaxNumChars = 64;
 char* WriteNum(char* out, double v, int decimals);

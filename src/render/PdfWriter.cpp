@@ -126,10 +126,9 @@ constexpr std::size_t kRunBytesPerItem = 128;
 
 // A run of a page's items, with what the page's own thread settles beforehand: the glyphs of its
 // texts (the document's fonts remember the glyphs each page uses, in order) and the objects of
-// its images. The list is the caller's, or a piece of the drawing the run owns.
+// its images. The list is a piece of the drawing the run shares, or the caller's (owning nothing).
 struct TContentRun {
-    const TDisplayList* List = nullptr;
-    std::shared_ptr<const TDisplayList> Piece;
+    std::shared_ptr<const TDisplayList> List;
     std::size_t First = 0, Last = 0;
     bool PageStart = false;
     std::vector<std::vector<pdf::TGlyph>> Glyphs; // per text item of the run, in order
@@ -462,19 +461,18 @@ class TPdfPageWriter {
 public:
     TPdfPageWriter(pdf::TObjects& out, pdf::TFonts& fonts) : out_(out), fonts_(fonts) {}
 
-    // The list's items, borrowed for the page's time or owned as a piece of the drawing; last
+    // The list's items (a piece of the drawing, or the caller's list for the page's time); last
     // when no items follow on this page.
-    void Add(const TDisplayList& list, std::shared_ptr<const TDisplayList> piece, bool last) {
-        if (!sheet_) {
-            sheet_ = true;
+    void Add(const std::shared_ptr<const TDisplayList>& items, bool last) {
+        const TDisplayList& list = *items;
+        if (!begun_) {
             width_ = std::max(1.0f, list.SheetWidth) * kPointsPerMm;
             height_ = std::max(1.0f, list.SheetHeight) * kPointsPerMm;
             unit_ = std::max(1.0, std::ceil(std::max(width_, height_) / kMaxPageUnits));
         }
         notes_.BlocksTruncated = notes_.BlocksTruncated || list.BlocksTruncated;
         for (std::size_t first = 0; first == 0 || first < list.Items.size(); first += kRunItems) {
-            TContentRun run = Settled(list, first);
-            run.Piece = piece;
+            TContentRun run = Settled(items, first);
             const bool lastRun = last && run.Last == list.Items.size();
             Dispatch(std::move(run), lastRun);
         }
@@ -501,9 +499,10 @@ public:
     const TPdfNotes& Notes() const { return notes_; }
 
 private:
-    TContentRun Settled(const TDisplayList& list, std::size_t first) {
+    TContentRun Settled(const std::shared_ptr<const TDisplayList>& items, std::size_t first) {
+        const TDisplayList& list = *items;
         TContentRun run;
-        run.List = &list;
+        run.List = items;
         run.First = first;
         run.Last = std::min(list.Items.size(), first + kRunItems);
         run.PageStart = !begun_;
@@ -565,7 +564,7 @@ private:
     pdf::TObjects& out_;
     pdf::TFonts& fonts_;
     const std::size_t workers_ = Cores();
-    bool sheet_ = false, begun_ = false;
+    bool begun_ = false; // the first run is settled, and the sheet known
     double width_ = 0, height_ = 0, unit_ = 1;
     TPdfNotes notes_;
     std::string xobjects_;
@@ -582,7 +581,8 @@ void TPdfDocument::SetTitle(std::u16string_view title) {
 
 TPdfNotes TPdfDocument::AddPage(const TDisplayList& list, std::u16string_view bookmark) {
     TPdfPageWriter page(impl_->out, impl_->fonts);
-    page.Add(list, nullptr, true);
+    // Borrowed for the page's time: a pointer that owns nothing.
+    page.Add(std::shared_ptr<const TDisplayList>(std::shared_ptr<const TDisplayList>(), &list), true);
     return EndPage(page, bookmark);
 }
 
@@ -590,8 +590,7 @@ TPdfNotes TPdfDocument::AddPage(const TJwwData& JW, std::u16string_view bookmark
     TPdfPageWriter page(impl_->out, impl_->fonts);
     // The display list is made in pieces of a run each, written while the next is being made.
     MakeDisplayListInPieces(JW, kRunItems, [&](TDisplayList&& piece, bool last) {
-        auto owned = std::make_shared<const TDisplayList>(std::move(piece));
-        page.Add(*owned, owned, last);
+        page.Add(std::make_shared<const TDisplayList>(std::move(piece)), last);
     });
     return EndPage(page, bookmark);
 }
