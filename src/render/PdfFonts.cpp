@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <atomic>
 #include <mutex>
 
 namespace tintora::pdf {
@@ -39,8 +40,120 @@ std::string Utf16Hex(char32_t ch) {
     return buf;
 }
 
+bool HasTable(hb_face_t* face, hb_tag_t tag) {
+    hb_blob_t* table = hb_face_reference_table(face, tag);
+    const bool has = hb_blob_get_length(table) > 0;
+    hb_blob_destroy(table);
+    return has;
+}
+
+// Preparing a TrueType face for subsetting (hb_subset_preprocess) costs about as much as twenty
+// of its subsets and makes each later one seven times quicker, which a batch of a few dozen
+// drawings in the same font repays. A CFF face's preparation costs as much as 150 of its subsets,
+// more than most batches repay, so those are subset as they are.
+constexpr unsigned kSubsetsBeforePreparing = 8;
+
+} // namespace
+
+// A face opened in HarfBuzz once for the process: every document of a batch looks its glyphs up
+// and subsets it through the same objects (HarfBuzz's are safe to share between threads once
+// immutable), so what HarfBuzz builds for a face is built once.
+class TOpenFace {
+public:
+    explicit TOpenFace(TFontFace file) : file_(std::move(file)) {
+        blob_ = hb_blob_create(reinterpret_cast<const char*>(file_.Bytes.data()), static_cast<unsigned>(file_.Bytes.size()),
+                               HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+        face_ = hb_face_create(blob_, file_.Index);
+        hb_face_make_immutable(face_);
+        font_ = hb_font_create(face_);
+        hb_font_make_immutable(font_);
+        upem_ = std::max(1u, hb_face_get_upem(face_));
+        cff_ = HasTable(face_, HB_TAG('C', 'F', 'F', ' '));
+        usable_ = hb_face_get_glyph_count(face_) > 0 && (cff_ || HasTable(face_, HB_TAG('g', 'l', 'y', 'f')));
+    }
+    ~TOpenFace() {
+        hb_face_destroy(prepared_);
+        hb_font_destroy(font_);
+        hb_face_destroy(face_);
+        hb_blob_destroy(blob_);
+    }
+    TOpenFace(const TOpenFace&) = delete;
+    TOpenFace& operator=(const TOpenFace&) = delete;
+
+    const TFontFace& File() const { return file_; }
+    hb_face_t* Face() const { return face_; }
+    hb_font_t* Font() const { return font_; }
+    bool Cff() const { return cff_; }
+    bool Usable() const { return usable_; }
+    unsigned Upem() const { return upem_; }
+    int Advance(std::uint16_t glyph) const {
+        return static_cast<int>(std::lround(hb_font_get_glyph_h_advance(font_, glyph) * 1000.0 / upem_));
+    }
+
+    // The font program subset to the glyphs (the CFF table alone for a CFF face), their ids
+    // kept, so that pages written before the subset still name the right glyphs; empty when
+    // HarfBuzz could not subset it.
+    std::string Program(const std::map<std::uint16_t, char32_t>& used) const {
+        std::string program;
+        hb_subset_input_t* input = hb_subset_input_create_or_fail();
+        if (!input) return program;
+        hb_set_t* glyphs = hb_subset_input_glyph_set(input);
+        for (const auto& entry : used) hb_set_add(glyphs, entry.first);
+        hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
+        hb_set_t* drop = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
+        for (hb_tag_t t : {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'), HB_TAG('G', 'D', 'E', 'F'),
+                           HB_TAG('B', 'A', 'S', 'E'), HB_TAG('V', 'O', 'R', 'G'), HB_TAG('v', 'h', 'e', 'a'),
+                           HB_TAG('v', 'm', 't', 'x'), HB_TAG('D', 'S', 'I', 'G')})
+            hb_set_add(drop, t);
+        if (hb_face_t* subset = hb_subset_or_fail(SubsetSource(), input)) {
+            hb_blob_t* blob = cff_ ? hb_face_reference_table(subset, HB_TAG('C', 'F', 'F', ' ')) : hb_face_reference_blob(subset);
+            unsigned length = 0;
+            const char* data = hb_blob_get_data(blob, &length);
+            if (data) program.assign(data, length);
+            hb_blob_destroy(blob);
+            hb_face_destroy(subset);
+        }
+        hb_subset_input_destroy(input);
+        return program;
+    }
+
+private:
+    // The face to subset from: itself, or once it has been subset often enough, the same face
+    // prepared for subsetting (whose subsets are byte for byte the same).
+    hb_face_t* SubsetSource() const {
+        if (cff_ || subsets_.fetch_add(1, std::memory_order_relaxed) < kSubsetsBeforePreparing) return face_;
+        std::call_once(prepare_, [this] {
+            hb_face_t* prepared = hb_subset_preprocess(face_);
+            // On failure HarfBuzz hands back the face itself, without a reference of its own.
+            if (prepared != face_) {
+                hb_face_make_immutable(prepared);
+                prepared_ = prepared;
+            }
+        });
+        return prepared_ ? prepared_ : face_;
+    }
+
+    TFontFace file_; // owns the bytes the blob reads
+    hb_blob_t* blob_ = nullptr;
+    hb_face_t* face_ = nullptr;
+    hb_font_t* font_ = nullptr;
+    unsigned upem_ = 1000;
+    bool cff_ = false, usable_ = false;
+    mutable std::atomic<unsigned> subsets_{0};
+    mutable std::once_flag prepare_;
+    mutable hb_face_t* prepared_ = nullptr;
+};
+
+namespace {
+
+// A face found for a name or a character.
+struct TFaceRef {
+    std::shared_ptr<const TOpenFace> Face;
+    bool Substituted = false; // not the family that was asked for
+};
+
 // Faces as every document of the process shares them: a font file is megabytes, and a batch
-// writes hundreds of documents, each of which would otherwise copy it for itself.
+// writes hundreds of documents, each of which would otherwise open it for itself.
 class TFaceCache {
 public:
     // The face for a name, or its substitute; nullptr when there is none.
@@ -68,7 +181,7 @@ private:
         auto& shared = faces_[key];
         if (!shared) {
             face->Substituted = false;
-            shared = std::make_shared<const TFontFace>(std::move(*face));
+            shared = std::make_shared<const TOpenFace>(std::move(*face));
         }
         return {shared, substituted};
     }
@@ -76,7 +189,7 @@ private:
     std::mutex mutex_;
     std::map<std::pair<std::u16string, TFontKind>, TFaceRef> named_;
     std::map<std::uint64_t, TFaceRef> byChar_;
-    std::map<std::string, std::shared_ptr<const TFontFace>> faces_;
+    std::map<std::string, std::shared_ptr<const TOpenFace>> faces_;
 };
 
 TFaceCache& Faces() {
@@ -87,47 +200,22 @@ TFaceCache& Faces() {
 } // namespace
 
 struct TFonts::TSlot {
-    std::shared_ptr<const TFontFace> Face;
-    hb_blob_t* Blob = nullptr;
-    hb_face_t* HbFace = nullptr;
-    hb_font_t* Font = nullptr;
-    bool Cff = false;
-    unsigned Upem = 1000;
+    std::shared_ptr<const TOpenFace> Face;
     int Object = 0;
     std::map<std::uint16_t, char32_t> Used; // glyph -> the first character it showed
-
-    ~TSlot() {
-        hb_font_destroy(Font);
-        hb_face_destroy(HbFace);
-        hb_blob_destroy(Blob);
-    }
-    int Advance(std::uint16_t glyph) const {
-        return static_cast<int>(std::lround(hb_font_get_glyph_h_advance(Font, glyph) * 1000.0 / Upem));
-    }
 };
 
 TFonts::TFonts(TObjects& out) : out_(out) {}
 TFonts::~TFonts() = default;
 
-int TFonts::SlotOf(const std::shared_ptr<const TFontFace>& face) {
+int TFonts::SlotOf(const std::shared_ptr<const TOpenFace>& face) {
     if (!face) return -1;
     if (const auto it = slotByFace_.find(face.get()); it != slotByFace_.end()) return it->second;
-    auto slot = std::make_unique<TSlot>();
-    slot->Face = face;
-    slot->Blob = hb_blob_create(reinterpret_cast<const char*>(face->Bytes.data()), static_cast<unsigned>(face->Bytes.size()),
-                                HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-    slot->HbFace = hb_face_create(slot->Blob, face->Index);
-    slot->Font = hb_font_create(slot->HbFace);
-    slot->Upem = std::max(1u, hb_face_get_upem(slot->HbFace));
-    hb_blob_t* cff = hb_face_reference_table(slot->HbFace, HB_TAG('C', 'F', 'F', ' '));
-    slot->Cff = hb_blob_get_length(cff) > 0;
-    hb_blob_destroy(cff);
-    hb_blob_t* glyf = hb_face_reference_table(slot->HbFace, HB_TAG('g', 'l', 'y', 'f'));
-    const bool usable = hb_face_get_glyph_count(slot->HbFace) > 0 && (slot->Cff || hb_blob_get_length(glyf) > 0);
-    hb_blob_destroy(glyf);
     int index = -1;
-    if (usable) {
+    if (face->Usable()) {
         index = static_cast<int>(slots_.size());
+        auto slot = std::make_unique<TSlot>();
+        slot->Face = face;
         slot->Object = out_.Reserve();
         slots_.push_back(std::move(slot));
     }
@@ -142,7 +230,7 @@ std::vector<TGlyph> TFonts::Glyphs(std::u16string_view text, std::u16string_view
     if (named == byName_.end()) {
         const TFaceRef face = Faces().Named(faceName, kind);
         TNamed entry;
-        if (face.Face && face.Substituted) entry.Substitute = face.Face->Family;
+        if (face.Face && face.Substituted) entry.Substitute = face.Face->File().Family;
         entry.Slot = SlotOf(face.Face);
         named = byName_.emplace(faceName, entry).first;
     }
@@ -163,12 +251,12 @@ std::vector<TGlyph> TFonts::Glyphs(std::u16string_view text, std::u16string_view
         g.Ch = NextChar(text, i);
         hb_codepoint_t id = 0;
         g.Font = primary;
-        if (!hb_font_get_nominal_glyph(slots_[static_cast<std::size_t>(primary)]->Font, g.Ch, &id)) {
+        if (!hb_font_get_nominal_glyph(slots_[static_cast<std::size_t>(primary)]->Face->Font(), g.Ch, &id)) {
             const std::uint64_t key = (static_cast<std::uint64_t>(g.Ch) << 1) | (kind == TFontKind::Mincho ? 1 : 0);
             auto other = byChar_.find(key);
             if (other == byChar_.end()) other = byChar_.emplace(key, SlotOf(Faces().For(g.Ch, kind).Face)).first;
             if (other->second >= 0 &&
-                hb_font_get_nominal_glyph(slots_[static_cast<std::size_t>(other->second)]->Font, g.Ch, &id)) {
+                hb_font_get_nominal_glyph(slots_[static_cast<std::size_t>(other->second)]->Face->Font(), g.Ch, &id)) {
                 g.Font = other->second;
             } else {
                 id = 0;
@@ -178,7 +266,7 @@ std::vector<TGlyph> TFonts::Glyphs(std::u16string_view text, std::u16string_view
         }
         TSlot& slot = *slots_[static_cast<std::size_t>(g.Font)];
         g.Id = static_cast<std::uint16_t>(id);
-        g.Advance = slot.Advance(g.Id);
+        g.Advance = slot.Face->Advance(g.Id);
         if (!g.Missing) slot.Used.try_emplace(g.Id, g.Ch);
         else slot.Used.try_emplace(0, 0xFFFD);
         glyphs.push_back(g);
@@ -198,45 +286,25 @@ void TFonts::Finish() {
 }
 
 void TFonts::Write(TSlot& slot) {
+    const TOpenFace& face = *slot.Face;
     slot.Used.try_emplace(0, 0xFFFD);
     // A subset's name carries a tag of six capitals, different for different glyph sets.
     std::uint32_t hash = 2166136261u;
     for (const auto& [id, ch] : slot.Used) hash = (hash ^ id) * 16777619u;
-    hash = (hash ^ slot.Face->Index) * 16777619u;
+    hash = (hash ^ face.File().Index) * 16777619u;
     std::string tag;
     for (int i = 0; i < 6; ++i, hash /= 26) tag += static_cast<char>('A' + hash % 26);
 
     char psName[128] = {};
     unsigned psSize = sizeof psName;
-    hb_ot_name_get_utf8(slot.HbFace, HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &psSize, psName);
+    hb_ot_name_get_utf8(face.Face(), HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &psSize, psName);
     std::string base;
     for (const char* p = psName; *p; ++p)
         if ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9') || *p == '-') base += *p;
     if (base.empty()) base = "Font";
     const std::string fontName = "/" + tag + "+" + base;
 
-    // Glyph ids are kept, so that the pages written before the subset still name the right glyphs.
-    std::string program;
-    if (hb_subset_input_t* input = hb_subset_input_create_or_fail()) {
-        hb_set_t* glyphs = hb_subset_input_glyph_set(input);
-        for (const auto& entry : slot.Used) hb_set_add(glyphs, entry.first);
-        hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
-        hb_set_t* drop = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
-        for (hb_tag_t t : {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'), HB_TAG('G', 'D', 'E', 'F'),
-                           HB_TAG('B', 'A', 'S', 'E'), HB_TAG('V', 'O', 'R', 'G'), HB_TAG('v', 'h', 'e', 'a'),
-                           HB_TAG('v', 'm', 't', 'x'), HB_TAG('D', 'S', 'I', 'G')})
-            hb_set_add(drop, t);
-        if (hb_face_t* subset = hb_subset_or_fail(slot.HbFace, input)) {
-            hb_blob_t* blob = slot.Cff ? hb_face_reference_table(subset, HB_TAG('C', 'F', 'F', ' '))
-                                       : hb_face_reference_blob(subset);
-            unsigned length = 0;
-            const char* data = hb_blob_get_data(blob, &length);
-            if (data) program.assign(data, length);
-            hb_blob_destroy(blob);
-            hb_face_destroy(subset);
-        }
-        hb_subset_input_destroy(input);
-    }
+    const std::string program = face.Program(slot.Used);
 
     const int cidFont = out_.Reserve(), descriptor = out_.Reserve(), toUnicode = out_.Reserve();
     const int file = program.empty() ? 0 : out_.Reserve();
@@ -245,7 +313,7 @@ void TFonts::Write(TSlot& slot) {
     for (auto it = slot.Used.begin(); it != slot.Used.end();) {
         std::uint16_t next = it->first;
         widths += std::to_string(next) + " [";
-        for (; it != slot.Used.end() && it->first == next; ++it, ++next) widths += std::to_string(slot.Advance(it->first)) + " ";
+        for (; it != slot.Used.end() && it->first == next; ++it, ++next) widths += std::to_string(face.Advance(it->first)) + " ";
         widths += "] ";
     }
     widths += "]";
@@ -253,27 +321,27 @@ void TFonts::Write(TSlot& slot) {
     out_.Object(slot.Object, "<</Type /Font /Subtype /Type0 /BaseFont " + fontName +
                                  " /Encoding /Identity-H /DescendantFonts [" + std::to_string(cidFont) +
                                  " 0 R] /ToUnicode " + std::to_string(toUnicode) + " 0 R>>");
-    out_.Object(cidFont, std::string("<</Type /Font /Subtype ") + (slot.Cff ? "/CIDFontType0" : "/CIDFontType2") +
+    out_.Object(cidFont, std::string("<</Type /Font /Subtype ") + (face.Cff() ? "/CIDFontType0" : "/CIDFontType2") +
                              " /BaseFont " + fontName +
                              " /CIDSystemInfo <</Registry (Adobe) /Ordering (Identity) /Supplement 0>> /FontDescriptor " +
                              std::to_string(descriptor) + " 0 R /DW 1000 /W " + widths +
-                             (slot.Cff ? "" : " /CIDToGIDMap /Identity") + ">>");
+                             (face.Cff() ? "" : " /CIDToGIDMap /Identity") + ">>");
 
     double bbox[4] = {0, -120, 1000, 880};
-    hb_blob_t* head = hb_face_reference_table(slot.HbFace, HB_TAG('h', 'e', 'a', 'd'));
+    hb_blob_t* head = hb_face_reference_table(face.Face(), HB_TAG('h', 'e', 'a', 'd'));
     unsigned headLength = 0;
     if (const char* h = hb_blob_get_data(head, &headLength); h && headLength >= 44)
         for (int k = 0; k < 4; ++k)
-            bbox[k] = static_cast<std::int16_t>(BigEndian16(h + 36 + 2 * k)) * 1000.0 / slot.Upem;
+            bbox[k] = static_cast<std::int16_t>(BigEndian16(h + 36 + 2 * k)) * 1000.0 / face.Upem();
     hb_blob_destroy(head);
     hb_font_extents_t extents{};
-    hb_font_get_h_extents(slot.Font, &extents);
-    const double ascent = extents.ascender * 1000.0 / slot.Upem, descent = extents.descender * 1000.0 / slot.Upem;
+    hb_font_get_h_extents(face.Font(), &extents);
+    const double ascent = extents.ascender * 1000.0 / face.Upem(), descent = extents.descender * 1000.0 / face.Upem();
     std::string desc = "<</Type /FontDescriptor /FontName " + fontName + " /Flags 4 /FontBBox [" + Num(bbox[0], 0) +
                        " " + Num(bbox[1], 0) + " " + Num(bbox[2], 0) + " " + Num(bbox[3], 0) +
                        "] /ItalicAngle 0 /Ascent " + Num(ascent, 0) + " /Descent " + Num(descent, 0) +
                        " /CapHeight " + Num(ascent, 0) + " /StemV 80";
-    if (file) desc += (slot.Cff ? " /FontFile3 " : " /FontFile2 ") + std::to_string(file) + " 0 R";
+    if (file) desc += (face.Cff() ? " /FontFile3 " : " /FontFile2 ") + std::to_string(file) + " 0 R";
     out_.Object(descriptor, desc + ">>");
 
     std::string cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
@@ -294,7 +362,7 @@ void TFonts::Write(TSlot& slot) {
     cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
     out_.Stream(toUnicode, "", cmap);
     if (file)
-        out_.Stream(file, slot.Cff ? "/Subtype /CIDFontType0C" : "/Length1 " + std::to_string(program.size()), program);
+        out_.Stream(file, face.Cff() ? "/Subtype /CIDFontType0C" : "/Length1 " + std::to_string(program.size()), program);
 }
 
 } // namespace tintora::pdf

@@ -24,11 +24,7 @@ struct TGlyph {
     bool Missing = false;   // no font holds the character: the missing-glyph box
 };
 
-// A face found for a name or a character, shared by every document of the process.
-struct TFaceRef {
-    std::shared_ptr<const TFontFace> Face;
-    bool Substituted = false; // not the family that was asked for
-};
+class TOpenFace;
 
 class TFonts {
 public:
@@ -51,12 +47,12 @@ private:
         int Slot = -1;
         std::u16string Substitute; // the family used instead of the one named, if any
     };
-    int SlotOf(const std::shared_ptr<const TFontFace>& face);
+    int SlotOf(const std::shared_ptr<const TOpenFace>& face);
     void Write(TSlot& slot);
 
     TObjects& out_;
     std::vector<std::unique_ptr<TSlot>> slots_;
-    std::map<const TFontFace*, int> slotByFace_;
+    std::map<const TOpenFace*, int> slotByFace_;
     std::map<std::u16string, TNamed> byName_;
     std::map<std::uint64_t, int> byChar_;
 };

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <fstream>
+#include <future>
 #include <numbers>
 #include <regex>
 #include <set>
@@ -420,6 +421,42 @@ TEST(PdfFonts, MissingFontsAndCharactersAreSubstitutedOrCounted) {
     EXPECT_NE(PdfText(pdf).find("明朝体\u0378"), std::string::npos) << PdfText(pdf);
     EXPECT_TRUE(std::regex_search(PlainPdf(pdf), std::regex("/ActualText\\s*<FEFF0378>", std::regex::icase)));
     EXPECT_NE(PdfText(pdf).find("ノト"), std::string::npos);
+}
+
+// A batch subsets the same face once a drawing, and after a few drawings from a face prepared for
+// it: every document, written one after the other or on several threads at once, is the first's.
+TEST(PdfFonts, AFaceSubsetAgainAndAgainGivesTheSameDocument) {
+    TDisplayList list;
+    TDisplayText t;
+    t.Str = u"日影図ＴＥＳＴ用データ";
+    t.FontName = u"IPAGothic";
+    t.Origin = {-100.0f, 0.0f};
+    t.Height = t.Width = 5;
+    list.Texts.push_back(t);
+    list.Items.resize(1);
+    list.Items[0].Kind = TItemKind::Text;
+    const auto write = [&list] {
+        std::string bytes;
+        TPdfDocument doc([&bytes](const char* data, std::size_t size) {
+            bytes.append(data, size);
+            return true;
+        });
+        doc.AddPage(list);
+        EXPECT_TRUE(doc.Finish());
+        return bytes;
+    };
+    const std::string first = write();
+    ASSERT_NE(first.find("/FontFile"), std::string::npos) << "no font embedded";
+    for (int i = 0; i < 12; ++i) ASSERT_EQ(write(), first) << "document " << i + 2;
+    std::vector<std::future<std::vector<std::string>>> threads;
+    for (int k = 0; k < 4; ++k)
+        threads.push_back(std::async(std::launch::async, [&write] {
+            std::vector<std::string> docs;
+            for (int i = 0; i < 3; ++i) docs.push_back(write());
+            return docs;
+        }));
+    for (auto& thread : threads)
+        for (const std::string& doc : thread.get()) EXPECT_EQ(doc, first);
 }
 
 TEST(PdfFonts, LookupFindsNamedFacesAndSameKindSubstitutes) {
