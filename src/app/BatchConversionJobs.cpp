@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "FileHelpers.h"
+#include "Processors.h"
 
 namespace tintora {
 
@@ -47,7 +48,7 @@ std::vector<std::vector<std::size_t>> OutputChains(const std::vector<TConvertJob
 } // namespace
 
 int DefaultJobs() {
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return static_cast<int>(UsableProcessors());
 }
 
 void ConvertJobs(const std::vector<TConvertJob>& files, const std::u16string& outputFolder,

@@ -11,8 +11,9 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
+
+#include "Processors.h"
 
 struct libdeflate_compressor;
 
@@ -71,7 +72,7 @@ public:
     }
     // As many are kept as threads may use them at once.
     void Give(std::unique_ptr<T> object) {
-        static const std::size_t keep = std::thread::hardware_concurrency() + 1;
+        static const std::size_t keep = UsableProcessors() + 1;
         const std::lock_guard lock(mutex_);
         if (spare_.size() < keep) spare_.push_back(std::move(object));
     }

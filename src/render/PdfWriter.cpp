@@ -13,7 +13,6 @@
 #include <memory>
 #include <numbers>
 #include <optional>
-#include <thread>
 
 #ifdef _WIN32
 #include <io.h>
@@ -25,6 +24,7 @@
 #include "PdfFonts.h"
 #include "PdfImages.h"
 #include "PdfObjects.h"
+#include "Processors.h"
 #include "TextCodec.h"
 
 namespace tintora {
@@ -432,12 +432,6 @@ struct TRunSpace {
     pdf::TDeflater Deflater;
 };
 
-// The machine's cores, asked once (the C library reads them from a file each time).
-std::size_t Cores() {
-    static const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    return cores;
-}
-
 // The spaces of finished runs, for the next run of any page.
 pdf::TSparePool<TRunSpace>& RunSpaces() {
     static pdf::TSparePool<TRunSpace> pool;
@@ -563,7 +557,7 @@ private:
 
     pdf::TObjects& out_;
     pdf::TFonts& fonts_;
-    const std::size_t workers_ = Cores();
+    const std::size_t workers_ = UsableProcessors();
     bool begun_ = false; // the first run is settled, and the sheet known
     double width_ = 0, height_ = 0, unit_ = 1;
     TPdfNotes notes_;
