@@ -121,7 +121,7 @@ TSettingsDialog::TSettingsDialog(TMainWindowModel& model, TUiPrompts* prompts, Q
     OutputVersion->setGeometry(336, 236, 169, 25);
     for (const TOutputVersionChoice& choice : OutputVersionChoices())
         OutputVersion->addItem(QString::fromStdU16String(choice.Caption));
-    MergePdf = Named(new QCheckBox(QStringLiteral("PDFを1つのファイルにまとめる"), this), QStringLiteral("mergePdf"));
+    MergePdf = Named(new QCheckBox(QStringLiteral("PDFを1つにまとめる"), this), QStringLiteral("mergePdf"));
     MergePdf->setGeometry(336, 268, 190, 21);
     PrintOwnColours = Named(new QCheckBox(QStringLiteral("変換前の色で印刷"), this), QStringLiteral("printOwnColours"));
     PrintOwnColours->setGeometry(336, 292, 190, 21);

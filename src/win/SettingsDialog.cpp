@@ -121,10 +121,9 @@ void TSettingsDialog::ControlsCreate() {
                                     200, kSettingsOutputVersion);
     for (const TOutputVersionChoice& choice : OutputVersionChoices())
         SendMessageW(OutputVersion, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(W(choice.Caption)));
-    // Its caption is wider than the column: it goes on two lines, as it would at a large text size.
-    MergePdf = ControlCreate(h, WC_BUTTONW, u"PDFを1つのファイルにまとめる", BS_AUTOCHECKBOX | BS_MULTILINE | WS_TABSTOP,
-                             336, 264, 187, 40, kSettingsMergePdf);
-    PrintOwnColours = ControlCreate(h, WC_BUTTONW, u"変換前の色で印刷", BS_AUTOCHECKBOX | WS_TABSTOP, 336, 306, 190,
+    MergePdf = ControlCreate(h, WC_BUTTONW, u"PDFを1つにまとめる", BS_AUTOCHECKBOX | WS_TABSTOP, 336, 268, 190, 21,
+                             kSettingsMergePdf);
+    PrintOwnColours = ControlCreate(h, WC_BUTTONW, u"変換前の色で印刷", BS_AUTOCHECKBOX | WS_TABSTOP, 336, 292, 190,
                                     21, kSettingsPrintOwnColours);
 
     // The bottom strip's buttons sit on the dialog itself, so their clicks come here; the strip

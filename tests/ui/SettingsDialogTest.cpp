@@ -201,7 +201,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<int>("choice");
-        QTest::newRow("mergePdf") << "mergePdf" << "PDFを1つのファイルにまとめる" << 0;
+        QTest::newRow("mergePdf") << "mergePdf" << "PDFを1つにまとめる" << 0;
         QTest::newRow("printOwnColours") << "printOwnColours" << "変換前の色で印刷" << 1;
     }
     void outputChoicesShownStoredAndCancelled() {
@@ -218,6 +218,7 @@ private slots:
         form.show();
         QVERIFY(!box->isChecked());
         QVERIFY(form.rect().contains(box->geometry()));
+        QVERIFY2(box->sizeHint().width() <= box->width(), "the whole caption shows");
         for (QCheckBox* neighbour : form.findChildren<QCheckBox*>())
             QVERIFY(neighbour == box || !neighbour->geometry().intersects(box->geometry()));
         box->click();

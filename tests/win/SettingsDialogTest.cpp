@@ -91,8 +91,8 @@ TEST_F(WinSettingsDialog, EveryControlAtItsPlaceWithItsCaption) {
         {f.ColoursFromDrawing, u"JWW図面ファイルから流用", {336, 176, 505, 201}},
         {f.OutputVersionLabel, u"出力バージョン", {336, 216, 0, 0}},
         {f.DrawingSettingMode, u"図面の「□カラー印刷」状態により上記を切替変更", {8, 335, 0, 0}},
-        {f.MergePdf, u"PDFを1つのファイルにまとめる", {336, 264, 523, 304}},
-        {f.PrintOwnColours, u"変換前の色で印刷", {336, 306, 526, 327}},
+        {f.MergePdf, u"PDFを1つにまとめる", {336, 268, 526, 289}},
+        {f.PrintOwnColours, u"変換前の色で印刷", {336, 292, 526, 313}},
         {f.ButtonBar, u"", {0, 374, 531, 415}},
         {f.OkButton, u"ＯＫ(&Y)", {264, 378, 363, 410}},
         {f.CancelButton, u"キャンセル(&N)", {377, 378, 505, 410}},
@@ -116,6 +116,12 @@ TEST_F(WinSettingsDialog, EveryControlAtItsPlaceWithItsCaption) {
             EXPECT_GE(r.right - r.left, TextExtent(f.Handle, e.caption).cx) << "the whole caption shows: " << U8(e.caption);
         }
         EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(e.control, WM_GETFONT, 0, 0)), UiFont());
+    }
+    // A check box's caption shows whole on one line beside its box.
+    for (HWND box : {f.MergePdf, f.PrintOwnColours}) {
+        const RECT r = placeOf(box);
+        const std::u16string caption = ControlText(box);
+        EXPECT_GE(r.right - r.left, GetSystemMetrics(SM_CXMENUCHECK) + TextExtent(f.Handle, caption).cx) << U8(caption);
     }
     // Each heading stands over its column of edits, whole and clear of them.
     const std::pair<HWND, const char16_t*> headings[] = {{f.RedHeading, u"赤(R)"}, {f.GreenHeading, u"緑(G)"}, {f.BlueHeading, u"青(B)"}};
