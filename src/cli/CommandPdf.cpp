@@ -82,9 +82,11 @@ ExitCode Merge(const PdfOptions& o, const fs::path& work, const std::optional<TC
     ExitCode status = ExitCode::Ok;
     TProgress progress(o.files);
     std::size_t pages = 0;
+    bool begun = false;
     TJwwData doc;
     BindImages(doc, work);
     const std::error_code ec = WritePdfFile(target, [&](TPdfDocument& pdf) {
+        begun = true;
         for (std::size_t i = 0; i < o.files.size(); ++i) {
             progress.Next(i);
             TConvertResult result = PdfResultOf(o.files[i], target);
@@ -101,7 +103,9 @@ ExitCode Merge(const PdfOptions& o, const fs::path& work, const std::optional<TC
         // A document without a page is no document: nothing is written.
         return pages > 0;
     });
-    if (pages == 0) return ExitCode::FileFailed;
+    // Without a page nothing was to be written; a document that could not even be begun (the
+    // name taken by a folder, a read-only drive) read no drawing and says why.
+    if (pages == 0 && begun) return ExitCode::FileFailed;
     if (ec) {
         std::cerr << "tintora-cli: " << o.merge << ": cannot be written (" << FileErrorText(ec) << ")\n";
         return ExitCode::FileFailed;

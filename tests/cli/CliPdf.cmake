@@ -21,6 +21,12 @@ if(written)
   message(FATAL_ERROR "a refused command wrote ${written}")
 endif()
 
+# A merged document whose name cannot be taken says why, and reads no drawing for nothing.
+file(MAKE_DIRECTORY "${WORK}/out/taken.pdf")
+run(1 t pdf --merge "${WORK}/out/taken.pdf" "${WORK}/src/fake.jww")
+expect_match("${t_ERR}" "taken.pdf: cannot be written \\(" "the merged file's name taken by a folder")
+file(REMOVE_RECURSE "${WORK}/out/taken.pdf")
+
 # An unreadable drawing fails on its own line with the reason convert gives; the next is written,
 # on its 100 m sheet, with its notes in the same words as the window's result list.
 gen(gen.jww --entities 300 --blocks 3)
