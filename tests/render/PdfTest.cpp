@@ -421,6 +421,13 @@ TEST(PdfFonts, MissingFontsAndCharactersAreSubstitutedOrCounted) {
     EXPECT_NE(PdfText(pdf).find("明朝体\u0378"), std::string::npos) << PdfText(pdf);
     EXPECT_TRUE(std::regex_search(PlainPdf(pdf), std::regex("/ActualText\\s*<FEFF0378>", std::regex::icase)));
     EXPECT_NE(PdfText(pdf).find("ノト"), std::string::npos);
+    // The box is drawn: ink in the fourth cell of the first text (x -120 to -110, y 100 to 110 mm),
+    // at two pixels a millimetre with y downwards from the top of the A3 sheet.
+    const TRaster r = RasterisePdf(pdf, 840, 594);
+    std::size_t ink = 0;
+    for (int y = 79; y <= 95; ++y)
+        for (int x = 182; x <= 198; ++x) ink += r.Grey(x, y) < 160;
+    EXPECT_GT(ink, 8u) << "the missing-glyph box is blank";
 }
 
 // A batch subsets the same face once a drawing, and after a few drawings from a face prepared for
