@@ -269,8 +269,9 @@ std::vector<TGlyph> TFonts::Glyphs(std::u16string_view text, std::u16string_view
         TSlot& slot = *slots_[static_cast<std::size_t>(g.Font)];
         g.Id = static_cast<std::uint16_t>(id);
         g.Advance = slot.Face->Advance(g.Id);
-        if (!g.Missing) slot.Used.try_emplace(g.Id, g.Ch);
-        else slot.Used.try_emplace(0, 0xFFFD);
+        // A glyph maps to the first character it showed; another character it shows spells itself out.
+        const auto mapped = slot.Used.try_emplace(g.Missing ? 0 : g.Id, g.Missing ? 0xFFFD : g.Ch).first;
+        g.OwnText = g.Missing || mapped->second != g.Ch;
         glyphs.push_back(g);
     }
     return glyphs;

@@ -22,6 +22,9 @@ struct TGlyph {
     int Advance = 0;        // the glyph's own advance, 1/1000 em (as its /W entry says)
     char32_t Ch = 0;        // the character it shows
     bool Missing = false;   // no font holds the character: the missing-glyph box
+    // Copied and found as its character through /ActualText: the font's ToUnicode map names
+    // another character for the glyph (one glyph for 〜 and ～), or none (the missing-glyph box).
+    bool OwnText = false;
 };
 
 class TOpenFace;

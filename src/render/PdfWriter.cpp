@@ -350,7 +350,7 @@ private:
         for (std::size_t i = 0; i < glyphs.size(); ++i) {
             const pdf::TGlyph& g = glyphs[i];
             // The font stays set from text to text (BT does not reset it), so it is set when it changes.
-            if (g.Font != font_ || g.Missing) {
+            if (g.Font != font_ || g.OwnText) {
                 close();
                 if (g.Font != font_) Str("/" + pdf::TFonts::ResourceName(g.Font) + " 1 Tf\n");
                 font_ = g.Font;
@@ -358,7 +358,7 @@ private:
             const double cell = HalfWidth(g.Ch) ? 500 : 1000;
             const double centre = (cell - g.Advance) / 2;
             pending -= centre;
-            if (g.Missing) {
+            if (g.OwnText) {
                 std::u16string actual;
                 if (g.Ch >= 0x10000) {
                     actual += static_cast<char16_t>(0xD800 + ((g.Ch - 0x10000) >> 10));
@@ -380,7 +380,7 @@ private:
             hex = true;
             Hex4(g.Id);
             pending = centre + g.Advance - cell - (i + 1 < glyphs.size() ? gap : 0);
-            if (g.Missing) {
+            if (g.OwnText) {
                 close();
                 Lit("EMC\n");
             }

@@ -390,8 +390,8 @@ TEST(PdfFonts, MissingFontsAndCharactersAreSubstitutedOrCounted) {
     TDisplayList list;
     list.Items.resize(3);
     const std::u16string faces[] = {u"ＭＳ 明朝", u"Noto Sans CJK JP", u"IPAGothic"};
-    // U+0378 is not a character: no font holds it.
-    const std::u16string strs[] = {u"明朝体\u0378", u"ノト", u"ＩＰＡ"};
+    // U+0378 is not a character: no font holds it. IPAGothic shows 〜 and ～ with one glyph.
+    const std::u16string strs[] = {u"明朝体\u0378", u"ノト", u"ＩＰＡ〜～"};
     for (int i = 0; i < 3; ++i) {
         TDisplayText t;
         t.Str = strs[i];
@@ -421,6 +421,8 @@ TEST(PdfFonts, MissingFontsAndCharactersAreSubstitutedOrCounted) {
     EXPECT_NE(PdfText(pdf).find("明朝体\u0378"), std::string::npos) << PdfText(pdf);
     EXPECT_TRUE(std::regex_search(PlainPdf(pdf), std::regex("/ActualText\\s*<FEFF0378>", std::regex::icase)));
     EXPECT_NE(PdfText(pdf).find("ノト"), std::string::npos);
+    // Both characters of one glyph copy as themselves.
+    EXPECT_NE(PdfText(pdf).find("ＩＰＡ〜～"), std::string::npos) << PdfText(pdf);
     // The box is drawn: ink in the fourth cell of the first text (x -120 to -110, y 100 to 110 mm),
     // at two pixels a millimetre with y downwards from the top of the A3 sheet.
     const TRaster r = RasterisePdf(pdf, 840, 594);
