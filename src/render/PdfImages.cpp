@@ -1,6 +1,7 @@
 #include "PdfImages.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -59,6 +60,61 @@ std::string Size(int w, int h) {
     return " /Width " + std::to_string(w) + " /Height " + std::to_string(h) + " /BitsPerComponent 8";
 }
 
+// A decoded image's samples are worth a slower search for matches than page content: they are
+// few beside it, and a drawing's photograph or scan would otherwise come out larger than the
+// drawing carries it.
+constexpr int kImageLevel = 6;
+
+int Paeth(int a, int b, int c) {
+    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
+
+// The rows of 8-bit samples each behind the PNG filter that leaves the smallest differences (the
+// usual choice, as PNG encoders make it), with its type byte first: what /Predictor 15 undoes.
+std::string PngPredicted(const std::string& samples, std::size_t width, std::size_t height, int channels) {
+    const std::size_t row = width * static_cast<std::size_t>(channels), bpp = static_cast<std::size_t>(channels);
+    std::string out;
+    out.reserve((row + 1) * height);
+    std::string best(row, '\0'), trial(row, '\0');
+    const std::string zero(row, '\0');
+    for (std::size_t y = 0; y < height; ++y) {
+        const auto* cur = reinterpret_cast<const unsigned char*>(samples.data() + y * row);
+        const auto* up = reinterpret_cast<const unsigned char*>(y ? samples.data() + (y - 1) * row : zero.data());
+        long bestCost = -1;
+        char bestType = 0;
+        for (int type = 0; type < 5; ++type) {
+            long cost = 0;
+            for (std::size_t i = 0; i < row; ++i) {
+                const int a = i >= bpp ? cur[i - bpp] : 0, b = up[i], c = i >= bpp ? up[i - bpp] : 0;
+                const int predicted = type == 0 ? 0 : type == 1 ? a : type == 2 ? b : type == 3 ? (a + b) / 2 : Paeth(a, b, c);
+                const auto v = static_cast<unsigned char>(cur[i] - predicted);
+                trial[i] = static_cast<char>(v);
+                cost += v < 128 ? v : 256 - v;
+            }
+            if (bestCost < 0 || cost < bestCost) {
+                bestCost = cost;
+                bestType = static_cast<char>(type);
+                best.swap(trial);
+            }
+        }
+        out += bestType;
+        out += best;
+    }
+    return out;
+}
+
+// Samples as an image stream's data: predicted and compressed, with the parameters that undo it.
+void WriteSamples(TObjects& out, int number, std::string dict, const std::string& samples, int w, int h,
+                  int channels) {
+    dict += " /DecodeParms <</Predictor 15 /Colors " + std::to_string(channels) +
+            " /BitsPerComponent 8 /Columns " + std::to_string(w) + ">>";
+    TDeflater deflater(kImageLevel);
+    out.Stream(number, dict,
+               deflater.Deflate(PngPredicted(samples, static_cast<std::size_t>(w), static_cast<std::size_t>(h), channels)),
+               "/FlateDecode");
+}
+
 } // namespace
 
 std::optional<int> WriteImage(TObjects& out, const TDisplayImage& image) {
@@ -103,11 +159,11 @@ std::optional<int> WriteImage(TObjects& out, const TDisplayImage& image) {
                        (colours == 1 ? " /ColorSpace /DeviceGray" : " /ColorSpace /DeviceRGB");
     if (alpha && !opaque) {
         const int soft = out.Reserve();
-        out.Stream(soft, "/Type /XObject /Subtype /Image" + Size(w, h) + " /ColorSpace /DeviceGray", mask);
+        WriteSamples(out, soft, "/Type /XObject /Subtype /Image" + Size(w, h) + " /ColorSpace /DeviceGray", mask, w, h, 1);
         dict += " /SMask " + std::to_string(soft) + " 0 R";
     }
     const int number = out.Reserve();
-    out.Stream(number, dict, colour);
+    WriteSamples(out, number, dict, colour, w, h, colours);
     return number;
 }
 

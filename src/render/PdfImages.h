@@ -1,7 +1,7 @@
 #pragma once
 
 // Embedded images as PDF image objects: JPEG passed through as it is, the other kinds decoded
-// (stb_image) and stored zlib-compressed, an alpha channel as a soft mask.
+// (stb_image) and stored zlib-compressed behind PNG predictors, an alpha channel as a soft mask.
 
 #include <optional>
 

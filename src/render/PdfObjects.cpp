@@ -16,12 +16,6 @@ namespace tintora::pdf {
 namespace {
 constexpr std::size_t kBufferBytes = 1 << 18;
 
-// Every stream takes libdeflate's fastest level: page contents are millions of short, alike
-// numbers and font subsets mostly empty glyph slots, on which a longer search for matches costs
-// many times the writing and saves a tenth of the size. It compresses a whole buffer at once,
-// faster than zlib's fastest level and a little smaller, into the same zlib format.
-constexpr int kLevel = 1;
-
 // The decimal digits of u, two at a time from the right (in 32 bits when it fits, which is
 // quicker and holds every coordinate up to four kilometres in micrometres).
 template <class Unsigned> char* WriteDigits(char* out, Unsigned u) {
@@ -135,7 +129,7 @@ std::string HexText(std::u16string_view text) {
     return out + ">";
 }
 
-TDeflater::TDeflater() : c_(libdeflate_alloc_compressor(kLevel)) {
+TDeflater::TDeflater(int level) : c_(libdeflate_alloc_compressor(level)) {
     if (!c_) throw std::bad_alloc();
 }
 

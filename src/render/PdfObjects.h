@@ -38,7 +38,12 @@ std::string HexText(std::u16string_view text);
 // reuses both, which a large page's many streams would otherwise each allocate and fault in.
 class TDeflater {
 public:
-    TDeflater();
+    // libdeflate's fastest level unless another is asked for (1 to 12): page contents are millions
+    // of short, alike numbers and font subsets mostly empty glyph slots, on which a longer search
+    // for matches costs many times the writing and saves a tenth of the size. It compresses a
+    // whole buffer at once, faster than zlib's fastest level and a little smaller, into the same
+    // zlib format.
+    explicit TDeflater(int level = 1);
     ~TDeflater();
     TDeflater(const TDeflater&) = delete;
     TDeflater& operator=(const TDeflater&) = delete;

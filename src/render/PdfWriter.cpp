@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <future>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -507,15 +508,18 @@ private:
                 const TDisplayText& t = list.Texts[item.Index];
                 run.Glyphs.push_back(fonts_.Glyphs(t.Str, t.FontName, notes_));
             } else if (ShownImage(list, item)) {
-                // Images are objects of their own, decoded one at a time.
+                // Images are objects of their own, decoded one at a time; an image the drawing
+                // places again is drawn from the same object.
                 const TDisplayImage& image = list.Images[item.Index];
-                const auto object = pdf::WriteImage(out_, image);
-                run.Images.push_back(object);
-                if (object)
-                    xobjects_ += ImageName(*object) + " " + std::to_string(*object) + " 0 R ";
-                else if (std::find(notes_.UndecodedImages.begin(), notes_.UndecodedImages.end(), image.Name) ==
-                         notes_.UndecodedImages.end())
-                    notes_.UndecodedImages.push_back(image.Name);
+                const auto [placed, fresh] = images_.try_emplace(image.File);
+                if (fresh) {
+                    placed->second = pdf::WriteImage(out_, image);
+                    if (placed->second)
+                        xobjects_ += ImageName(*placed->second) + " " + std::to_string(*placed->second) + " 0 R ";
+                    else
+                        notes_.UndecodedImages.push_back(image.Name);
+                }
+                run.Images.push_back(placed->second);
             }
         }
         return run;
@@ -562,6 +566,7 @@ private:
     double width_ = 0, height_ = 0, unit_ = 1;
     TPdfNotes notes_;
     std::string xobjects_;
+    std::map<std::filesystem::path, std::optional<int>> images_; // each work file's image object, if any
     std::vector<int> contents_;
     std::deque<TRunInFlight> running_;
 };

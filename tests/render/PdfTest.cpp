@@ -556,6 +556,49 @@ TEST(PdfImages, ImagesAtTheirPlacesAndUndecodableOnesAsFrames) {
     EXPECT_GT(r.Grey(static_cast<int>((-10 + 210) * 2), static_cast<int>((148.5 + 75) * 2)), 240);
 }
 
+// An image placed twice is one image object, drawn at both places; a decoded image is stored
+// behind PNG predictors, so that a smooth picture takes a fraction of its samples.
+TEST(PdfImages, AnImagePlacedTwiceIsOneObjectStoredSmall) {
+    SKIP_WITHOUT_PDF_TOOLS();
+    TempDir work;
+    std::ofstream(work.path() / "smooth.bmp", std::ios::binary) << Bmp(256, 256, [](int x, int y) {
+        return std::array<unsigned char, 3>{static_cast<unsigned char>(x * y / 256), static_cast<unsigned char>(x),
+                                            static_cast<unsigned char>(y)};
+    });
+    TDisplayList list;
+    for (float left : {-150.0f, 50.0f}) {
+        TDisplayImage image;
+        image.File = work.path() / "smooth.bmp";
+        image.Name = u"smooth.bmp";
+        image.Origin = {left, -50};
+        image.WidthMm = image.HeightMm = 100;
+        TDisplayItem item;
+        item.Kind = TItemKind::Image;
+        item.Index = static_cast<std::uint32_t>(list.Images.size());
+        list.Images.push_back(image);
+        list.Items.push_back(item);
+    }
+    TPdfNotes notes;
+    const auto pdf = WriteListPdf(work.path() / "twice.pdf", list, notes);
+    EXPECT_EQ(RunTool("qpdf --check " + Quoted(pdf)).Status, 0);
+    EXPECT_TRUE(notes.UndecodedImages.empty());
+    const std::string bytes = FileBytes(pdf);
+    std::size_t objects = 0;
+    for (std::size_t at = bytes.find("/Subtype /Image"); at != std::string::npos; at = bytes.find("/Subtype /Image", at + 1))
+        ++objects;
+    EXPECT_EQ(objects, 1u);
+    // 196,608 bytes of samples.
+    EXPECT_LT(bytes.size(), 40000u);
+    // Each place shows the picture: at its centre (x 128, y 128) red 64, green and blue 128.
+    const TRaster r = RasterisePdf(pdf, 840, 594);
+    for (double centre : {-100.0, 100.0}) {
+        const unsigned char* p = r.At(static_cast<int>((centre + 210) * 2), static_cast<int>(148.5 * 2));
+        EXPECT_NEAR(p[0], 64, 16) << centre;
+        EXPECT_NEAR(p[1], 128, 16) << centre;
+        EXPECT_NEAR(p[2], 128, 16) << centre;
+    }
+}
+
 TEST(PdfSheets, TheLargeSheetsTakeAUserUnit) {
     SKIP_WITHOUT_PDF_TOOLS();
     TempDir work;

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -149,17 +151,33 @@ inline std::string PlainPdf(const std::filesystem::path& pdf) {
 }
 
 // A 2 × 2 BMP of one colour (24 bits, rows padded to four bytes).
-inline std::string SolidBmp(unsigned char red, unsigned char green, unsigned char blue) {
+// A 24-bit BMP of width × height pixels, pixel(x, y) its red, green and blue from the top left.
+inline std::string Bmp(int width, int height, const std::function<std::array<unsigned char, 3>(int, int)>& pixel) {
+    const int stride = (3 * width + 3) / 4 * 4;
     std::string bmp = "BM";
     auto le32 = [&](std::uint32_t v) {
         for (int k = 0; k < 4; ++k) bmp += static_cast<char>((v >> (8 * k)) & 0xFF);
     };
-    le32(54 + 16), le32(0), le32(54), le32(40), le32(2), le32(2);
+    const auto pixels = static_cast<std::uint32_t>(stride * height);
+    le32(54 + pixels), le32(0), le32(54), le32(40), le32(static_cast<std::uint32_t>(width)),
+        le32(static_cast<std::uint32_t>(height));
     bmp += std::string("\x01\x00\x18\x00", 4);
-    le32(0), le32(16), le32(2835), le32(2835), le32(0), le32(0);
-    const char pixel[] = {static_cast<char>(blue), static_cast<char>(green), static_cast<char>(red)};
-    for (int row = 0; row < 2; ++row) bmp += std::string(pixel, 3) + std::string(pixel, 3) + std::string(2, '\0');
+    le32(0), le32(pixels), le32(2835), le32(2835), le32(0), le32(0);
+    // Rows bottom up, each pixel blue, green, red, each row padded to four bytes.
+    for (int y = height - 1; y >= 0; --y) {
+        for (int x = 0; x < width; ++x) {
+            const auto [red, green, blue] = pixel(x, y);
+            bmp += static_cast<char>(blue);
+            bmp += static_cast<char>(green);
+            bmp += static_cast<char>(red);
+        }
+        bmp += std::string(static_cast<std::size_t>(stride - 3 * width), '\0');
+    }
     return bmp;
+}
+
+inline std::string SolidBmp(unsigned char red, unsigned char green, unsigned char blue) {
+    return Bmp(2, 2, [=](int, int) { return std::array<unsigned char, 3>{red, green, blue}; });
 }
 
 inline std::string FileBytes(const std::filesystem::path& file) {
