@@ -636,8 +636,9 @@ bool TPdfDocument::Finish() {
 
 std::error_code WritePdfFile(const std::filesystem::path& target, const std::function<bool(TPdfDocument&)>& fill,
                              TFileReplacements* batch) {
+    int failure = 0; // the system's reason when a write failed
     const auto write = [&](int fd) {
-        TPdfDocument doc([fd](const char* data, std::size_t size) {
+        TPdfDocument doc([fd, &failure](const char* data, std::size_t size) {
             while (size > 0) {
 #ifdef _WIN32
                 const int put = _write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
@@ -645,7 +646,10 @@ std::error_code WritePdfFile(const std::filesystem::path& target, const std::fun
                 const ssize_t put = ::write(fd, data, size);
                 if (put < 0 && errno == EINTR) continue;
 #endif
-                if (put <= 0) return false;
+                if (put <= 0) {
+                    failure = put < 0 ? errno : ENOSPC;
+                    return false;
+                }
                 data += put;
                 size -= static_cast<std::size_t>(put);
             }
@@ -654,7 +658,10 @@ std::error_code WritePdfFile(const std::filesystem::path& target, const std::fun
         if (!fill(doc)) return false;
         return doc.Finish();
     };
-    return batch ? batch->Add(target, write) : ReplaceFileDurably(target, write);
+    const std::error_code ec = batch ? batch->Add(target, write) : ReplaceFileDurably(target, write);
+    // A full disk says so, not a bare input/output error.
+    if (ec == std::errc::io_error && failure != 0) return {failure, std::generic_category()};
+    return ec;
 }
 
 namespace {

@@ -1,9 +1,14 @@
 #include <cmath>
+#include <csignal>
 #include <fstream>
 #include <future>
 #include <numbers>
 #include <regex>
 #include <set>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include "DisplayListSvg.h"
 #include "FontLookup.h"
@@ -717,6 +722,25 @@ TEST(PdfDocument, PagesAndBookmarksInOrderAndFailedWritesLeaveNothing) {
     big.Items.resize(100000);
     failing.AddPage(big);
     EXPECT_FALSE(failing.Finish());
+#ifndef _WIN32
+    // A file that cannot grow (a full disk; here a file-size limit) fails with the system's reason.
+    struct rlimit was {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+    struct rlimit limit = was;
+    limit.rlim_cur = 64 * 1024;
+    const auto handler = ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    for (std::size_t i = 0; i < big.Items.size(); ++i)
+        big.Items[i].p[1] = {static_cast<float>(i % 397) - 200, static_cast<float>(i % 271) - 135};
+    const std::error_code full = WritePdfFile(work.path() / "full.pdf", [&](TPdfDocument& doc) {
+        doc.AddPage(big);
+        return true;
+    });
+    ::setrlimit(RLIMIT_FSIZE, &was);
+    ::signal(SIGXFSZ, handler);
+    EXPECT_EQ(full, std::errc::file_too_large) << full.message();
+    EXPECT_FALSE(std::filesystem::exists(work.path() / "full.pdf"));
+#endif
 }
 
 } // namespace
