@@ -61,8 +61,8 @@ constexpr unsigned kSubsetsBeforePreparing = 8;
 class TOpenFace {
 public:
     explicit TOpenFace(TFontFace file) : file_(std::move(file)) {
-        blob_ = hb_blob_create(reinterpret_cast<const char*>(file_.Bytes.data()), static_cast<unsigned>(file_.Bytes.size()),
-                               HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+        blob_ = hb_blob_create(reinterpret_cast<const char*>(file_.Bytes.data()),
+                               static_cast<unsigned>(file_.Bytes.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
         face_ = hb_face_create(blob_, file_.Index);
         hb_face_make_immutable(face_);
         font_ = hb_font_create(face_);
@@ -100,15 +100,16 @@ public:
         hb_set_t* glyphs = hb_subset_input_glyph_set(input);
         for (const auto& entry : used) hb_set_add(glyphs, entry.first);
         // The missing-glyph box is a glyph that prints, never an empty outline.
-        hb_subset_input_set_flags(input,
-                                  HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING | HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
+        hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING |
+                                             HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
         hb_set_t* drop = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
         for (hb_tag_t t : {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'), HB_TAG('G', 'D', 'E', 'F'),
                            HB_TAG('B', 'A', 'S', 'E'), HB_TAG('V', 'O', 'R', 'G'), HB_TAG('v', 'h', 'e', 'a'),
                            HB_TAG('v', 'm', 't', 'x'), HB_TAG('D', 'S', 'I', 'G')})
             hb_set_add(drop, t);
         if (hb_face_t* subset = hb_subset_or_fail(SubsetSource(), input)) {
-            hb_blob_t* blob = cff_ ? hb_face_reference_table(subset, HB_TAG('C', 'F', 'F', ' ')) : hb_face_reference_blob(subset);
+            hb_blob_t* blob =
+                cff_ ? hb_face_reference_table(subset, HB_TAG('C', 'F', 'F', ' ')) : hb_face_reference_blob(subset);
             unsigned length = 0;
             const char* data = hb_blob_get_data(blob, &length);
             if (data) program.assign(data, length);
@@ -270,7 +271,7 @@ std::vector<TGlyph> TFonts::Glyphs(std::u16string_view text, std::u16string_view
         g.Id = static_cast<std::uint16_t>(id);
         g.Advance = slot.Face->Advance(g.Id);
         // A glyph maps to the first character it showed; another character it shows spells itself out.
-        const auto mapped = slot.Used.try_emplace(g.Missing ? 0 : g.Id, g.Missing ? 0xFFFD : g.Ch).first;
+        const auto mapped = slot.Used.try_emplace(g.Id, g.Missing ? 0xFFFD : g.Ch).first;
         g.OwnText = g.Missing || mapped->second != g.Ch;
         glyphs.push_back(g);
     }

@@ -87,7 +87,8 @@ std::string PngPredicted(const std::string& samples, std::size_t width, std::siz
             long cost = 0;
             for (std::size_t i = 0; i < row; ++i) {
                 const int a = i >= bpp ? cur[i - bpp] : 0, b = up[i], c = i >= bpp ? up[i - bpp] : 0;
-                const int predicted = type == 0 ? 0 : type == 1 ? a : type == 2 ? b : type == 3 ? (a + b) / 2 : Paeth(a, b, c);
+                const int predicted =
+                    type == 0 ? 0 : type == 1 ? a : type == 2 ? b : type == 3 ? (a + b) / 2 : Paeth(a, b, c);
                 const auto v = static_cast<unsigned char>(cur[i] - predicted);
                 trial[i] = static_cast<char>(v);
                 cost += v < 128 ? v : 256 - v;
@@ -109,10 +110,10 @@ void WriteSamples(TObjects& out, int number, std::string dict, const std::string
                   int channels) {
     dict += " /DecodeParms <</Predictor 15 /Colors " + std::to_string(channels) +
             " /BitsPerComponent 8 /Columns " + std::to_string(w) + ">>";
+    const std::string predicted =
+        PngPredicted(samples, static_cast<std::size_t>(w), static_cast<std::size_t>(h), channels);
     TDeflater deflater(kImageLevel);
-    out.Stream(number, dict,
-               deflater.Deflate(PngPredicted(samples, static_cast<std::size_t>(w), static_cast<std::size_t>(h), channels)),
-               "/FlateDecode");
+    out.Stream(number, dict, deflater.Deflate(predicted), "/FlateDecode");
 }
 
 } // namespace
@@ -159,7 +160,8 @@ std::optional<int> WriteImage(TObjects& out, const TDisplayImage& image) {
                        (colours == 1 ? " /ColorSpace /DeviceGray" : " /ColorSpace /DeviceRGB");
     if (alpha && !opaque) {
         const int soft = out.Reserve();
-        WriteSamples(out, soft, "/Type /XObject /Subtype /Image" + Size(w, h) + " /ColorSpace /DeviceGray", mask, w, h, 1);
+        WriteSamples(out, soft, "/Type /XObject /Subtype /Image" + Size(w, h) + " /ColorSpace /DeviceGray", mask, w, h,
+                     1);
         dict += " /SMask " + std::to_string(soft) + " 0 R";
     }
     const int number = out.Reserve();
