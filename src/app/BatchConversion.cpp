@@ -196,6 +196,7 @@ void TBatchConverter::ConvertPending(const std::u16string& folder, const std::u1
         result.Failure = absent;
     } else if (ext != u".jww") {
         result.Outcome = TConvertOutcome::Refused;
+        NoteRefusedKind(result);
     } else if (!outputNames_.insert(UpperCaseText(fileName)).second) {
         // Decided by the names, before anything of this file is written.
         result.Outcome = TConvertOutcome::SameName;
@@ -254,7 +255,8 @@ void TBatchConverter::Settle() {
             r = std::move(refused);
         } else if (failed(w.output)) {
             r.Outcome = TConvertOutcome::WriteFailed;
-            r.Error = {"File I/O Error: " + FileErrorText(errors[static_cast<std::size_t>(w.output)]), 0};
+            const std::error_code cause = errors[static_cast<std::size_t>(w.output)];
+            r.Error = {"File I/O Error: " + FileErrorText(cause), 0, cause};
             r.Version = 0;
             r.Losses = 0;
         }
@@ -326,7 +328,7 @@ TConvertOutcome TBatchConverter::JwwColorConvert(const fs::path& source, const f
         outcome = FailureOutcome(result.Failure->Kind);
         break;
     case TJwwConvertEnd::WriteFailed:
-        result.Error = {JWW.LastError().Text, JWW.LastError().Offset};
+        result.Error = {JWW.LastError().Text, JWW.LastError().Offset, JWW.LastError().Cause};
         outcome = TConvertOutcome::WriteFailed;
         break;
     }

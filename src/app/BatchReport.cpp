@@ -17,7 +17,8 @@ std::u16string Decimal(std::uint64_t value) {
 
 TBatchCheck BatchCheck(const std::u16string& sourceFolder, const std::u16string& outputFolder) {
     if (outputFolder.empty()) return TBatchCheck::OutputEmpty;
-    if (!DirectoryExists(PathFromText(outputFolder))) return TBatchCheck::OutputMissing;
+    if (!DirectoryExists(PathFromText(outputFolder)))
+        return FileExists(PathFromText(outputFolder)) ? TBatchCheck::OutputNotFolder : TBatchCheck::OutputMissing;
     if (UpperCaseText(outputFolder) == UpperCaseText(sourceFolder)) return TBatchCheck::OutputIsSource;
     return TBatchCheck::Ok;
 }
@@ -30,6 +31,8 @@ std::u16string BatchCheckMessage(TBatchCheck check) {
         return u"保存先フォルダが存在しません。";
     case TBatchCheck::OutputIsSource:
         return u"保存先フォルダは参照フォルダと同じにしないで下さい。";
+    case TBatchCheck::OutputNotFolder:
+        return u"保存先がフォルダではありません。";
     case TBatchCheck::Ok:
         break;
     }
@@ -44,7 +47,9 @@ std::u16string ConvertReason(const TConvertResult& r) {
         return u"この拡張子（" + LowerCaseText(ExtractFileExt(r.FileName)) +
                (r.Kind == TBatchKind::Pdf     ? u"）のPDF出力には対応していません"
                 : r.Kind == TBatchKind::Print ? u"）の印刷には対応していません"
-                                              : u"）の変換には対応していません");
+                                              : u"）の変換には対応していません") +
+               (r.Failure && r.Failure->Kind == TFileFailureKind::OtherKind ? u"（" + r.Failure->OtherKind + u"）"
+                                                                           : u"");
     case TConvertOutcome::SourceMissing:
         return FileFailureText(r.Failure.value_or(TFileFailure{TFileFailureKind::Missing}));
     case TConvertOutcome::SameFile:
@@ -59,13 +64,15 @@ std::u16string ConvertReason(const TConvertResult& r) {
     case TConvertOutcome::ImageLost:
         return u"埋め込み画像を保持できないため、書き込みません";
     case TConvertOutcome::WriteFailed:
-        return FileFailureText({TFileFailureKind::Unwritable});
+        return FileFailureText(TFileFailure::Unwritable(r.Error.Cause));
     case TConvertOutcome::Stopped:
         return r.Kind == TBatchKind::Pdf     ? u"中止したためPDFを書き出していません"
                : r.Kind == TBatchKind::Print ? u"中止したため印刷していません"
                                              : u"中止したため変換していません";
     case TConvertOutcome::SameName:
         return u"先のファイルと保存先の名前が同じになるため、変換しません";
+    case TConvertOutcome::OutputRefused:
+        return FileFailureText(r.Failure.value_or(TFileFailure{TFileFailureKind::OutputIsJwCad}));
     case TConvertOutcome::PrintFailed:
         return r.Error.Text.empty() ? u"プリンタが印刷を受け付けませんでした"
                                     : u"プリンタが印刷を受け付けませんでした（" + Utf8ToUtf16(r.Error.Text) + u"）";

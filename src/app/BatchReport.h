@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "FileFailures.h"
@@ -20,6 +22,7 @@ enum class TBatchCheck {
     OutputEmpty,    // "保存先フォルダを指示して下さい。"
     OutputMissing,  // "保存先フォルダが存在しません。"
     OutputIsSource, // "保存先フォルダは参照フォルダと同じにしないで下さい。"
+    OutputNotFolder, // "保存先がフォルダではありません。"
 };
 
 // The first check that fails; the folders are compared as text after upper-casing, so
@@ -44,12 +47,18 @@ enum class TConvertOutcome {
     Stopped,       // the user stopped the batch before this file
     SameName,      // an earlier file of the batch has the same output name (compared as Windows does)
     PrintFailed,   // the printer refused the page or the job; its reason in Error.Text
+    OutputRefused, // the output's name holds a file that must not be replaced (Failure says which)
 };
 
 // The reader's or writer's own text and the byte offset where it failed.
 struct TFileError {
     std::string Text;
     std::uint64_t Offset = 0;
+    std::error_code Cause; // of a write: the system's reason, when it is known
+
+    TFileError() = default;
+    TFileError(std::string text, std::uint64_t offset, std::error_code cause = {})
+        : Text(std::move(text)), Offset(offset), Cause(cause) {}
 };
 
 // What a converted drawing lost by being written at an older version than its own, as bits.
@@ -66,7 +75,8 @@ struct TConvertResult {
     TConvertOutcome Outcome = TConvertOutcome::Converted;
     bool BackupMade = false;  // an existing output was kept as its ".BAK" first
     TFileError Error;         // the codec's reason for ReadFailed and WriteFailed
-    // Of SourceMissing, NotDrawing and ReadFailed: what was found at the source, when it was looked into.
+    // Of SourceMissing, NotDrawing and ReadFailed: what was found at the source, when it was looked
+    // into; of OutputRefused: what is at the output.
     std::optional<TFileFailure> Failure;
     std::int32_t Version = 0; // of a converted file: the file-format version written
     std::uint32_t Losses = 0; // of a converted file: TVersionLoss bits

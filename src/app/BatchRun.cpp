@@ -1,6 +1,31 @@
 #include "BatchRun.h"
 
+#include "FileHelpers.h"
+#include "JwwDocument.h"
+
 namespace tintora {
+
+void NoteRefusedKind(TConvertResult& result) {
+    TFileFailure found = DrawingReadFailure(result.Source, 0);
+    if (found.Kind == TFileFailureKind::OtherKind) result.Failure = std::move(found);
+}
+
+bool DrawingSourceCheck(TJwwData& JWW, TConvertResult& result) {
+    const auto absent = FileOpenFailure(result.Source);
+    if (absent && absent->Kind != TFileFailureKind::Unreadable) {
+        result.Outcome = TConvertOutcome::SourceMissing;
+        result.Failure = absent;
+    } else if (LowerCaseText(ExtractFileExt(result.FileName)) != u".jww") {
+        result.Outcome = TConvertOutcome::Refused;
+        NoteRefusedKind(result);
+    } else if (!JWW.FileCheck(result.Source)) {
+        result.Failure = DrawingReadFailure(result.Source, 0);
+        result.Outcome = FailureOutcome(result.Failure->Kind);
+    } else {
+        return true;
+    }
+    return false;
+}
 
 TBatchRun::TBatchRun(TBatchKind kind, TStatusSink& status, TMessageSink& messages, TProgressSink* progress,
                      const TBatchStop* stop)

@@ -12,6 +12,15 @@
 
 namespace tintora {
 
+class TJwwData;
+
+// What every batch that reads a selected drawing checks first: a file at the path, a ".jww" name
+// (another Jw_cad kind named for what it is), a JWW drawing by its first bytes. False, with
+// result's Outcome and Failure saying why, when it is not one.
+bool DrawingSourceCheck(TJwwData& JWW, TConvertResult& result);
+// Of a file refused by its extension: what it is when it is another Jw_cad kind.
+void NoteRefusedKind(TConvertResult& result);
+
 class TBatchRun {
 public:
     TBatchRun(TBatchKind kind, TStatusSink& status, TMessageSink& messages, TProgressSink* progress,

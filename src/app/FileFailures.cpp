@@ -36,10 +36,69 @@ TFileFailure DrawingReadFailure(const fs::path& path, std::uint64_t offset) {
     // A drawing by its signature and version is damaged wherever the reader stopped; the other
     // kinds are told by their own checks, which read only the first bytes.
     if (TJwwData().FileCheck(path)) return {TFileFailureKind::Damaged, {}, offset};
-    if (TJwsData().FileCheck(path)) return {TFileFailureKind::OtherKind, u"JWS図形ファイル"};
-    if (TJwcData().FileCheck(path)) return {TFileFailureKind::OtherKind, u"JWC図面ファイル"};
-    if (TJwkData().FileCheck(path)) return {TFileFailureKind::OtherKind, u"JWK図形ファイル"};
+    std::u16string kind = JwCadFileKind(path);
+    if (!kind.empty()) return {TFileFailureKind::OtherKind, std::move(kind)};
     return {TFileFailureKind::NotJwCad};
+}
+
+std::u16string JwCadFileKind(const fs::path& path) {
+    if (TJwwData().FileCheck(path)) return u"JWW図面ファイル";
+    if (TJwsData().FileCheck(path)) return u"JWS図形ファイル";
+    if (TJwcData().FileCheck(path)) return u"JWC図面ファイル";
+    if (TJwkData().FileCheck(path)) return u"JWK図形ファイル";
+    return {};
+}
+
+std::optional<TFileFailure> OutputFailure(const fs::path& output, const std::vector<fs::path>& inputs,
+                                          const std::u16string& extension) {
+    std::error_code ec;
+    if (fs::exists(output, ec)) {
+        // The files, not their names: another spelling, a link or a hard link is the same drawing.
+        for (const fs::path& input : inputs)
+            if (fs::equivalent(output, input, ec)) return TFileFailure{TFileFailureKind::OutputIsInput};
+        if (fs::is_regular_file(output, ec)) {
+            std::u16string kind = JwCadFileKind(output);
+            if (!kind.empty()) return TFileFailure{TFileFailureKind::OutputIsJwCad, std::move(kind)};
+        }
+    }
+    if (!extension.empty() && LowerCaseText(ExtractFileExt(TextFromPath(output.filename()))) != extension)
+        return TFileFailure{TFileFailureKind::OutputExtension, extension};
+    return std::nullopt;
+}
+
+std::u16string FileErrorReason(const std::error_code& error) {
+    const std::error_condition condition = error.default_error_condition();
+    if (condition == std::errc::no_space_on_device) return u"ディスクの空き容量が足りません";
+    if (condition == std::errc::read_only_file_system) return u"読み取り専用の媒体です";
+    if (condition == std::errc::permission_denied || condition == std::errc::operation_not_permitted)
+        return u"書き込む権限がありません";
+    if (condition == std::errc::device_or_resource_busy || condition == std::errc::text_file_busy)
+        return u"ほかのプログラムが使用中です";
+    if (condition == std::errc::no_such_file_or_directory) return u"フォルダが見つかりません";
+    if (condition == std::errc::is_a_directory) return u"同じ名前のフォルダがあります";
+    if (condition == std::errc::file_too_large) return u"ファイルが大きすぎます";
+#ifdef _WIN32
+    if (error.category() == std::system_category()) {
+        switch (error.value()) {
+        case 112: // ERROR_DISK_FULL
+        case 39:  // ERROR_HANDLE_DISK_FULL
+            return u"ディスクの空き容量が足りません";
+        case 19: // ERROR_WRITE_PROTECT
+            return u"読み取り専用の媒体です";
+        case 5: // ERROR_ACCESS_DENIED
+            return u"書き込む権限がないか、読み取り専用のファイルです";
+        case 32: // ERROR_SHARING_VIOLATION
+        case 33: // ERROR_LOCK_VIOLATION
+            return u"ほかのプログラムが使用中です";
+        case 2: // ERROR_FILE_NOT_FOUND
+        case 3: // ERROR_PATH_NOT_FOUND
+            return u"フォルダが見つかりません";
+        default:
+            break;
+        }
+    }
+#endif
+    return Utf8ToUtf16(FileErrorText(error));
 }
 
 std::u16string FileFailureText(const TFileFailure& failure) {
@@ -62,7 +121,14 @@ std::u16string FileFailureText(const TFileFailure& failure) {
     case TFileFailureKind::NotFolder:
         return u"フォルダではなくファイルです";
     case TFileFailureKind::Unwritable:
-        return u"保存先に書き込めません";
+        return failure.Cause ? u"保存先に書き込めません（" + FileErrorReason(failure.Cause) + u"）"
+                             : u"保存先に書き込めません";
+    case TFileFailureKind::OutputIsInput:
+        return u"出力先が入力の図面そのものです（図面を上書きしません）";
+    case TFileFailureKind::OutputIsJwCad:
+        return u"出力先が既存の" + failure.OtherKind + u"です（図面を上書きしません）";
+    case TFileFailureKind::OutputExtension:
+        return u"出力先の拡張子は" + failure.OtherKind + u"にして下さい";
     }
     return {};
 }

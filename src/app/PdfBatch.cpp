@@ -72,35 +72,26 @@ std::u16string PdfNoteReason(const TPdfNotes& notes) {
 
 namespace {
 
-void WriteFailed(TConvertResult& result, const std::string& why) {
+void WriteFailed(TConvertResult& result, const std::string& why, std::error_code cause = {}) {
     result.Outcome = TConvertOutcome::WriteFailed;
-    result.Error = {why, 0};
+    result.Error = {why, 0, cause};
     result.Note.clear();
 }
 
 // Reads the drawing into JWW with the printer colours given (none: as it prints now); true when
 // its sheet can be made, else result says why not.
 bool SheetRead(TJwwData& JWW, const TColorSettings* colors, TConvertResult& result) {
-    const auto absent = FileOpenFailure(result.Source);
-    if (absent && absent->Kind != TFileFailureKind::Unreadable) {
-        result.Outcome = TConvertOutcome::SourceMissing;
-        result.Failure = absent;
-    } else if (LowerCaseText(ExtractFileExt(result.FileName)) != u".jww") {
-        result.Outcome = TConvertOutcome::Refused;
-    } else if (!JWW.FileCheck(result.Source)) {
-        result.Failure = DrawingReadFailure(result.Source, 0);
-        result.Outcome = FailureOutcome(result.Failure->Kind);
-    } else if (!JWW.FileIn(result.Source)) {
+    if (!DrawingSourceCheck(JWW, result)) return false;
+    if (!JWW.FileIn(result.Source)) {
         result.Error = {JWW.LastError().Text, JWW.LastError().Offset};
         result.Failure = DrawingReadFailure(result.Source, JWW.LastError().Offset);
         result.Outcome = FailureOutcome(result.Failure->Kind);
-    } else {
-        // The sheet as the conversion would leave the drawing: the same colour rule, in memory only.
-        if (colors) PrtColorApply(JWW, *colors);
-        result.Outcome = TConvertOutcome::Converted;
-        return true;
+        return false;
     }
-    return false;
+    // The sheet as the conversion would leave the drawing: the same colour rule, in memory only.
+    if (colors) PrtColorApply(JWW, *colors);
+    result.Outcome = TConvertOutcome::Converted;
+    return true;
 }
 
 // Runs page on the drawing read with its printer colours, and empties JWW whatever happens.
@@ -123,12 +114,18 @@ void WithSheet(TJwwData& JWW, const TColorSettings* colors, TConvertResult& resu
 } // namespace
 
 void PdfWriteDrawing(TJwwData& JWW, const TColorSettings* colors, TConvertResult& result, TFileReplacements* batch) {
+    // A drawing, or any Jw_cad file, that happens to hold the PDF's name is never replaced by it.
+    if (auto refused = OutputFailure(result.Output, {result.Source})) {
+        result.Outcome = TConvertOutcome::OutputRefused;
+        result.Failure = std::move(refused);
+        return;
+    }
     WithSheet(JWW, colors, result, [&](const TJwwData& drawing) {
         TPdfNotes notes;
         const std::error_code ec =
             WriteDrawingPdf(result.Output, drawing, notes, TextFromPath(result.Output.stem()), batch);
         if (ec)
-            WriteFailed(result, "File I/O Error: " + FileErrorText(ec));
+            WriteFailed(result, "File I/O Error: " + FileErrorText(ec), ec);
         else
             result.Note = PdfNoteReason(notes);
     });
@@ -175,6 +172,17 @@ void TPdfBatch::RunEach(TBatchRun& run, const std::u16string& preFolder, const s
 void TPdfBatch::RunMerged(TBatchRun& run, const std::u16string& preFolder, const std::u16string& outputFolder,
                           const std::vector<std::u16string>& fileNames) {
     const fs::path target = MergedPdfPath(preFolder, outputFolder);
+    std::vector<fs::path> sources;
+    for (const std::u16string& name : fileNames) sources.push_back(ResultOf(preFolder, target, name).Source);
+    if (auto refused = OutputFailure(target, sources)) {
+        for (std::size_t i = 0; i < fileNames.size(); ++i) {
+            TConvertResult result = ResultOf(preFolder, target, fileNames[i]);
+            result.Outcome = TConvertOutcome::OutputRefused;
+            result.Failure = refused;
+            run.Report(result);
+        }
+        return;
+    }
     // A page counts as written only once the whole document has its name, so the results wait.
     std::vector<TConvertResult> results;
     std::size_t pages = 0;
@@ -203,17 +211,13 @@ void TPdfBatch::RunMerged(TBatchRun& run, const std::u16string& preFolder, const
             TConvertResult& result = results.emplace_back(ResultOf(preFolder, target, fileNames[i]));
             if (run.Next(i, count, fileNames[i]))
                 result.Outcome = TConvertOutcome::Stopped;
-            else if (LowerCaseText(ExtractFileExt(result.FileName)) != u".jww")
-                result.Outcome = TConvertOutcome::Refused;
-            else if (!FileExists(result.Source))
-                result.Outcome = TConvertOutcome::SourceMissing;
-            else
-                WriteFailed(result, "File I/O Error: " + FileErrorText(ec));
+            else if (DrawingSourceCheck(JWW, result))
+                WriteFailed(result, "File I/O Error: " + FileErrorText(ec), ec);
         }
     }
     for (TConvertResult& result : results) {
         if (ec && result.Outcome == TConvertOutcome::Converted)
-            WriteFailed(result, "File I/O Error: " + FileErrorText(ec));
+            WriteFailed(result, "File I/O Error: " + FileErrorText(ec), ec);
         run.Report(result);
     }
 }

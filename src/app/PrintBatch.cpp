@@ -65,12 +65,11 @@ std::u16string JobTitle(const std::u16string& preFolder, const std::vector<std::
 // Reads a drawing into JWW with the colours the preview's "after" pane shows, or its own with
 // PrintOwnColours; Converted when its sheet can be painted, else why not.
 TConvertOutcome SheetRead(TJwwData& JWW, const TColorSettings& colors, TConvertResult& result) {
-    if (LowerCaseText(ExtractFileExt(result.FileName)) != u".jww") return TConvertOutcome::Refused;
-    if (!FileExists(result.Source)) return TConvertOutcome::SourceMissing;
-    if (!JWW.FileCheck(result.Source)) return TConvertOutcome::NotDrawing;
+    if (!DrawingSourceCheck(JWW, result)) return result.Outcome;
     if (!JWW.FileIn(result.Source)) {
         result.Error = {JWW.LastError().Text, JWW.LastError().Offset};
-        return TConvertOutcome::ReadFailed;
+        result.Failure = DrawingReadFailure(result.Source, JWW.LastError().Offset);
+        return FailureOutcome(result.Failure->Kind);
     }
     if (!colors.PrintOwnColours) PrtColorApply(JWW, colors);
     return TConvertOutcome::Converted;
@@ -105,12 +104,7 @@ TBatchSummary TPrintBatch::Run(const std::u16string& preFolder, const std::vecto
         }
         if (refused) {
             // No job to print into: what can be told without reading the drawing, else the printer's reason.
-            if (LowerCaseText(ExtractFileExt(result.FileName)) != u".jww")
-                result.Outcome = TConvertOutcome::Refused;
-            else if (!FileExists(result.Source))
-                result.Outcome = TConvertOutcome::SourceMissing;
-            else
-                PrintFailed(result, *refused);
+            if (DrawingSourceCheck(JWW, result)) PrintFailed(result, *refused);
             continue;
         }
         status_.StatusText(u"ファイル「" + TextFromPath(result.Source) + u"」印刷中です。");

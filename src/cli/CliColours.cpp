@@ -6,21 +6,43 @@
 #include "CliOutput.h"
 #include "FileHelpers.h"
 #include "SettingsFile.h"
+#include "TextCodec.h"
 
 using namespace tintora;
 
-void TColourOptions::Add(CLI::App& cmd) {
-    modeOption = cmd.add_option("--mode", mode,
-                                "0 monochrome, 1 the chosen colours, 2 by each drawing's colour-print setting")
+void TColourOptions::Add(CLI::App& cmd, bool withOwn) {
+    modeOption = cmd.add_option("--mode", mode, "0 白黒、1 指定した8色、2 各図面のカラー印刷の設定による")
                      ->check(CLI::Range(0, 2));
-    colorsOption =
-        cmd.add_option("--colors", colors, "Eight colours for pens 1 to 8, #RRGGBB or decimal 0x00BBGGRR, "
-                                           "separated by commas");
-    settingsOption =
-        cmd.add_option("--settings", settings, "Settings file of the desktop application to take the colours from");
+    colorsOption = cmd.add_option("--colors", colors,
+                                  "ペン1〜8の8色（#RRGGBB または 10進数 0x00BBGGRR をコンマで区切る）。--mode 1 のとき")
+                       ->check(NonEmptyArgument());
+    settingsOption = cmd.add_option("--settings", settings, "色を読むデスクトップアプリケーションの設定ファイル")
+                         ->check(NonEmptyArgument());
+    if (withOwn) {
+        ownColoursOption = cmd.add_flag("--own-colours", ownColours, "各図面そのものの印刷色のまま");
+        ownColoursOption->excludes(modeOption);
+        ownColoursOption->excludes(colorsOption);
+        ownColoursOption->excludes(settingsOption);
+    }
 }
 
-bool TColourOptions::Resolve(TColorSettings& colours) const {
+namespace {
+
+std::string Utf8(const std::u16string& text) {
+    return Utf16ToUtf8(text);
+}
+
+} // namespace
+
+bool TColourOptions::Resolve(std::optional<TColorSettings>& colours, const std::u16string& doing) const {
+    colours.reset();
+    if (ownColours) return true;
+    // Colours given with a mode that takes none would be silently ignored.
+    if (*colorsOption && *modeOption && mode != 1) {
+        std::cerr << "tintora-cli: --colors は --mode 1 の色です（--mode " << mode << " では使われません）\n";
+        return false;
+    }
+    TColorSettings chosen;
     if (!*modeOption || !*colorsOption) {
         TSettingsData data;
         if (*settingsOption) {
@@ -30,12 +52,18 @@ bool TColourOptions::Resolve(TColorSettings& colours) const {
                 return false;
             }
         } else {
-            SettingsFileIn(DesktopSettingsFileName(ApplicationFileName().parent_path()), data);
+            const std::filesystem::path file = DesktopSettingsFileName(ApplicationFileName().parent_path());
+            if (!FileExists(file) && !*modeOption && !*colorsOption)
+                std::cerr << "tintora-cli: 設定ファイルがないため白黒で" << Utf8(doing) << "します（"
+                          << Utf8(TextFromPath(file)) << "）\n";
+            SettingsFileIn(file, data);
         }
-        colours = data.Colors;
+        chosen = data.Colors;
     }
-    if (*modeOption) colours.PrtColorMode = mode;
+    if (*modeOption) chosen.PrtColorMode = mode;
+    // Colours alone choose them: the mode that uses them.
     if (*colorsOption) {
+        if (!*modeOption) chosen.PrtColorMode = 1;
         std::vector<std::string> list;
         for (std::size_t from = 0;;) {
             const std::size_t comma = colors.find(',', from);
@@ -44,17 +72,18 @@ bool TColourOptions::Resolve(TColorSettings& colours) const {
             from = comma + 1;
         }
         if (list.size() != 8) {
-            std::cerr << "tintora-cli: --colors takes eight colours, one for each pen 1 to 8\n";
+            std::cerr << "tintora-cli: --colors にはペン1〜8の8色を指定して下さい\n";
             return false;
         }
         for (std::size_t i = 0; i < 8; ++i) {
             const auto colour = PrtColorFromText(list[i]);
             if (!colour) {
-                std::cerr << "tintora-cli: " << list[i] << ": not a colour (#RRGGBB or 0 to 16777215)\n";
+                std::cerr << "tintora-cli: " << list[i] << ": 色ではありません（#RRGGBB または 0〜16777215）\n";
                 return false;
             }
-            colours.PrtColors[i + 1] = *colour;
+            chosen.PrtColors[i + 1] = *colour;
         }
     }
+    colours = chosen;
     return true;
 }

@@ -35,12 +35,26 @@ void ReportDrawingReadFailure(const std::string& file, const tintora::TJwwData& 
 }
 
 std::string BatchFileReason(const tintora::TConvertResult& result) {
-    using namespace tintora;
-    if (result.Outcome == TConvertOutcome::Refused) {
-        const TFileFailure found = DrawingReadFailure(result.Source, 0);
-        if (found.Kind == TFileFailureKind::OtherKind) return Utf16ToUtf8(FileFailureText(found));
+    return tintora::Utf16ToUtf8(tintora::ConvertReason(result));
+}
+
+const char* BatchFileWord(const tintora::TConvertResult& result) {
+    using tintora::TConvertOutcome;
+    switch (result.Outcome) {
+    case TConvertOutcome::Refused:
+    case TConvertOutcome::NotDrawing:
+    case TConvertOutcome::SameFile:
+    case TConvertOutcome::SameName:
+    case TConvertOutcome::OutputRefused:
+    case TConvertOutcome::Stopped:
+        return "skipped";
+    default:
+        return "failed";
     }
-    return Utf16ToUtf8(ConvertReason(result));
+}
+
+std::string BatchFileLine(const std::string& file, const tintora::TConvertResult& result) {
+    return std::string(BatchFileWord(result)) + " " + file + ": " + BatchFileReason(result);
 }
 
 std::filesystem::path PathFromArgument(const std::string& argument) {
@@ -56,8 +70,15 @@ std::optional<std::int32_t> VersionArgument(const std::string& text) {
     const auto version = tintora::OutputVersionFromText(text);
     if (!version)
         std::cerr << "tintora-cli: --version " << text
-                  << ": not a version (220 to 700, or a program version such as 6.00, 4.2 or 7)\n";
+                  << ": バージョンではありません（220〜700、または 6.00、4.2、7 のようなプログラムのバージョン）\n";
     return version;
+}
+
+const CLI::Validator& NonEmptyArgument() {
+    static const CLI::Validator check(
+        [](const std::string& text) { return text.empty() ? std::string("空の値は指定できません") : std::string(); },
+        "");
+    return check;
 }
 
 const CLI::Validator& ExistingFolderArgument() {

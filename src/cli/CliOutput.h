@@ -22,9 +22,14 @@ void ReportFileFailure(const std::string& file, const std::u16string& reason);
 bool WorkFolderMade(const tintora::TTempFolder& work);
 // Why the drawing named on the command line could not be read by doc, reported as above.
 void ReportDrawingReadFailure(const std::string& file, const tintora::TJwwData& doc);
-// Why a file of a batch was not written, in the batch's words; a JWS, JWC or JWK file refused
-// by its extension is named for what it is, as every command names it.
+// Why a file of a batch was not written, in the words of the window's result list.
 std::string BatchFileReason(const tintora::TConvertResult& result);
+// "skipped" for a file the batch leaves alone by what it is (another kind, not a drawing, a name
+// taken), "failed" for one it could not do (missing, damaged, not written): one word per cause
+// in every command.
+const char* BatchFileWord(const tintora::TConvertResult& result);
+// "<word> <file>: <reason>", the line every command prints for a file it did not do.
+std::string BatchFileLine(const std::string& file, const tintora::TConvertResult& result);
 // A file name as given on the command line, which arrives as UTF-8 on every platform (on Windows
 // main makes it so from the UTF-16 command line).
 std::filesystem::path PathFromArgument(const std::string& argument);
@@ -35,6 +40,8 @@ std::optional<std::int32_t> VersionArgument(const std::string& text);
 // CLI11's folder check reads a name in the ANSI code page on Windows; this reads it as UTF-8
 // and says what is wrong in the words of the other reasons.
 const CLI::Validator& ExistingFolderArgument();
+// An option given with an empty value, such as --printer '', is refused rather than taken as not given.
+const CLI::Validator& NonEmptyArgument();
 
 // Standard output and error as UTF-8 bytes to a pipe or a file; on a Windows console, as
 // characters the console shows (Japanese included).

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,19 +53,15 @@ std::string ResultLine(const TConvertResult& r) {
         if (r.Losses != 0) line += ": " + Utf8(ConvertNote(r));
         return line;
     }
-    case TConvertOutcome::Refused:
-    case TConvertOutcome::SameFile:
-    case TConvertOutcome::NotDrawing:
-    case TConvertOutcome::SameName:
-        return "skipped " + source + ": " + BatchFileReason(r);
     default:
-        return "failed " + source + ": " + BatchFileReason(r);
+        return BatchFileLine(source, r);
     }
 }
 
 ExitCode Convert(const ConvertOptions& o) {
-    TColorSettings colors;
-    if (!o.colours.Resolve(colors)) return ExitCode::Usage;
+    std::optional<TColorSettings> resolved;
+    if (!o.colours.Resolve(resolved, u"変換")) return ExitCode::Usage;
+    TColorSettings colors = *resolved;
     // The version comes from the command line alone, never from the window's settings file.
     colors.OutputVersion = kOutputVersionOwn;
     if (!o.version.empty()) {
@@ -114,17 +111,19 @@ ExitCode Convert(const ConvertOptions& o) {
 
 void AddConvertCommand(CLI::App& app, ExitCode& status) {
     auto o = std::make_shared<ConvertOptions>();
-    auto* cmd = app.add_subcommand("convert", "Set the printer colours of pens 1 to 8 in JWW drawings, "
-                                              "writing them into an output folder");
-    o->colours.Add(*cmd);
+    auto* cmd = app.add_subcommand("convert", "JWW図面のペン1〜8の印刷色を変えて保存先フォルダに書き出す");
+    // The conversion in a drawing's own colours would change nothing: resave does that.
+    o->colours.Add(*cmd, false);
     cmd->add_option("-o,--output", o->outdir,
-                    "Output folder (must exist and differ from the drawings' folder)")
-        ->required();
+                    "保存先フォルダ（あるフォルダで、図面のフォルダと別のもの）")
+        ->required()
+        ->check(NonEmptyArgument());
     cmd->add_option("--version", o->version,
-                    "Write at this file-format version (220 to 700) or program version (6.00, 4.2, 7); "
-                    "a drawing older than it keeps its own (default: each keeps its own)");
-    cmd->add_option("-j,--jobs", o->jobs, "Drawings converted at the same time (default: one per core)")
+                    "このファイル形式のバージョン（220〜700）かプログラムのバージョン（6.00、4.2、7）で書く。"
+                    "それより古い図面は自身のまま（既定：各図面のバージョンのまま）")
+        ->check(NonEmptyArgument());
+    cmd->add_option("-j,--jobs", o->jobs, "同時に変換する図面の数（既定：プロセッサの数）")
         ->check(CLI::Range(1, 256));
-    cmd->add_option("FILE", o->files, "Drawings to convert")->required();
+    cmd->add_option("FILE", o->files, "変換する図面")->required();
     cmd->callback([o, &status] { status = Convert(*o); });
 }

@@ -54,8 +54,8 @@ ExitCode Info(const InfoOptions& options) {
 void AddInfoCommand(CLI::App& app, ExitCode& status) {
     auto options = std::make_shared<InfoOptions>();
     auto* cmd =
-        app.add_subcommand("info", "Show the version, memo, pen colours and contents of JWW drawings");
-    cmd->add_flag("--json", options->json, "Print each whole document as JSON");
-    cmd->add_option("FILE", options->files, "JWW drawings")->required();
+        app.add_subcommand("info", "JWW図面のバージョン、図面メモ、ペンの色と内容を表示する");
+    cmd->add_flag("--json", options->json, "図面の全体をJSONで表示する");
+    cmd->add_option("FILE", options->files, "JWW図面")->required();
     cmd->callback([options, &status] { status = Info(*options); });
 }

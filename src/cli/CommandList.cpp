@@ -43,11 +43,11 @@ void AddListCommand(CLI::App& app, ExitCode& status) {
     auto kind = std::make_shared<int>(0);
     auto jobs = std::make_shared<int>(DefaultJobs());
     auto* cmd =
-        app.add_subcommand("list", "List a folder's files with kind, drawing memo, time, size and version");
-    cmd->add_option("--kind", *kind, "0 all files, 1 *.jw?, 2 *.jww, 3 *.jws, 4 *.jwc, 5 *.jwk")
+        app.add_subcommand("list", "フォルダのファイルを種類、図面メモ、更新日時、サイズ、バージョンとともに一覧にする");
+    cmd->add_option("--kind", *kind, "0 すべてのファイル、1 *.jw?、2 *.jww、3 *.jws、4 *.jwc、5 *.jwk")
         ->check(CLI::Range(0, 5));
-    cmd->add_option("-j,--jobs", *jobs, "Threads probing the files of a large folder (default: one per core)")
+    cmd->add_option("-j,--jobs", *jobs, "大きなフォルダのファイルを調べるスレッドの数（既定：プロセッサの数）")
         ->check(CLI::Range(1, 256));
-    cmd->add_option("FOLDER", *folder, "The folder to list")->required()->check(ExistingFolderArgument());
+    cmd->add_option("FOLDER", *folder, "一覧にするフォルダ")->required()->check(ExistingFolderArgument());
     cmd->callback([folder, kind, jobs, &status] { status = List(*folder, *kind, *jobs); });
 }

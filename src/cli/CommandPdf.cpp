@@ -93,7 +93,7 @@ ExitCode Merge(const PdfOptions& o, const fs::path& work, const std::optional<TC
             PdfAddDrawing(doc, colours ? &*colours : nullptr, pdf, result);
             progress.Clear();
             if (result.Outcome != TConvertOutcome::Converted) {
-                std::cout << "failed " << o.files[i] << ": " << BatchFileReason(result) << "\n" << std::flush;
+                std::cout << BatchFileLine(o.files[i], result) << "\n" << std::flush;
                 status = ExitCode::FileFailed;
                 continue;
             }
@@ -107,7 +107,7 @@ ExitCode Merge(const PdfOptions& o, const fs::path& work, const std::optional<TC
     // name taken by a folder, a read-only drive) read no drawing and says why.
     if (pages == 0 && begun) return ExitCode::FileFailed;
     if (ec) {
-        std::cerr << "tintora-cli: " << o.merge << ": cannot be written (" << FileErrorText(ec) << ")\n";
+        ReportFileFailure(o.merge, TFileFailure::Unwritable(ec));
         return ExitCode::FileFailed;
     }
     std::cout << "written " << o.merge << "\n";
@@ -129,7 +129,8 @@ ExitCode PerDrawing(const PdfOptions& o, const fs::path& work, const std::option
         targets[i] = PdfOutputPath(TextFromPath(outFolder), TextFromPath(PathFromArgument(o.files[i]).filename()));
         const auto [it, fresh] = firstOfName.try_emplace(UpperCaseText(TextFromPath(targets[i].filename())), i);
         if (!fresh) {
-            slots[i].line = "skipped " + o.files[i] + ": " + o.files[it->second] + " writes " + Utf8(targets[i]) + " too";
+            slots[i].line = "skipped " + o.files[i] + ": " + o.files[it->second] + "と同じ名前のPDF（" +
+                            Utf8(targets[i]) + "）になるため、書き出しません";
             slots[i].ready = true;
         }
     }
@@ -143,7 +144,7 @@ ExitCode PerDrawing(const PdfOptions& o, const fs::path& work, const std::option
             slot.line = "written " + o.files[i] + " -> " + Utf8(targets[i]) + NoteSuffix(written);
             slot.ok = true;
         } else {
-            slot.line = "failed " + o.files[i] + ": " + BatchFileReason(written);
+            slot.line = BatchFileLine(o.files[i], written);
         }
         slot.ready = true;
         return slot;
@@ -218,9 +219,14 @@ ExitCode PerDrawing(const PdfOptions& o, const fs::path& work, const std::option
 
 ExitCode Pdf(const PdfOptions& o) {
     std::optional<TColorSettings> colours;
-    if (o.colours.Given()) {
-        colours.emplace();
-        if (!o.colours.Resolve(*colours)) return ExitCode::Usage;
+    if (!o.colours.Resolve(colours, u"出力")) return ExitCode::Usage;
+    if (!o.merge.empty()) {
+        std::vector<fs::path> inputs;
+        for (const std::string& file : o.files) inputs.push_back(PathFromArgument(file));
+        if (const auto refused = OutputFailure(PathFromArgument(o.merge), inputs, u".pdf")) {
+            ReportFileFailure(o.merge, *refused);
+            return ExitCode::Usage;
+        }
     }
     // The folder the PDFs go to must be there; beside the drawings is as good as anywhere.
     const fs::path folder = o.merge.empty() ? PathFromArgument(o.outdir)
@@ -240,18 +246,19 @@ ExitCode Pdf(const PdfOptions& o) {
 
 void AddPdfCommand(CLI::App& app, ExitCode& status) {
     auto o = std::make_shared<PdfOptions>();
-    auto* cmd = app.add_subcommand("pdf", "Write JWW drawings as PDF, a page of its sheet each, as they print; "
-                                          "with --mode, --colors or --settings as they will print after that conversion");
+    auto* cmd = app.add_subcommand("pdf", "JWW図面を1枚1ページのPDFに書き出す（既定はデスクトップアプリケーションの設定の色で変換したあとの印刷色）");
     o->colours.Add(*cmd);
-    auto* out = cmd->add_option("-o,--output", o->outdir, "Folder for the PDFs, one <drawing's name>.pdf each (must exist)");
-    auto* merge = cmd->add_option("--merge", o->merge, "One PDF of all the drawings, a page and a bookmark each, in the order given");
+    auto* out = cmd->add_option("-o,--output", o->outdir, "PDFの保存先フォルダ（図面ごとに <図面の名前>.pdf。あるフォルダ）")
+                    ->check(NonEmptyArgument());
+    auto* merge = cmd->add_option("--merge", o->merge, "すべての図面を1つのPDF（拡張子 .pdf）に、指定の順に1枚1ページとしおりで")
+                      ->check(NonEmptyArgument());
     out->excludes(merge);
     merge->excludes(out);
-    cmd->add_option("-j,--jobs", o->jobs, "Drawings written at the same time with -o (default: one per core)")
+    cmd->add_option("-j,--jobs", o->jobs, "-o で同時に書き出す図面の数（既定：プロセッサの数）")
         ->check(CLI::Range(1, 256));
-    cmd->add_option("FILE", o->files, "Drawings")->required();
+    cmd->add_option("FILE", o->files, "図面")->required();
     cmd->callback([o, out, merge, &status] {
-        if (!*out && !*merge) throw CLI::RequiredError("-o or --merge");
+        if (!*out && !*merge) throw CLI::RequiredError("-o か --merge");
         status = Pdf(*o);
     });
 }

@@ -1,5 +1,6 @@
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,6 @@ using namespace tintora;
 struct PrintOptions {
     TColourOptions colours;
     std::string printer;
-    bool ownColours = false;
     std::vector<std::string> files;
 };
 
@@ -41,14 +41,9 @@ public:
             std::cout << "printed " << file << (note.empty() ? "" : ": " + Utf16ToUtf8(note)) << "\n";
             break;
         }
-        case TConvertOutcome::Refused:
-        case TConvertOutcome::NotDrawing:
-            failed_ = true;
-            std::cout << "skipped " << file << ": " << Utf16ToUtf8(ConvertReason(r)) << "\n";
-            break;
         default:
             failed_ = true;
-            std::cout << "failed " << file << ": " << Utf16ToUtf8(ConvertReason(r)) << "\n";
+            std::cout << BatchFileLine(file, r) << "\n";
             break;
         }
         std::cout << std::flush;
@@ -63,11 +58,12 @@ private:
 };
 
 ExitCode Print(const PrintOptions& o) {
-    TColorSettings colours;
-    if (!o.colours.Resolve(colours)) return ExitCode::Usage;
+    std::optional<TColorSettings> resolved;
+    if (!o.colours.Resolve(resolved, u"印刷")) return ExitCode::Usage;
+    TColorSettings colours = resolved.value_or(TColorSettings{});
     // Colours given here are the ones to print in; otherwise the settings' own choice holds.
     if (*o.colours.modeOption || *o.colours.colorsOption) colours.PrintOwnColours = false;
-    if (o.ownColours) colours.PrintOwnColours = true;
+    if (!resolved) colours.PrintOwnColours = true;
 
     std::u16string error;
     const std::unique_ptr<TPrintTarget> target = CommandLinePrintTarget(o.printer, error);
@@ -94,13 +90,9 @@ ExitCode Print(const PrintOptions& o) {
 
 void AddPrintCommand(CLI::App& app, ExitCode& status) {
     auto o = std::make_shared<PrintOptions>();
-    auto* cmd = app.add_subcommand("print", "Print JWW drawings, a page of its sheet each, in the colours "
-                                            "of --mode, --colors or --settings (default: the desktop application's)");
+    auto* cmd = app.add_subcommand("print", "JWW図面を1枚1ページで印刷する（既定はデスクトップアプリケーションの設定の色）");
     o->colours.Add(*cmd);
-    cmd->add_option("--printer", o->printer, "The printer (default: the system's default printer)");
-    auto* own = cmd->add_flag("--own-colours", o->ownColours, "Print in each drawing's own printer colours");
-    own->excludes(o->colours.modeOption);
-    own->excludes(o->colours.colorsOption);
-    cmd->add_option("FILE", o->files, "Drawings, printed in the order given")->required();
+    cmd->add_option("--printer", o->printer, "プリンタ（既定：システムの通常使うプリンタ）")->check(NonEmptyArgument());
+    cmd->add_option("FILE", o->files, "図面（指定の順に印刷）")->required();
     cmd->callback([o, &status] { status = Print(*o); });
 }

@@ -1,5 +1,6 @@
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "CliColours.h"
@@ -11,6 +12,9 @@
 #include "JwwDocument.h"
 #include "TempFolder.h"
 #include "BatchConversion.h"
+#include "BatchReport.h"
+#include "FileFailures.h"
+#include "TextCodec.h"
 
 namespace {
 
@@ -22,9 +26,19 @@ struct RenderOptions {
 };
 
 ExitCode Render(const RenderOptions& o) {
-    TColorSettings colours;
-    const bool converted = o.colours.Given();
-    if (converted && !o.colours.Resolve(colours)) return ExitCode::Usage;
+    const std::filesystem::path out = PathFromArgument(o.out);
+    if (const auto refused = OutputFailure(out, {PathFromArgument(o.in)}, u".svg")) {
+        ReportFileFailure(o.out, *refused);
+        return ExitCode::Usage;
+    }
+    const TBatchCheck check =
+        BatchCheck(std::u16string(), TextFromPath(std::filesystem::absolute(out).parent_path()));
+    if (check != TBatchCheck::Ok) {
+        ReportFileFailure(o.out, BatchCheckMessage(check));
+        return ExitCode::Usage;
+    }
+    std::optional<TColorSettings> colours;
+    if (!o.colours.Resolve(colours, u"描画")) return ExitCode::Usage;
     TTempFolder work("tintora-cli");
     if (!WorkFolderMade(work)) return ExitCode::FileFailed;
     TJwwData doc;
@@ -35,11 +49,11 @@ ExitCode Render(const RenderOptions& o) {
         return ExitCode::FileFailed;
     }
     // The sheet as the conversion would leave it: the same colour rule on this copy in memory.
-    if (converted) PrtColorApply(doc, colours);
+    if (colours) PrtColorApply(doc, *colours);
     const TDisplayList list = MakeDisplayList(doc);
     if (list.BlocksTruncated)
         ReportFileFailure(o.in, u"ブロックの入れ子が深すぎるか多すぎるため、一部を描いていません");
-    if (!WriteFileReplacing(PathFromArgument(o.out), DisplayListSvg(list))) {
+    if (!WriteFileReplacing(out, DisplayListSvg(list))) {
         ReportFileFailure(o.out, TFileFailure{TFileFailureKind::Unwritable});
         return ExitCode::FileFailed;
     }
@@ -50,10 +64,10 @@ ExitCode Render(const RenderOptions& o) {
 
 void AddRenderCommand(CLI::App& app, ExitCode& status) {
     auto o = std::make_shared<RenderOptions>();
-    auto* cmd = app.add_subcommand("render", "Draw a JWW drawing's sheet as it prints, as SVG; with --mode, "
-                                             "--colors or --settings as it will print after that conversion");
+    auto* cmd = app.add_subcommand("render", "JWW図面の用紙を印刷されるとおりにSVGで描く（既定はデスクトップ"
+                                             "アプリケーションの設定の色で変換したあとの印刷色）");
     o->colours.Add(*cmd);
-    cmd->add_option("IN", o->in, "The drawing")->required();
-    cmd->add_option("-o,--output", o->out, "The SVG file to write")->required();
+    cmd->add_option("IN", o->in, "図面")->required();
+    cmd->add_option("-o,--output", o->out, "書き出すSVGファイル（拡張子 .svg）")->required()->check(NonEmptyArgument());
     cmd->callback([o, &status] { status = Render(*o); });
 }

@@ -45,7 +45,7 @@ ExitCode Resave(const ResaveOptions& o) {
     doc.SetFileOutOption(option);
     if (version == 0) version = doc.Enthd.jwVer;
     if (!doc.FileOut(out, version)) {
-        ReportFileFailure(o.out, TFileFailure{TFileFailureKind::Unwritable});
+        ReportFileFailure(o.out, TFileFailure::Unwritable(doc.LastError().Cause));
         return ExitCode::FileFailed;
     }
     return ExitCode::Ok;
@@ -56,13 +56,14 @@ ExitCode Resave(const ResaveOptions& o) {
 void AddResaveCommand(CLI::App& app, ExitCode& status) {
     auto o = std::make_shared<ResaveOptions>();
     auto* cmd =
-        app.add_subcommand("resave", "Read a JWW drawing and write it again, at its own or another version");
+        app.add_subcommand("resave", "JWW図面を読んで、同じか別のバージョンで書き直す");
     cmd->add_option("--version", o->version,
-                    "File-format version (220 to 700) or program version (6.00, 4.2, 7) to write");
-    auto* utf16 = cmd->add_flag("--utf16", o->utf16, "Write every string as UTF-16");
-    auto* bytes = cmd->add_flag("--bytes", o->bytes, "Write every string in code page 932");
+                    "書くファイル形式のバージョン（220〜700）かプログラムのバージョン（6.00、4.2、7）")
+        ->check(NonEmptyArgument());
+    auto* utf16 = cmd->add_flag("--utf16", o->utf16, "すべての文字列をUTF-16で書く");
+    auto* bytes = cmd->add_flag("--bytes", o->bytes, "すべての文字列をシフトJIS（コードページ932）で書く");
     utf16->excludes(bytes);
-    cmd->add_option("IN", o->in, "The drawing to read")->required();
-    cmd->add_option("OUT", o->out, "The drawing to write")->required();
+    cmd->add_option("IN", o->in, "読む図面")->required();
+    cmd->add_option("OUT", o->out, "書く図面")->required();
     cmd->callback([o, &status] { status = Resave(*o); });
 }

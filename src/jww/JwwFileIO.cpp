@@ -87,7 +87,7 @@ bool TJwwData::FileOut(const std::filesystem::path& FName, std::int32_t Ver) {
             written = WriteTo(f, Ver);
             if (written) f.Close();
         } catch (const EJwwIOError& e) {
-            lastError_ = {e.what(), e.Offset};
+            lastError_ = {e.what(), e.Offset, e.Cause};
             written = false;
         }
         return written;
@@ -95,7 +95,7 @@ bool TJwwData::FileOut(const std::filesystem::path& FName, std::int32_t Ver) {
     const std::error_code failure = ReplaceFileDurably(FName, write);
     if (!failure) return true;
     // The codec's own error when writing failed, else why the file could not take its name.
-    if (written || lastError_.Text.empty()) lastError_ = {"File I/O Error: " + FileErrorText(failure), 0};
+    if (written || lastError_.Text.empty()) lastError_ = {"File I/O Error: " + FileErrorText(failure), 0, failure};
     return false;
 }
 

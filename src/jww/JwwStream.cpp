@@ -91,6 +91,7 @@ constexpr std::uint64_t kWriteBehindFrom = 4u << 20;
 bool WriteAll(int fd, const unsigned char* p, std::size_t n) {
     while (n > 0) {
         const long long r = RawWrite(fd, p, n);
+        if (r == 0) errno = ENOSPC; // a write that takes nothing: the disk is full
         if (r <= 0) return false;
         p += r;
         n -= static_cast<std::size_t>(r);
@@ -137,6 +138,11 @@ public:
         changed_.wait(lock, [this] { return !pending_; });
         return !failed_;
     }
+    // The system's reason for the first write that failed.
+    std::error_code Cause() {
+        const std::lock_guard lock(mutex_);
+        return cause_;
+    }
 
 private:
     void Run() {
@@ -148,13 +154,16 @@ private:
             const std::size_t n = pendingSize_;
             lock.unlock();
             const bool ok = WriteAll(fd_, p, n);
+            const int error = ok ? 0 : errno;
             lock.lock();
+            if (!ok && !failed_) cause_ = std::error_code(error, std::generic_category());
             failed_ = failed_ || !ok;
             pending_ = nullptr;
             changed_.notify_all();
         }
     }
 
+    std::error_code cause_;
     int fd_;
     std::unique_ptr<unsigned char[]> blocks_[2];
     int next_ = 0;
@@ -275,7 +284,7 @@ void TFileStream::FlushWrite() {
     const auto used = static_cast<std::size_t>(putPtr_ - putBase_);
     if (behind_) {
         if (used == 0) return;
-        if (!behind_->Hand(used)) throw EJwwIOError(kIOError, bufferStart_);
+        if (!behind_->Hand(used)) throw EJwwIOError(kIOError, bufferStart_, behind_->Cause());
         bufferStart_ += used;
         PutIntoFreeBlock();
         return;
@@ -285,9 +294,10 @@ void TFileStream::FlushWrite() {
         const long long r = RawWrite(fd_, putBase_ + off, used - off);
         if (r <= 0) {
             // What could not be written is gone; the stream stays at the last byte the file holds.
+            const std::error_code cause(r < 0 ? errno : ENOSPC, std::generic_category());
             bufferStart_ += off;
             putPtr_ = putBase_;
-            throw EJwwIOError(kIOError, bufferStart_);
+            throw EJwwIOError(kIOError, bufferStart_, cause);
         }
         off += static_cast<std::size_t>(r);
     }
@@ -302,7 +312,7 @@ void TFileStream::PutIntoFreeBlock() {
 
 void TFileStream::SyncWrites() {
     FlushWrite();
-    if (behind_ && !behind_->Drain()) throw EJwwIOError(kIOError, Position());
+    if (behind_ && !behind_->Drain()) throw EJwwIOError(kIOError, Position(), behind_->Cause());
 }
 
 void TFileStream::Close() {
@@ -313,7 +323,8 @@ void TFileStream::Close() {
     }
     const int fd = fd_;
     fd_ = -1;
-    if (ownsFd_ && RawClose(fd) != 0 && mode_ == Mode::Create) throw EJwwIOError(kIOError, Position());
+    if (ownsFd_ && RawClose(fd) != 0 && mode_ == Mode::Create)
+        throw EJwwIOError(kIOError, Position(), std::error_code(errno, std::generic_category()));
 }
 
 std::uint64_t TByteStream::CopyTo(TByteStream& to, std::uint64_t n) {

@@ -7,6 +7,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace tintora {
@@ -15,14 +17,21 @@ namespace tintora {
 // ("File I/O Error", "JWW-Header Error", ...) and the byte offset where it happened.
 class EJwwIOError : public std::runtime_error {
 public:
-    EJwwIOError(const std::string& text, std::uint64_t offset) : std::runtime_error(text), Offset(offset) {}
+    EJwwIOError(const std::string& text, std::uint64_t offset, std::error_code cause = {})
+        : std::runtime_error(text), Offset(offset), Cause(cause) {}
     std::uint64_t Offset;
+    std::error_code Cause; // the system's reason when a file could not be written, such as a full disk
 };
 
 // Why the last read or write of a document failed, for messages outside the codec.
 struct TJwwError {
     std::string Text;
     std::uint64_t Offset = 0;
+    std::error_code Cause; // of a write: the system's reason, when it is known
+
+    TJwwError() = default;
+    TJwwError(std::string text, std::uint64_t offset, std::error_code cause = {})
+        : Text(std::move(text)), Offset(offset), Cause(cause) {}
 };
 
 // Read returns the bytes obtained (short at the end, never throws); Write writes all bytes

@@ -147,7 +147,7 @@ TJwwConvertEnd TJwwData::ConvertPass(TByteStream& in, TByteStream& out, const TJ
         }
         return TJwwConvertEnd::Written;
     } catch (const EJwwIOError& e) {
-        lastError_ = {e.what(), e.Offset};
+        lastError_ = {e.what(), e.Offset, e.Cause};
     } catch (const std::bad_alloc&) {
         lastError_ = {"Out of memory", writing ? out.Position() : in.Position()};
     }
@@ -192,7 +192,7 @@ TJwwConvertEnd TJwwData::FileConvert(const std::filesystem::path& FName, const s
                 output.Close();
                 return true;
             } catch (const EJwwIOError& e) {
-                lastError_ = {e.what(), e.Offset};
+                lastError_ = {e.what(), e.Offset, e.Cause};
                 end = TJwwConvertEnd::WriteFailed;
             }
             return false;
@@ -202,7 +202,7 @@ TJwwConvertEnd TJwwData::FileConvert(const std::filesystem::path& FName, const s
         if (!failure) return TJwwConvertEnd::Written;
         // The codec's own error when converting failed, else why the file could not take its name.
         if (end == TJwwConvertEnd::Written || lastError_.Text.empty())
-            lastError_ = {"File I/O Error: " + FileErrorText(failure), 0};
+            lastError_ = {"File I/O Error: " + FileErrorText(failure), 0, failure};
         return end == TJwwConvertEnd::Written ? TJwwConvertEnd::WriteFailed : end;
     }
     return Unsettled();

@@ -95,6 +95,15 @@ void Patch(Bytes& file, const std::string& from, const std::string& to) {
     ASSERT_GT(found, 0) << from;
 }
 
+// What the system says of a file renamed over a folder of its name, in our words.
+std::u16string FolderInTheWayCause() {
+#ifdef _WIN32
+    return u"（書き込む権限がないか、読み取り専用のファイルです）";
+#else
+    return u"（同じ名前のフォルダがあります）";
+#endif
+}
+
 class Batch : public ::testing::Test {
 protected:
     Batch() : work(dir.path() / "TEMP"), docs(work) {
@@ -188,7 +197,7 @@ TEST_F(Batch, RealSamplesWithAFigureANonDrawingAndExistingOutputs) {
     EXPECT_EQ(sinks.statusTexts,
               (std::vector<std::u16string>{Converting(u"Test1.jww"), u"", Converting(u"old.jww"), u"",
                                            Converting(u"PLAN.JWW"), u"", counts}));
-    EXPECT_EQ(BatchReportText(s), counts + u"\r\npart.jws\tこの拡張子（.jws）の変換には対応していません\r\n"
+    EXPECT_EQ(BatchReportText(s), counts + u"\r\npart.jws\tこの拡張子（.jws）の変換には対応していません（JWS図形ファイル）\r\n"
                                            u"old.jww\tJWW図面ファイルではありません\r\n");
 
     // The replaced output went to its backup with its own times; the non-drawing's output stayed.
@@ -372,7 +381,7 @@ TEST_F(Batch, FailuresWriteNothingAndCountAsNotConverted) {
         reasons,
         (std::vector<std::u16string>{
             u"nobackup.jww：既存の保存先ファイルのバックアップ（nobackup.BAK）を作れないため、変換しません",
-            u"folder.jww：保存先に書き込めません",
+            u"folder.jww：保存先に書き込めません" + FolderInTheWayCause(),
             u"badimage.jww：埋め込み画像を保持できないため、書き込みません",
             u"twoimages.jww：埋め込み画像を保持できないため、書き込みません",
             u"gone.jww：ファイルが見つかりません"}));

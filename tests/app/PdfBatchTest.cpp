@@ -151,11 +151,14 @@ TEST_F(PdfBatch, AnUnwritableOutputFolderListsEachDrawingWithItsReason) {
         EXPECT_EQ(s.Converted, 0);
         EXPECT_EQ(s.NotConverted, 4);
         EXPECT_EQ(s.Refused, 1);
-        // A merged PDF that cannot be begun reads no drawing, so it cannot tell a broken one.
+        // The system's reason: no permission, or the names taken by folders. A merged PDF that
+        // cannot be begun still tells a broken drawing by its first bytes.
+        const std::u16string unwritable = blocked ? u"保存先に書き込めません（書き込む権限がありません）"
+                                                  : u"保存先に書き込めません（同じ名前のフォルダがあります）";
         const std::vector<std::pair<std::u16string, std::u16string>> expected{
-            {u"a.jww", u"保存先に書き込めません"},
-            {u"broken.jww", merged ? u"保存先に書き込めません" : u"JWW図面ファイルではありません"},
-            {u"b.jww", u"保存先に書き込めません"},
+            {u"a.jww", unwritable},
+            {u"broken.jww", u"JWW図面ファイルではありません"},
+            {u"b.jww", unwritable},
             {u"notes.txt", u"この拡張子（.txt）のPDF出力には対応していません"},
             {u"gone.jww", u"ファイルが見つかりません"},
         };

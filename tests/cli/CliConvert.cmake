@@ -46,7 +46,7 @@ expect_match("${i_OUT}" "${pen1}#000000" "--mode over the settings file")
 # the other commands name it; a file of no Jw_cad kind by its extension.
 file(WRITE "${WORK}/src/notes.txt" "hello")
 run(1 r convert -o "${WORK}/out" "${WORK}/src/IL40.jws" "${WORK}/src/notes.txt" "${WORK}/src/bad.jww" "${WORK}/src/敷地図.jww")
-expect_match("${r_OUT}" "^skipped [^\n]*IL40.jws: JWS図形ファイルです（JWW図面ファイルではありません）\nskipped [^\n]*notes.txt: この拡張子（.txt）の変換には対応していません\nskipped [^\n]*bad.jww: JWW図面ファイルではありません\nconverted [^\n]*敷地図.jww[^\n]*\n$" "mixed batch")
+expect_match("${r_OUT}" "^skipped [^\n]*IL40.jws: この拡張子（.jws）の変換には対応していません（JWS図形ファイル）\nskipped [^\n]*notes.txt: この拡張子（.txt）の変換には対応していません\nskipped [^\n]*bad.jww: JWW図面ファイルではありません\nconverted [^\n]*敷地図.jww[^\n]*\n$" "mixed batch")
 if(EXISTS "${WORK}/out/bad.jww" OR EXISTS "${WORK}/out/IL40.jws")
   message(FATAL_ERROR "a refused file was written")
 endif()
@@ -67,7 +67,7 @@ foreach(spelling 700 7 7.00)
 endforeach()
 foreach(none 7.5.0 60 1.5)
   run(2 r convert --version ${none} -o "${WORK}/old" "${WORK}/src/Test1.jww")
-  expect_match("${r_ERR}" "--version ${none}: not a version" "a version that is none")
+  expect_match("${r_ERR}" "--version ${none}: バージョンではありません" "a version that is none")
 endforeach()
 
 # Two drawings of one name (as Windows compares names) from two folders: the later one is not

@@ -24,14 +24,14 @@ endif()
 # A merged document whose name cannot be taken says why, and reads no drawing for nothing.
 file(MAKE_DIRECTORY "${WORK}/out/taken.pdf")
 run(1 t pdf --merge "${WORK}/out/taken.pdf" "${WORK}/src/fake.jww")
-expect_match("${t_ERR}" "taken.pdf: cannot be written \\(" "the merged file's name taken by a folder")
+expect_match("${t_ERR}" "taken.pdf: 保存先に書き込めません（同じ名前のフォルダがあります）" "the merged file's name taken by a folder")
 file(REMOVE_RECURSE "${WORK}/out/taken.pdf")
 
 # An unreadable drawing fails on its own line with the reason convert gives; the next is written,
 # on its 100 m sheet, with its notes in the same words as the window's result list.
 gen(gen.jww --entities 300 --blocks 3)
 run(1 f pdf -o "${WORK}/out" "${WORK}/src/fake.jww" "${WORK}/gen.jww")
-expect_match("${f_OUT}" "^failed [^\n]*fake.jww: JWW図面ファイルではありません\nwritten [^\n]*gen.jww -> [^\n]*out/gen.pdf(: フォントを置き換えました（ＭＳ ゴシック → [^\n]+）)?\n$" "a line each, in order")
+expect_match("${f_OUT}" "^skipped [^\n]*fake.jww: JWW図面ファイルではありません\nwritten [^\n]*gen.jww -> [^\n]*out/gen.pdf(: フォントを置き換えました（ＭＳ ゴシック → [^\n]+）)?\n$" "a line each, in order")
 if(EXISTS "${WORK}/out/fake.pdf")
   message(FATAL_ERROR "a failed drawing wrote a PDF")
 endif()
@@ -44,7 +44,7 @@ expect_match("${head}" "^%PDF-1.7\n" "a PDF 1.7 file")
 # Two drawings of one name would write one PDF: the second is refused, the first written.
 file(COPY "${WORK}/gen.jww" DESTINATION "${WORK}/src")
 run(1 d pdf -o "${WORK}/out" "${WORK}/gen.jww" "${WORK}/src/gen.jww")
-expect_match("${d_OUT}" "\nskipped [^\n]*src/gen.jww: [^\n]*gen.jww writes [^\n]*gen.pdf too\n$" "the second of one name")
+expect_match("${d_OUT}" "\nskipped [^\n]*src/gen.jww: [^\n]*gen.jwwと同じ名前のPDF（[^\n]*gen.pdf）になるため、書き出しません\n$" "the second of one name")
 
 require_samples(jww jws)
 if(SKIP)
@@ -53,7 +53,7 @@ endif()
 
 # A figure file is named for what it is, in the words of every other command.
 run(1 j pdf -o "${WORK}/out" "${SAMPLES}/jws/IL40.jws")
-expect_match("${j_OUT}" "^failed [^\n]*IL40.jws: JWS図形ファイルです（JWW図面ファイルではありません）\n$" "a JWS")
+expect_match("${j_OUT}" "^skipped [^\n]*IL40.jws: この拡張子（.jws）のPDF出力には対応していません（JWS図形ファイル）\n$" "a JWS")
 
 # One document of three drawings, in the order given, a bookmark each named after its file.
 set(drawings "${SAMPLES}/jww/Test1.jww" "${SAMPLES}/jww/2blocks.jww" "${SAMPLES}/jww/サンプル.jww")

@@ -53,17 +53,23 @@ protected:
                 child.Report(static_cast<int>(o));
             child.Report(s.Converted);
             child.Report(s.NotConverted);
+            // Then, of each file, whether its reason names the system's cause in our words.
+            for (const std::u16string& reason : progress.reasons)
+                child.Report(reason.find(expectedCause) != std::u16string::npos ? 1 : 0);
         });
         EXPECT_TRUE(run.Completed()) << "the child ended normally";
         return run.Values();
     }
 #endif
-    static std::vector<int> Expected(const std::vector<O>& outcomes, int converted, int notConverted) {
+    // What RunForked reports: the outcomes, the two counts, and of each file whether its reason names the cause.
+    static std::vector<int> Expected(const std::vector<O>& outcomes, int converted, int notConverted,
+                                     const std::vector<int>& causeNamed) {
         std::vector<int> v;
         for (const O o : outcomes)
             v.push_back(static_cast<int>(o));
         v.push_back(converted);
         v.push_back(notConverted);
+        v.insert(v.end(), causeNamed.begin(), causeNamed.end());
         return v;
     }
     static std::u16string PathText(const fs::path& p) { return TextFromPath(p); }
@@ -74,6 +80,7 @@ protected:
     TColorSettings colors;
     TActingSinks sinks;
     TRecordingProgress progress;
+    std::u16string expectedCause;
 };
 
 Bytes Small() {
@@ -117,6 +124,8 @@ TEST_F(FailingDisk, AFullDiskFailsThatFileAloneAndLeavesNoTornFile) {
         WriteAll(out / "backup.jww", Bytes(400 * 1024, 'o')); // too big for a copy
         WriteAll(out / "backup.BAK", TextBytes("older backup"));
         progress.outcomes.clear();
+        progress.reasons.clear();
+        expectedCause = u"保存先に書き込めません（ファイルが大きすぎます）";
 
         // Writes past the limit fail with EFBIG, as on a disk that has just filled up.
         const auto values = RunForked({u"big.jww", u"image.jww", u"backup.jww", u"small.jww"}, [&] {
@@ -124,10 +133,11 @@ TEST_F(FailingDisk, AFullDiskFailsThatFileAloneAndLeavesNoTornFile) {
             const struct rlimit limit { kLimit, kLimit };
             return ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
         });
+        const std::vector<int> named{1, 0, 0, 0}; // the output that could not be written says why
         if (refuseLinks)
-            EXPECT_EQ(values, Expected({O::WriteFailed, O::ImageLost, O::BackupFailed, O::Converted}, 1, 3));
+            EXPECT_EQ(values, Expected({O::WriteFailed, O::ImageLost, O::BackupFailed, O::Converted}, 1, 3, named));
         else
-            EXPECT_EQ(values, Expected({O::WriteFailed, O::ImageLost, O::Converted, O::Converted}, 2, 2));
+            EXPECT_EQ(values, Expected({O::WriteFailed, O::ImageLost, O::Converted, O::Converted}, 2, 2, named));
 
         // The old output and its old backup stay as they were; nothing torn, no temporary file.
         EXPECT_EQ(Tree(out),
@@ -163,6 +173,7 @@ TEST_F(FailingDisk, AReadOnlyOutputFolderFailsEachFileAndKeepsTheOldOutput) {
     fs::permissions(out, fs::perms(0555));
     const fs::path probe = out / "probe";
 
+    expectedCause = u"保存先に書き込めません（書き込む権限がありません）";
     const auto values = RunForked({u"new.jww", u"old.jww"}, [&] {
         if (root && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
             return false;
@@ -174,7 +185,7 @@ TEST_F(FailingDisk, AReadOnlyOutputFolderFailsEachFileAndKeepsTheOldOutput) {
     if (values == std::vector<int>{-1}) GTEST_SKIP() << "no way to make a read-only folder here";
 
     // The backup of old.jww waits for its new output, which cannot be written.
-    EXPECT_EQ(values, Expected({O::WriteFailed, O::WriteFailed}, 0, 2)) << "both files are tried";
+    EXPECT_EQ(values, Expected({O::WriteFailed, O::WriteFailed}, 0, 2, {1, 1})) << "both files are tried";
     EXPECT_EQ(Tree(out), std::vector<std::string>{"old.jww"});
     EXPECT_EQ(ReadAll(out / "old.jww"), TextBytes("old output"));
     EXPECT_TRUE(fs::is_empty(work));
@@ -238,8 +249,8 @@ TEST_F(FailingDisk, AnOutputFolderThatIsAFileStopsTheBatchBeforeAnyFile) {
     fs::remove(out);
     WriteAll(out, TextBytes("a file where the folder should be"));
     const TBatchSummary s = Run({u"a.jww"});
-    EXPECT_EQ(s.Check, TBatchCheck::OutputMissing);
-    EXPECT_EQ(sinks.messages, std::vector<std::u16string>{u"保存先フォルダが存在しません。"});
+    EXPECT_EQ(s.Check, TBatchCheck::OutputNotFolder);
+    EXPECT_EQ(sinks.messages, std::vector<std::u16string>{u"保存先がフォルダではありません。"});
     EXPECT_EQ(ReadAll(out), TextBytes("a file where the folder should be"));
     EXPECT_TRUE(progress.outcomes.empty());
 }

@@ -847,7 +847,7 @@ private slots:
 
         result.rows.sort();
         QCOMPARE(result.rows, (QStringList{
-                                  "Test1.jww|保存先に書き込めません",
+                                  "Test1.jww|保存先に書き込めません（同じ名前のフォルダがあります）",
                                   "cut.jww|図面を読み込めません（先頭から5000バイト目で失敗）",
                                   "fake.jww|JWW図面ファイルではありません",
                                   "image.png|この拡張子（.png）の変換には対応していません",
