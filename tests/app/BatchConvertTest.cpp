@@ -95,15 +95,6 @@ void Patch(Bytes& file, const std::string& from, const std::string& to) {
     ASSERT_GT(found, 0) << from;
 }
 
-// What the system says of a file renamed over a folder of its name, in our words.
-std::u16string FolderInTheWayCause() {
-#ifdef _WIN32
-    return u"（書き込む権限がないか、読み取り専用のファイルです）";
-#else
-    return u"（同じ名前のフォルダがあります）";
-#endif
-}
-
 class Batch : public ::testing::Test {
 protected:
     Batch() : work(dir.path() / "TEMP"), docs(work) {
@@ -381,7 +372,7 @@ TEST_F(Batch, FailuresWriteNothingAndCountAsNotConverted) {
         reasons,
         (std::vector<std::u16string>{
             u"nobackup.jww：既存の保存先ファイルのバックアップ（nobackup.BAK）を作れないため、変換しません",
-            u"folder.jww：保存先に書き込めません" + FolderInTheWayCause(),
+            u"folder.jww：保存先に書き込めません（同じ名前のフォルダがあります）",
             u"badimage.jww：埋め込み画像を保持できないため、書き込みません",
             u"twoimages.jww：埋め込み画像を保持できないため、書き込みません",
             u"gone.jww：ファイルが見つかりません"}));
