@@ -67,4 +67,20 @@ std::u16string FileFailureText(const TFileFailure& failure) {
     return {};
 }
 
+std::u16string FileErrorReason(const std::error_code& error) {
+    switch (FileErrorCause(error)) {
+    case TFileErrorCause::NoSpace:
+        return u"ディスクの空き容量が足りません";
+    case TFileErrorCause::NoPermission:
+        return u"書き込む権限がありません";
+    case TFileErrorCause::ReadOnlyMedium:
+        return u"読み取り専用のメディアです";
+    case TFileErrorCause::HeldByAnotherProgram:
+        return u"ほかのプログラムが使用中です";
+    case TFileErrorCause::Other:
+        break;
+    }
+    return SystemErrorText(error);
+}
+
 } // namespace tintora

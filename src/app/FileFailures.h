@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 
 namespace tintora {
@@ -44,5 +45,9 @@ TFileFailure DrawingReadFailure(const std::filesystem::path& path, std::uint64_t
 
 // The reason in one line of Japanese, as the batch's result list shows it.
 std::u16string FileFailureText(const TFileFailure& failure);
+
+// Why a write failed, in our own words for the causes a user meets most (no space, no permission,
+// a read-only medium, a file held by another program), else in the system's.
+std::u16string FileErrorReason(const std::error_code& error);
 
 } // namespace tintora
