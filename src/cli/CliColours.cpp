@@ -30,7 +30,7 @@ bool TColourOptions::Resolve(TColorSettings& colours) const {
                 return false;
             }
         } else {
-            SettingsFileIn(DesktopSettingsFileName(ApplicationFileName().parent_path()), data);
+            SettingsFileIn(DesktopSettingsFileName(ApplicationFileName().parent_path(), UserFolders()), data);
         }
         colours = data.Colors;
     }
