@@ -285,9 +285,10 @@ void TMainWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {
 
 void TMainWindow::OnShow() {
     const fs::path exe = exeFileName_.empty() ? RunningExecutable() : exeFileName_;
-    s.SettingsDialogTop = SettingsDialog->y();
-    return DesktopSettingsSave(places, s);
-}    Model.DocumentsCreate();
+    Places = DesktopPlaces(exe, User);
+    Model.WorkFolderSet(Places.WorkHome);
+    SettingsFileIn(Places.SettingsRead);
+    Model.DocumentsCreate();
     FolderTree->SelectFolderSet(Model.preFolder());
     Model.SortReset();
     TextSet(SourceFolderLabel, kSourceFolderCaption + Model.preFolder());
@@ -301,7 +302,8 @@ void TMainWindow::OnClose() {
     // A running batch stops after the file it is writing; the rest of the closing follows.
     Model.Close();
     // Closing happens once, so this is said once; settings lost in silence would surprise the next start.
-    if (const auto failure = SettingsFileOut(Places)) prompts_.MessageShow(Handle, SettingsSaveFailureText(*failure), MB_ICONERROR);
+    if (const auto failure = SettingsFileOut(Places))
+        prompts_.MessageShow(Handle, SettingsSaveFailureText(*failure), MB_ICONERROR);
 }
 
 void TMainWindow::OnDestroy() {
