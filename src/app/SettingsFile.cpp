@@ -24,7 +24,8 @@ TUserFolders UserFolders() {
     return {};
 #else
     const auto ours = [](const fs::path& base) { return base.empty() ? base : base / "tintora"; };
-    return {ours(XdgUserFolder("XDG_CONFIG_HOME", ".config")), ours(XdgUserFolder("XDG_CACHE_HOME", ".cache"))};
+    return {ours(XdgUserFolder("XDG_CONFIG_HOME", ".config")),
+            ours(XdgUserFolder("XDG_CACHE_HOME", ".cache"))};
 #endif
 }
 
@@ -204,7 +205,8 @@ bool SettingsFileOut(const fs::path& FName, const TSettingsData& settings) {
     return WriteFileReplacing(FName, SettingsFileText(settings));
 }
 
-std::optional<TSettingsSaveFailure> DesktopSettingsSave(const TDesktopPlaces& places, const TSettingsData& settings) {
+std::optional<TSettingsSaveFailure> DesktopSettingsSave(const TDesktopPlaces& places,
+                                                       const TSettingsData& settings) {
     const fs::path folder = places.SettingsWrite.parent_path();
     std::error_code failure;
     if (!folder.empty() && !DirectoryExists(folder)) {

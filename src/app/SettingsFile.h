@@ -54,7 +54,8 @@ TDesktopPlaces DesktopPlaces(const std::filesystem::path& exePath, const TUserFo
 
 // The settings file that the desktop application going with the executables in exeFolder reads:
 // that application beside them, else the one of a build tree (../ui), else exeFolder's own.
-std::filesystem::path DesktopSettingsFileName(const std::filesystem::path& exeFolder, const TUserFolders& user);
+std::filesystem::path DesktopSettingsFileName(const std::filesystem::path& exeFolder,
+                                              const TUserFolders& user);
 
 // Sets every default except OutputFolder, which keeps its value, then reads the file if it
 // exists. A line that is missing or cannot be read leaves its value and those after it at
@@ -93,7 +94,8 @@ struct TSettingsSaveFailure {
 };
 
 // Writes the settings to places.SettingsWrite as SettingsFileOut does, making its folder first.
-std::optional<TSettingsSaveFailure> DesktopSettingsSave(const TDesktopPlaces& places, const TSettingsData& settings);
+std::optional<TSettingsSaveFailure> DesktopSettingsSave(const TDesktopPlaces& places,
+                                                       const TSettingsData& settings);
 // "設定を保存できませんでした：<folder>（<reason>）".
 std::u16string SettingsSaveFailureText(const TSettingsSaveFailure& failure);
 

@@ -319,7 +319,8 @@ std::u16string SystemErrorText(const std::error_code& error) {
 #endif
     if (text.empty()) text = Utf8ToUtf16(error.message());
     // The system's messages may end in a line break, which a line of ours does not want.
-    while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n' || text.back() == u' ')) text.pop_back();
+    while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n' || text.back() == u' '))
+        text.pop_back();
     return text;
 }
 

@@ -224,7 +224,8 @@ TEST(SettingsFile, DesktopPlacesByWhatIsThere) {
         {"only the earlier file beside the executable", true, true, false, beside, own, user.Cache},
         {"only the user's own", true, false, true, own, own, user.Cache},
         {"both: the user's own wins", true, true, true, own, own, user.Cache},
-        {"no home: beside the executable, work in the temporary folder", false, true, false, beside, beside, {}},
+        {"no home: beside the executable, work in the temporary folder", false, true, false, beside, beside,
+         {}},
 #endif
     };
     for (const Case& c : cases) {
@@ -250,7 +251,8 @@ TEST(SettingsFile, TheDesktopSaveMakesTheUsersFolderAndSaysWhyItCannot) {
     EXPECT_TRUE(SettingsFileIn(places.SettingsWrite, back));
     ExpectSame(back, Unusual());
 #ifndef _WIN32
-    EXPECT_EQ(fs::status(user.Settings).permissions(), fs::perms::owner_all) << "the user's folder is the user's alone";
+    EXPECT_EQ(fs::status(user.Settings).permissions(), fs::perms::owner_all)
+        << "the user's folder is the user's alone";
 #endif
 
     // A folder that cannot be made: a file stands where a folder of its path should be.

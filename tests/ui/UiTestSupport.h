@@ -68,8 +68,11 @@ inline void WriteBytes(const std::filesystem::path& p, std::size_t size) {
 // The window's folders of the user's own files (see UserFolders) follow Qt's test mode too, for
 // this process and the programs it starts, so that no test reads or writes the user's real ones.
 inline void UserFoldersOfTestMode() {
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)));
+    const auto folder = [](QStandardPaths::StandardLocation location) {
+        return QFile::encodeName(QStandardPaths::writableLocation(location));
+    };
+    qputenv("XDG_CONFIG_HOME", folder(QStandardPaths::GenericConfigLocation));
+    qputenv("XDG_CACHE_HOME", folder(QStandardPaths::GenericCacheLocation));
 }
 
 } // namespace tintora::test
