@@ -41,9 +41,10 @@ fs::path PrivateTempFolder() {
 
 } // namespace
 
-fs::path WorkFolderMake(const fs::path& appFolder) {
-    const fs::path beside = appFolder / "TEMP";
-    if (ForceDirectories(beside) && CanWriteIn(beside)) return beside;
+fs::path WorkFolderMake(const fs::path& home) {
+    if (home.empty()) return PrivateTempFolder();
+    const fs::path work = home / "TEMP";
+    if (ForceDirectories(work) && CanWriteIn(work)) return work;
     return PrivateTempFolder();
 }
 

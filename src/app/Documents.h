@@ -11,9 +11,10 @@
 
 namespace tintora {
 
-// "TEMP" beside the executable; when that cannot be created or written (a read-only program
-// folder), a private folder under the system's temporary folder. Empty when neither can be made.
-std::filesystem::path WorkFolderMake(const std::filesystem::path& appFolder);
+// "TEMP" in home (see TDesktopPlaces::WorkHome); when home is empty or that cannot be created or
+// written (a read-only program folder), a private folder under the system's temporary folder.
+// Empty when neither can be made.
+std::filesystem::path WorkFolderMake(const std::filesystem::path& home);
 // Removes the work folder if it is empty; a folder that still holds files stays.
 void WorkFolderRemove(const std::filesystem::path& workFolder);
 

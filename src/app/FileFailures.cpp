@@ -66,41 +66,6 @@ std::optional<TFileFailure> OutputFailure(const fs::path& output, const std::vec
     return std::nullopt;
 }
 
-std::u16string FileErrorReason(const std::error_code& error) {
-    const std::error_condition condition = error.default_error_condition();
-    if (condition == std::errc::no_space_on_device) return u"ディスクの空き容量が足りません";
-    if (condition == std::errc::read_only_file_system) return u"読み取り専用の媒体です";
-    if (condition == std::errc::permission_denied || condition == std::errc::operation_not_permitted)
-        return u"書き込む権限がありません";
-    if (condition == std::errc::device_or_resource_busy || condition == std::errc::text_file_busy)
-        return u"ほかのプログラムが使用中です";
-    if (condition == std::errc::no_such_file_or_directory) return u"フォルダが見つかりません";
-    if (condition == std::errc::is_a_directory) return u"同じ名前のフォルダがあります";
-    if (condition == std::errc::file_too_large) return u"ファイルが大きすぎます";
-#ifdef _WIN32
-    if (error.category() == std::system_category()) {
-        switch (error.value()) {
-        case 112: // ERROR_DISK_FULL
-        case 39:  // ERROR_HANDLE_DISK_FULL
-            return u"ディスクの空き容量が足りません";
-        case 19: // ERROR_WRITE_PROTECT
-            return u"読み取り専用の媒体です";
-        case 5: // ERROR_ACCESS_DENIED
-            return u"書き込む権限がないか、読み取り専用のファイルです";
-        case 32: // ERROR_SHARING_VIOLATION
-        case 33: // ERROR_LOCK_VIOLATION
-            return u"ほかのプログラムが使用中です";
-        case 2: // ERROR_FILE_NOT_FOUND
-        case 3: // ERROR_PATH_NOT_FOUND
-            return u"フォルダが見つかりません";
-        default:
-            break;
-        }
-    }
-#endif
-    return Utf8ToUtf16(FileErrorText(error));
-}
-
 std::u16string FileFailureText(const TFileFailure& failure) {
     switch (failure.Kind) {
     case TFileFailureKind::Missing:
@@ -131,6 +96,28 @@ std::u16string FileFailureText(const TFileFailure& failure) {
         return u"出力先の拡張子は" + failure.OtherKind + u"にして下さい";
     }
     return {};
+}
+
+std::u16string FileErrorReason(const std::error_code& error) {
+    switch (FileErrorCause(error)) {
+    case TFileErrorCause::NoSpace:
+        return u"ディスクの空き容量が足りません";
+    case TFileErrorCause::NoPermission:
+        return u"書き込む権限がありません";
+    case TFileErrorCause::ReadOnlyMedium:
+        return u"読み取り専用のメディアです";
+    case TFileErrorCause::HeldByAnotherProgram:
+        return u"ほかのプログラムが使用中です";
+    case TFileErrorCause::FolderMissing:
+        return u"フォルダが見つかりません";
+    case TFileErrorCause::FolderInTheWay:
+        return u"同じ名前のフォルダがあります";
+    case TFileErrorCause::TooLarge:
+        return u"ファイルが大きすぎます";
+    case TFileErrorCause::Other:
+        break;
+    }
+    return SystemErrorText(error);
 }
 
 } // namespace tintora

@@ -64,12 +64,11 @@ std::optional<TFileFailure> OutputFailure(const std::filesystem::path& output,
                                           const std::vector<std::filesystem::path>& inputs,
                                           const std::u16string& extension = {});
 
-// A system's reason for a failed write in our own words for the common ones (no space, no
-// permission, a read-only medium, a file another program holds, a missing folder), else the
-// system's own text.
-std::u16string FileErrorReason(const std::error_code& error);
-
 // The reason in one line of Japanese, as the batch's result list shows it.
 std::u16string FileFailureText(const TFileFailure& failure);
+
+// Why a write failed, in our own words for the causes a user meets most (no space, no permission,
+// a read-only medium, a file held by another program), else in the system's.
+std::u16string FileErrorReason(const std::error_code& error);
 
 } // namespace tintora

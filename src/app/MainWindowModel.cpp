@@ -30,8 +30,8 @@ TMainWindowModel::~TMainWindowModel() {
     BatchWait();
 }
 
-void TMainWindowModel::WorkFolderSet(const fs::path& appFolder) {
-    workFolder_ = WorkFolderMake(appFolder);
+void TMainWindowModel::WorkFolderSet(const fs::path& home) {
+    workFolder_ = WorkFolderMake(home);
 }
 
 void TMainWindowModel::DocumentsCreate() {

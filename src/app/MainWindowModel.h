@@ -87,8 +87,8 @@ public:
     TMainWindowModel(const TMainWindowModel&) = delete;
     TMainWindowModel& operator=(const TMainWindowModel&) = delete;
 
-    // The work folder for embedded images beside the program (see WorkFolderMake).
-    void WorkFolderSet(const std::filesystem::path& appFolder);
+    // The work folder for embedded images, made in home (see WorkFolderMake).
+    void WorkFolderSet(const std::filesystem::path& home);
     const std::filesystem::path& WorkFolder() const { return workFolder_; }
     // One document of each kind, for the listing and the dialog.
     void DocumentsCreate();

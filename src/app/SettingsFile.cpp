@@ -19,16 +19,45 @@ fs::path SettingsFileName(const fs::path& exePath) {
     return dat;
 }
 
-fs::path DesktopSettingsFileName(const fs::path& exeFolder) {
+TUserFolders UserFolders() {
+#ifdef _WIN32
+    return {};
+#else
+    const auto ours = [](const fs::path& base) { return base.empty() ? base : base / "tintora"; };
+    return {ours(XdgUserFolder("XDG_CONFIG_HOME", ".config")),
+            ours(XdgUserFolder("XDG_CACHE_HOME", ".cache"))};
+#endif
+}
+
+TDesktopPlaces DesktopPlaces(const fs::path& exePath, [[maybe_unused]] const TUserFolders& user) {
+    const fs::path beside = SettingsFileName(exePath);
+#ifdef _WIN32
+    return {beside, beside, exePath.parent_path()};
+#else
+    TDesktopPlaces places{beside, beside, user.Cache};
+    if (user.Settings.empty()) return places;
+    places.SettingsWrite = user.Settings / "tintora.dat";
+    std::error_code ec;
+    const bool earlierOnly = !fs::exists(places.SettingsWrite, ec) && fs::exists(beside, ec);
+    if (!earlierOnly) places.SettingsRead = places.SettingsWrite;
+    return places;
+#endif
+}
+
+fs::path DesktopSettingsFileName(const fs::path& exeFolder, const TUserFolders& user) {
 #ifdef _WIN32
     const fs::path app = "tintora.exe";
 #else
     const fs::path app = "tintora";
 #endif
+    fs::path exe = exeFolder / app;
     for (const fs::path& candidate : {exeFolder / app, exeFolder / ".." / "ui" / app}) {
-        if (FileExists(candidate)) return SettingsFileName(candidate.lexically_normal());
+        if (FileExists(candidate)) {
+            exe = candidate.lexically_normal();
+            break;
+        }
     }
-    return SettingsFileName(exeFolder / app);
+    return DesktopPlaces(exe, user).SettingsRead;
 }
 
 namespace {
@@ -174,6 +203,28 @@ std::string SettingsFileText(const TSettingsData& s) {
 
 bool SettingsFileOut(const fs::path& FName, const TSettingsData& settings) {
     return WriteFileReplacing(FName, SettingsFileText(settings));
+}
+
+std::optional<TSettingsSaveFailure> DesktopSettingsSave(const TDesktopPlaces& places,
+                                                       const TSettingsData& settings) {
+    const fs::path folder = places.SettingsWrite.parent_path();
+    std::error_code failure;
+    if (!folder.empty() && !DirectoryExists(folder)) {
+        fs::create_directories(ApiPath(folder), failure);
+#ifndef _WIN32
+        // A folder of the user's own files is the user's alone, as the base directories want it.
+        std::error_code ignored;
+        if (!failure) fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ignored);
+#endif
+    }
+    if (!failure) failure = WriteFileDurably(places.SettingsWrite, SettingsFileText(settings));
+    if (!failure) return std::nullopt;
+    return TSettingsSaveFailure{folder, failure};
+}
+
+std::u16string SettingsSaveFailureText(const TSettingsSaveFailure& failure) {
+    return u"設定を保存できませんでした：" + TextFromPath(DisplayPath(failure.Folder)) + u"（" +
+           FileErrorReason(failure.Error) + u"）";
 }
 
 } // namespace tintora

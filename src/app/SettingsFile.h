@@ -1,14 +1,15 @@
 #pragma once
 
-// The settings file beside the executable: window layout, the two folders and the colour
-// settings with the output version, the PDF choice and the print colour choice, 28 lines of ASCII.
-// The window applies these values and collects them again.
+// The settings file: window layout, the two folders and the colour settings with the output
+// version, the PDF choice and the print colour choice, 28 lines of ASCII. The window applies these
+// values and collects them again. Where the desktop application keeps it and its work folder.
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "ColourSettings.h"
 
@@ -28,9 +29,33 @@ struct TSettingsData {
 // The executable's path with the extension ".dat".
 std::filesystem::path SettingsFileName(const std::filesystem::path& exePath);
 
-// The settings file of the desktop application that goes with the executables in exeFolder:
-// the application beside it, else the one of a build tree (../ui), else exeFolder/tintora.dat.
-std::filesystem::path DesktopSettingsFileName(const std::filesystem::path& exeFolder);
+// The user's folders on Linux: settings in $XDG_CONFIG_HOME/tintora (else ~/.config/tintora), the
+// work folder in $XDG_CACHE_HOME/tintora (else ~/.cache/tintora); each empty when there is no such
+// folder. Both empty on Windows.
+struct TUserFolders {
+    std::filesystem::path Settings;
+    std::filesystem::path Cache;
+};
+TUserFolders UserFolders();
+
+// Where the desktop application keeps its files.
+struct TDesktopPlaces {
+    std::filesystem::path SettingsRead;  // the settings file read at start
+    std::filesystem::path SettingsWrite; // the settings file written at close
+    std::filesystem::path WorkHome;      // where the work folder is made; empty: the temporary folder
+};
+
+// On Windows, a portable program, everything beside the executable: the settings file
+// (SettingsFileName) and the work folder. Elsewhere an installed program's folder is not the
+// user's: the settings file is user.Settings/tintora.dat, read as well unless only the one beside
+// the executable exists (kept by an earlier build; the next save moves it), and the work folder
+// is made in user.Cache. Without user.Settings the file beside the executable is used.
+TDesktopPlaces DesktopPlaces(const std::filesystem::path& exePath, const TUserFolders& user);
+
+// The settings file that the desktop application going with the executables in exeFolder reads:
+// that application beside them, else the one of a build tree (../ui), else exeFolder's own.
+std::filesystem::path DesktopSettingsFileName(const std::filesystem::path& exeFolder,
+                                              const TUserFolders& user);
 
 // Sets every default except OutputFolder, which keeps its value, then reads the file if it
 // exists. A line that is missing or cannot be read leaves its value and those after it at
@@ -61,5 +86,17 @@ std::string SettingsFileText(const TSettingsData& settings);
 // Writes through a temporary file and a rename; false when the file could not be written,
 // in which case nothing is left behind and an old file stays as it was.
 bool SettingsFileOut(const std::filesystem::path& FName, const TSettingsData& settings);
+
+// Why the desktop application's settings could not be kept: the folder and the system's error.
+struct TSettingsSaveFailure {
+    std::filesystem::path Folder;
+    std::error_code Error;
+};
+
+// Writes the settings to places.SettingsWrite as SettingsFileOut does, making its folder first.
+std::optional<TSettingsSaveFailure> DesktopSettingsSave(const TDesktopPlaces& places,
+                                                       const TSettingsData& settings);
+// "設定を保存できませんでした：<folder>（<reason>）".
+std::u16string SettingsSaveFailureText(const TSettingsSaveFailure& failure);
 
 } // namespace tintora

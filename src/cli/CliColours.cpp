@@ -52,7 +52,7 @@ bool TColourOptions::Resolve(std::optional<TColorSettings>& colours, const std::
                 return false;
             }
         } else {
-            const std::filesystem::path file = DesktopSettingsFileName(ApplicationFileName().parent_path());
+            const std::filesystem::path file = DesktopSettingsFileName(ApplicationFileName().parent_path(), UserFolders());
             if (!FileExists(file) && !*modeOption && !*colorsOption)
                 std::cerr << "tintora-cli: 設定ファイルがないため白黒で" << Utf8(doing) << "します（"
                           << Utf8(TextFromPath(file)) << "）\n";

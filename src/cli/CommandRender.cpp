@@ -53,8 +53,8 @@ ExitCode Render(const RenderOptions& o) {
     const TDisplayList list = MakeDisplayList(doc);
     if (list.BlocksTruncated)
         ReportFileFailure(o.in, u"ブロックの入れ子が深すぎるか多すぎるため、一部を描いていません");
-    if (!WriteFileReplacing(out, DisplayListSvg(list))) {
-        ReportFileFailure(o.out, TFileFailure{TFileFailureKind::Unwritable});
+    if (const std::error_code failed = WriteFileDurably(out, DisplayListSvg(list))) {
+        ReportFileFailure(o.out, TFileFailure::Unwritable(failed));
         return ExitCode::FileFailed;
     }
     return ExitCode::Ok;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <vector>
@@ -253,6 +254,88 @@ fs::path ApplicationFileName() {
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     return ec ? fs::path() : exe;
 #endif
+}
+
+fs::path XdgUserFolder(const char* variable, const char* underHome) {
+    // A relative value is no folder of the user's: the base directories ignore it.
+    const auto absolute = [](const char* value) {
+        return value && *value && fs::path(value).is_absolute() ? fs::path(value) : fs::path();
+    };
+    if (fs::path folder = absolute(std::getenv(variable)); !folder.empty()) return folder;
+    const fs::path home = absolute(std::getenv("HOME"));
+    return home.empty() ? fs::path() : home / underHome;
+}
+
+TFileErrorCause FileErrorCause(const std::error_code& error) {
+#ifdef _WIN32
+    if (error.category() == std::system_category()) {
+        switch (error.value()) {
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return TFileErrorCause::NoSpace;
+        case ERROR_ACCESS_DENIED:
+            return TFileErrorCause::NoPermission;
+        case ERROR_WRITE_PROTECT:
+            return TFileErrorCause::ReadOnlyMedium;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return TFileErrorCause::HeldByAnotherProgram;
+        case ERROR_PATH_NOT_FOUND:
+            return TFileErrorCause::FolderMissing;
+        case ERROR_FILE_TOO_LARGE:
+            return TFileErrorCause::TooLarge;
+        default:
+            return TFileErrorCause::Other;
+        }
+    }
+#endif
+    // errno values, which POSIX gives in both categories.
+    if (error.category() != std::generic_category() && error.category() != std::system_category())
+        return TFileErrorCause::Other;
+    switch (error.value()) {
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+        return TFileErrorCause::NoSpace;
+    case EACCES:
+    case EPERM:
+        return TFileErrorCause::NoPermission;
+    case EROFS:
+        return TFileErrorCause::ReadOnlyMedium;
+    case EBUSY:
+    case ETXTBSY:
+        return TFileErrorCause::HeldByAnotherProgram;
+    case ENOENT:
+    case ENOTDIR:
+        return TFileErrorCause::FolderMissing;
+    case EISDIR:
+        return TFileErrorCause::FolderInTheWay;
+    case EFBIG:
+        return TFileErrorCause::TooLarge;
+    default:
+        return TFileErrorCause::Other;
+    }
+}
+
+std::u16string SystemErrorText(const std::error_code& error) {
+    std::u16string text;
+#ifdef _WIN32
+    if (error.category() == std::system_category()) {
+        wchar_t* message = nullptr;
+        const DWORD length = FormatMessageW(
+            FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+            static_cast<DWORD>(error.value()), 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+        if (length > 0) text.assign(message, message + length);
+        LocalFree(message);
+        if (text.empty()) text = Utf8ToUtf16("Windows error " + std::to_string(error.value()));
+    }
+#endif
+    if (text.empty()) text = Utf8ToUtf16(error.message());
+    // The system's messages may end in a line break, which a line of ours does not want.
+    while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n' || text.back() == u' '))
+        text.pop_back();
+    return text;
 }
 
 std::string HexUtf8Encode(std::u16string_view text) {

@@ -46,6 +46,24 @@ bool RemoveFile(const std::filesystem::path& path);
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 // The running executable's full path as the user knows it, empty when the system does not say.
 std::filesystem::path ApplicationFileName();
+// A folder of the user's own files as the XDG base directories name it: the variable's value when
+// it is an absolute path, else underHome inside $HOME; empty when neither gives one.
+std::filesystem::path XdgUserFolder(const char* variable, const char* underHome);
+
+// What stopped a write, for the causes a user can do something about.
+enum class TFileErrorCause {
+    NoSpace,
+    NoPermission,
+    ReadOnlyMedium,
+    HeldByAnotherProgram,
+    FolderMissing,  // the folder to write in is not there
+    FolderInTheWay, // a folder holds the file's name
+    TooLarge,       // larger than the file system or a limit allows
+    Other,
+};
+TFileErrorCause FileErrorCause(const std::error_code& error);
+// The system's own text for an error, in the user's language where the system has one.
+std::u16string SystemErrorText(const std::error_code& error);
 
 // Folder strings of the settings file: UTF-8 bytes as upper-case hexadecimal pairs.
 std::string HexUtf8Encode(std::u16string_view text);
@@ -139,6 +157,9 @@ bool FileCopy(const std::filesystem::path& from, const std::filesystem::path& to
 // Writes bytes as the whole of target through ReplaceFileDurably, with its backup if one is named.
 bool WriteFileReplacing(const std::filesystem::path& target, std::string_view bytes,
                         const std::filesystem::path& backup = {});
+// The same, with why it failed: empty when target holds the bytes.
+std::error_code WriteFileDurably(const std::filesystem::path& target, std::string_view bytes,
+                                 const std::filesystem::path& backup = {});
 
 // For tests: while set, every hard link fails as on a file system without them (EXDEV; on Windows
 // ERROR_NOT_SUPPORTED), so that backups are made by copying.

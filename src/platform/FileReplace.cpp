@@ -551,7 +551,9 @@ bool FileCopy(const fs::path& from, const fs::path& to, TFileReplacements* batch
     return !(batch ? batch->Add(to, write) : ReplaceFileDurably(to, write));
 }
 
-bool WriteFileReplacing(const fs::path& target, std::string_view bytes, const fs::path& backup) {
+std::error_code WriteFileDurably(const fs::path& target, std::string_view bytes, const fs::path& backup) {
+    // The write's own error (a full disk) rather than the bare failure the replacement knows of.
+    int writeError = 0;
     const auto write = [&](int fd) {
         std::size_t done = 0;
         while (done < bytes.size()) {
@@ -561,12 +563,21 @@ bool WriteFileReplacing(const fs::path& target, std::string_view bytes, const fs
             const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
             if (put < 0 && errno == EINTR) continue;
 #endif
-            if (put <= 0) return false;
+            if (put <= 0) {
+                writeError = put < 0 ? errno : ENOSPC;
+                return false;
+            }
             done += static_cast<std::size_t>(put);
         }
         return true;
     };
-    return !ReplaceFileDurably(target, write, backup);
+    const std::error_code failure = ReplaceFileDurably(target, write, backup);
+    if (failure && writeError != 0) return {writeError, std::generic_category()};
+    return failure;
+}
+
+bool WriteFileReplacing(const fs::path& target, std::string_view bytes, const fs::path& backup) {
+    return !WriteFileDurably(target, bytes, backup);
 }
 
 } // namespace tintora

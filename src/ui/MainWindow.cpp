@@ -284,10 +284,9 @@ void TMainWindow::showEvent(QShowEvent* event) {
 
 void TMainWindow::OnShow() {
     const fs::path exe = PathOf(exeFileName_.isEmpty() ? QApplication::applicationFilePath() : exeFileName_);
-    AppFolder = exe.parent_path();
-    Model.WorkFolderSet(AppFolder);
-    SettingsFileName = tintora::SettingsFileName(exe);
-    SettingsFileIn(SettingsFileName);
+    Places = DesktopPlaces(exe, User);
+    Model.WorkFolderSet(Places.WorkHome);
+    SettingsFileIn(Places.SettingsRead);
     OutputFolderChooser->setDirectory(OutputFolder->text());
     Model.DocumentsCreate();
     FolderTree->SetSelectFolder(preFolder());
@@ -310,7 +309,9 @@ void TMainWindow::OnClose() {
     FolderWatchTimer->stop();
     // A running batch stops after the file it is writing; the rest of the closing follows.
     Model.Close();
-    SettingsFileOut(SettingsFileName);
+    // Closing happens once, so this is said once; settings lost in silence would surprise the next start.
+    if (const auto failure = SettingsFileOut(Places))
+        prompts_.MessageShow(this, Text(SettingsSaveFailureText(*failure)), QMessageBox::Warning);
 }
 
 void TMainWindow::OnDestroy() {
@@ -415,7 +416,7 @@ void TMainWindow::ColumnWidthsFitList(int listPanelWidth) {
         FileList->setColumnWidth(i, widths[static_cast<std::size_t>(i)]);
 }
 
-void TMainWindow::SettingsFileOut(const fs::path& FName) {
+std::optional<TSettingsSaveFailure> TMainWindow::SettingsFileOut(const TDesktopPlaces& places) {
     TSettingsData s;
     s.FormLeft = x();
     s.FormTop = y();
@@ -427,7 +428,7 @@ void TMainWindow::SettingsFileOut(const fs::path& FName) {
         s.ColumnWidths[static_cast<std::size_t>(i)] = FileList->columnWidth(i);
     s.SettingsDialogLeft = SettingsDialog->x();
     s.SettingsDialogTop = SettingsDialog->y();
-    tintora::SettingsFileOut(FName, s);
+    return DesktopSettingsSave(places, s);
 }
 
 void TMainWindow::TimerStart() {

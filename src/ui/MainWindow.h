@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "AppSinks.h"
 #include "MainWindowModel.h"
+#include "SettingsFile.h"
 #include "WindowLayout.h"
 
 class QComboBox;
@@ -39,8 +41,7 @@ class TUiPrompts;
 class TMainWindow : public QMainWindow, private TStatusSink {
     Q_OBJECT
 public:
-    // exeFileName stands for the executable's path (settings file and work folder beside it);
-    // empty: the running executable.
+    // exeFileName stands for the executable's path (see DesktopPlaces); empty: the running executable.
     explicit TMainWindow(TUiPrompts* prompts = nullptr, const QString& exeFileName = QString(),
                     QWidget* parent = nullptr);
     ~TMainWindow() override;
@@ -78,8 +79,11 @@ public:
     TMainWindowModel Model;
     TFileListItemModel* ListModel = nullptr;
 
-    std::filesystem::path AppFolder;
-    std::filesystem::path SettingsFileName;
+    // The user's folders for the settings file and the work folder: the user's own, unless a test
+    // gives others before the window is first shown.
+    TUserFolders User = UserFolders();
+    // Where the settings file and the work folder are, settled at the first showing.
+    TDesktopPlaces Places;
 
     QString preFolder() const { return QString::fromStdU16String(Model.preFolder()); }
 
@@ -88,7 +92,8 @@ public:
     void OnClose();
     void OnDestroy();
     void SettingsFileIn(const std::filesystem::path& FName);
-    void SettingsFileOut(const std::filesystem::path& FName);
+    // The window's settings kept in places; nothing when they were, else why not.
+    std::optional<TSettingsSaveFailure> SettingsFileOut(const TDesktopPlaces& places);
 
     void OnFolderChangeSettled();
     void OnChooseOutputFolder();

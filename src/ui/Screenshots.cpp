@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // The window reads its settings beside the executable it is told it is.
+    // The window reads its settings where it is told the user keeps them.
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tintora-screenshots-XXXXXX"));
     tintora::TSettingsData settings;
     settings.FormWidth = 1280;
@@ -92,11 +92,14 @@ int main(int argc, char** argv) {
     // Pen 2 to blue: the site plan, which prints in colour, shows the change in the preview.
     settings.Colors.PrtColorMode = 1;
     settings.Colors.PrtColors[2] = 0xD07000;
-    const std::filesystem::path exe = std::filesystem::path(home.path().toStdU16String()) / "tintora";
-    tintora::SettingsFileOut(tintora::SettingsFileName(exe), settings);
+    const std::filesystem::path folder(home.path().toStdU16String());
+    const std::filesystem::path exe = folder / "tintora";
+    const tintora::TUserFolders user{folder / "config", folder / "cache"};
+    tintora::DesktopSettingsSave(tintora::DesktopPlaces(exe, user), settings);
 
     TShotPrompts prompts(QDir(output).filePath(QStringLiteral("batch-result.png")));
     tintora::TMainWindow form1(&prompts, QString::fromStdU16String(exe.u16string()));
+    form1.User = user;
     form1.show();
     Settle(2500);
     form1.Splitter->setSizes({220, 600, 460});

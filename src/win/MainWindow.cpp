@@ -285,10 +285,9 @@ void TMainWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {
 
 void TMainWindow::OnShow() {
     const fs::path exe = exeFileName_.empty() ? RunningExecutable() : exeFileName_;
-    AppFolder = exe.parent_path();
-    Model.WorkFolderSet(AppFolder);
-    SettingsFileName = tintora::SettingsFileName(exe);
-    SettingsFileIn(SettingsFileName);
+    Places = DesktopPlaces(exe, User);
+    Model.WorkFolderSet(Places.WorkHome);
+    SettingsFileIn(Places.SettingsRead);
     Model.DocumentsCreate();
     FolderTree->SelectFolderSet(Model.preFolder());
     Model.SortReset();
@@ -302,7 +301,9 @@ void TMainWindow::OnClose() {
     watch_.Stop();
     // A running batch stops after the file it is writing; the rest of the closing follows.
     Model.Close();
-    SettingsFileOut(SettingsFileName);
+    // Closing happens once, so this is said once; settings lost in silence would surprise the next start.
+    if (const auto failure = SettingsFileOut(Places))
+        prompts_.MessageShow(Handle, SettingsSaveFailureText(*failure), MB_ICONERROR);
 }
 
 void TMainWindow::OnDestroy() {
@@ -377,7 +378,7 @@ void TMainWindow::MemoColumnFill() {
     if (ListView_GetColumnWidth(FileList, kMemoColumn) != memo) ListView_SetColumnWidth(FileList, kMemoColumn, memo);
 }
 
-void TMainWindow::SettingsFileOut(const fs::path& FName) {
+std::optional<TSettingsSaveFailure> TMainWindow::SettingsFileOut(const TDesktopPlaces& places) {
     TSettingsData s;
     // A minimised or maximised window keeps the place it comes back to.
     WINDOWPLACEMENT placement{};
@@ -396,7 +397,7 @@ void TMainWindow::SettingsFileOut(const fs::path& FName) {
         s.ColumnWidths[static_cast<std::size_t>(i)] = Unscale(ListView_GetColumnWidth(FileList, i), dpi_);
     s.SettingsDialogLeft = SettingsDialog->Left;
     s.SettingsDialogTop = SettingsDialog->Top;
-    tintora::SettingsFileOut(FName, s);
+    return DesktopSettingsSave(places, s);
 }
 
 void TMainWindow::TimerStart() {

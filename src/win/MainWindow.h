@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "FolderWatch.h"
 #include "WindowLayout.h"
 #include "MainWindowModel.h"
+#include "SettingsFile.h"
 
 namespace tintora {
 
@@ -50,8 +52,7 @@ enum TMainWindowControl : int {
 
 class TMainWindow : private TStatusSink {
 public:
-    // exeFileName stands for the executable's path (settings file and work folder beside it);
-    // empty: the running executable.
+    // exeFileName stands for the executable's path (see DesktopPlaces); empty: the running executable.
     explicit TMainWindow(TWinPrompts* prompts = nullptr, std::filesystem::path exeFileName = {});
     ~TMainWindow() override;
     TMainWindow(const TMainWindow&) = delete;
@@ -88,8 +89,11 @@ public:
     // Everything the window shows: listing, sort, selection, folders, colours, the batch.
     TMainWindowModel Model;
 
-    std::filesystem::path AppFolder;
-    std::filesystem::path SettingsFileName;
+    // The user's folders for the settings file and the work folder: the user's own, unless a test
+    // gives others before the window is first shown.
+    TUserFolders User = UserFolders();
+    // Where the settings file and the work folder are, settled at the first showing.
+    TDesktopPlaces Places;
 
     // The width of the tree panel in pixels, which the splitter changes.
     int PanelWidth() const { return panelWidth_; }
@@ -108,7 +112,8 @@ public:
     void OnClose();
     void OnDestroy();
     void SettingsFileIn(const std::filesystem::path& FName);
-    void SettingsFileOut(const std::filesystem::path& FName);
+    // The window's settings kept in places; nothing when they were, else why not.
+    std::optional<TSettingsSaveFailure> SettingsFileOut(const TDesktopPlaces& places);
 
     void OnFolderChangeSettled();
     void OnChooseOutputFolder();

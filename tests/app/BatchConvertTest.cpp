@@ -569,14 +569,21 @@ TEST_F(Batch, ALaterFileOfAnEarlierFilesOutputNameIsNotConverted) {
     EXPECT_EQ(Run({u"TEST2.JWW"}).Converted, 1);
 }
 
-TEST(WorkFolder, BesideTheProgramElseAPrivateTemporaryFolder) {
+TEST(WorkFolder, InItsHomeElseAPrivateTemporaryFolder) {
     TempDir dir;
     const fs::path beside = WorkFolderMake(dir.path());
     EXPECT_EQ(beside, dir.path() / "TEMP");
     EXPECT_TRUE(fs::is_directory(beside));
     EXPECT_TRUE(fs::is_empty(beside)) << "the write probe is removed";
 
-    // A program folder where TEMP cannot be made (here: a file is in the way).
+    // No home (no user's cache folder): straight to the temporary folder.
+    const fs::path homeless = WorkFolderMake({});
+    ASSERT_FALSE(homeless.empty());
+    EXPECT_EQ(homeless.parent_path(), (fs::temp_directory_path() / "x").parent_path());
+    WorkFolderRemove(homeless);
+    EXPECT_FALSE(fs::exists(homeless));
+
+    // A home where TEMP cannot be made (here: a file is in the way).
     WriteText(dir.path() / "file", "");
     const fs::path fallback = WorkFolderMake(dir.path() / "file");
     ASSERT_FALSE(fallback.empty());

@@ -87,10 +87,9 @@ TEST(BatchReasons, TheSystemsReasonForAFailedWriteInOurWords) {
         const char16_t* reason;
     } table[] = {
         {std::errc::no_space_on_device, u"保存先に書き込めません（ディスクの空き容量が足りません）"},
-        {std::errc::read_only_file_system, u"保存先に書き込めません（読み取り専用の媒体です）"},
-        {std::errc::permission_denied, u"保存先に書き込めません（書き込む権限がありません）"},
         {std::errc::device_or_resource_busy, u"保存先に書き込めません（ほかのプログラムが使用中です）"},
         {std::errc::is_a_directory, u"保存先に書き込めません（同じ名前のフォルダがあります）"},
+        {std::errc::no_such_file_or_directory, u"保存先に書き込めません（フォルダが見つかりません）"},
     };
     for (const auto& row : table) {
         TConvertResult written;

@@ -1,6 +1,12 @@
+#include <cerrno>
 #include <sstream>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "AppTestSupport.h"
+#include "FileFailures.h"
 #include "SettingsFile.h"
 #include "OutputVersions.h"
 
@@ -177,7 +183,7 @@ TEST(SettingsFile, NamesBesideTheExecutables) {
     fs::create_directories(cli);
     fs::create_directories(ui);
     // No application anywhere: the name it would have beside the command line.
-    EXPECT_EQ(DesktopSettingsFileName(cli), cli / "tintora.dat");
+    EXPECT_EQ(DesktopSettingsFileName(cli, {}), cli / "tintora.dat");
 #ifdef _WIN32
     const fs::path app = "tintora.exe";
 #else
@@ -185,10 +191,128 @@ TEST(SettingsFile, NamesBesideTheExecutables) {
 #endif
     // A build tree: the application in ../ui.
     WriteText(ui / app, "");
-    EXPECT_EQ(DesktopSettingsFileName(cli), (ui / "tintora.dat").lexically_normal());
+    EXPECT_EQ(DesktopSettingsFileName(cli, {}), (ui / "tintora.dat").lexically_normal());
     // Installed side by side: the one beside wins.
     WriteText(cli / app, "");
-    EXPECT_EQ(DesktopSettingsFileName(cli), (cli / "tintora.dat").lexically_normal());
+    EXPECT_EQ(DesktopSettingsFileName(cli, {}), (cli / "tintora.dat").lexically_normal());
+    // The command line reads the file the application reads, in the user's folder where it keeps one.
+    const TUserFolders user{dir.path() / "config" / "tintora", dir.path() / "cache" / "tintora"};
+    EXPECT_EQ(DesktopSettingsFileName(cli, user), DesktopPlaces(cli / app, user).SettingsRead);
+}
+
+// Where the desktop application keeps its files, by the files already there. Windows keeps
+// everything beside the executable whatever the user's folders.
+TEST(SettingsFile, DesktopPlacesByWhatIsThere) {
+    TempDir dir;
+    const fs::path program = dir.path() / "program", exe = program / "tintora";
+    const fs::path beside = program / "tintora.dat";
+    const TUserFolders user{dir.path() / "config" / "tintora", dir.path() / "cache" / "tintora"};
+    const fs::path own = user.Settings / "tintora.dat";
+    struct Case {
+        const char* name;
+        bool withUser, besideExists, ownExists;
+        fs::path read, write, work;
+    };
+    const Case cases[] = {
+#ifdef _WIN32
+        {"no file yet", true, false, false, beside, beside, program},
+        {"a file beside", true, true, false, beside, beside, program},
+        {"both", true, true, true, beside, beside, program},
+        {"no user folders", false, false, false, beside, beside, program},
+#else
+        {"no file yet", true, false, false, own, own, user.Cache},
+        {"only the earlier file beside the executable", true, true, false, beside, own, user.Cache},
+        {"only the user's own", true, false, true, own, own, user.Cache},
+        {"both: the user's own wins", true, true, true, own, own, user.Cache},
+        {"no home: beside the executable, work in the temporary folder", false, true, false, beside, beside,
+         {}},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir.path());
+        fs::create_directories(program);
+        fs::create_directories(user.Settings);
+        if (c.besideExists) WriteText(beside, "");
+        if (c.ownExists) WriteText(own, "");
+        const TDesktopPlaces places = DesktopPlaces(exe, c.withUser ? user : TUserFolders{});
+        EXPECT_EQ(places.SettingsRead, c.read);
+        EXPECT_EQ(places.SettingsWrite, c.write);
+        EXPECT_EQ(places.WorkHome, c.work);
+    }
+}
+
+TEST(SettingsFile, TheDesktopSaveMakesTheUsersFolderAndSaysWhyItCannot) {
+    TempDir dir;
+    const TUserFolders user{dir.path() / "home" / ".config" / "tintora", {}};
+    const TDesktopPlaces places = DesktopPlaces(dir.path() / "program" / "tintora", user);
+    EXPECT_EQ(DesktopSettingsSave(places, Unusual()), std::nullopt);
+    TSettingsData back;
+    EXPECT_TRUE(SettingsFileIn(places.SettingsWrite, back));
+    ExpectSame(back, Unusual());
+#ifndef _WIN32
+    EXPECT_EQ(fs::status(user.Settings).permissions(), fs::perms::owner_all)
+        << "the user's folder is the user's alone";
+#endif
+
+    // A folder that cannot be made: a file stands where a folder of its path should be.
+    WriteText(dir.path() / "file", "");
+    TDesktopPlaces blocked = places;
+    blocked.SettingsWrite = dir.path() / "file" / "tintora" / "tintora.dat";
+    const auto failure = DesktopSettingsSave(blocked, Unusual());
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->Folder, dir.path() / "file" / "tintora");
+    EXPECT_TRUE(failure->Error);
+    const std::u16string text = SettingsSaveFailureText(*failure);
+    const std::u16string head = u"設定を保存できませんでした：" + PathText(failure->Folder) + u"（";
+    EXPECT_EQ(text.substr(0, head.size()), head) << Utf16ToUtf8(text);
+    EXPECT_GT(text.size(), head.size() + 1) << "a reason between the brackets";
+    EXPECT_EQ(text.back(), u'）');
+    EXPECT_FALSE(fs::exists(blocked.SettingsWrite));
+}
+
+// The reason a failed write gives: our own words for the causes a user meets most, whichever way
+// the system reports them, and the system's words, on one line, for the rest.
+TEST(SettingsFile, TheReasonOfAFailedWrite) {
+    const std::u16string noSpace = u"ディスクの空き容量が足りません", noPermission = u"書き込む権限がありません",
+                         readOnly = u"読み取り専用のメディアです", held = u"ほかのプログラムが使用中です";
+    const std::pair<std::error_code, std::u16string> ours[] = {
+        {std::make_error_code(std::errc::no_space_on_device), noSpace},
+        {std::make_error_code(std::errc::permission_denied), noPermission},
+        {std::make_error_code(std::errc::operation_not_permitted), noPermission},
+        {std::make_error_code(std::errc::read_only_file_system), readOnly},
+#ifdef _WIN32
+        {{ERROR_DISK_FULL, std::system_category()}, noSpace},
+        {{ERROR_HANDLE_DISK_FULL, std::system_category()}, noSpace},
+        {{ERROR_ACCESS_DENIED, std::system_category()}, noPermission},
+        {{ERROR_WRITE_PROTECT, std::system_category()}, readOnly},
+        {{ERROR_SHARING_VIOLATION, std::system_category()}, held},
+        {{ERROR_LOCK_VIOLATION, std::system_category()}, held},
+#else
+        // std::filesystem reports errno values in the system category.
+        {{ENOSPC, std::system_category()}, noSpace},
+        {{EDQUOT, std::system_category()}, noSpace},
+        {{EACCES, std::system_category()}, noPermission},
+        {{EROFS, std::system_category()}, readOnly},
+#endif
+    };
+    for (const auto& [error, reason] : ours)
+        EXPECT_EQ(FileErrorReason(error), reason) << error.category().name() << " " << error.value();
+
+    const std::error_code others[] = {
+        std::make_error_code(std::errc::invalid_argument),
+#ifdef _WIN32
+        {ERROR_INVALID_NAME, std::system_category()},
+#endif
+    };
+    for (const std::error_code& error : others) {
+        const std::u16string reason = FileErrorReason(error);
+        SCOPED_TRACE(Utf16ToUtf8(reason));
+        ASSERT_FALSE(reason.empty());
+        EXPECT_EQ(reason.find_first_of(u"\r\n"), std::u16string::npos);
+        for (const std::u16string& word : {noSpace, noPermission, readOnly, held})
+            EXPECT_NE(reason, word);
+    }
 }
 
 // The output version is a 26th line: a file without it (an earlier build's) keeps each

@@ -5,6 +5,10 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <csignal>
+#include <cstdlib>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -149,6 +153,69 @@ TEST(FileHelpers, FileCopyFailuresLeaveNoCopy) {
     EXPECT_FALSE(FileCopy(dir.path() / "plan.jww", dir.path() / "plan.BAK"));
     EXPECT_TRUE(fs::is_directory(dir.path() / "plan.BAK"));
 }
+
+#ifndef _WIN32
+// A write stopped by the file system names the write's own error, not a bare input/output error:
+// a file-size limit stands in for a full disk.
+TEST(FileHelpers, AFailedWriteNamesTheWritesOwnError) {
+    TempDir dir;
+    const fs::path target = dir.path() / "a.dat";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct rlimit limit {4, 4};
+        if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(2);
+        const std::error_code error = WriteFileDurably(target, std::string(64, 'x'));
+        std::_Exit(error == std::errc::file_too_large ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(fs::is_empty(dir.path())) << "no temporary file is left";
+}
+
+// The user's folders by the XDG base directories: an absolute value wins, a relative or empty one is
+// ignored, and $HOME gives the rest.
+TEST(FileHelpers, XdgUserFoldersFromTheEnvironment) {
+    struct Saved {
+        const char* name;
+        std::string value;
+        bool set;
+    };
+    Saved saved[] = {{"XDG_CONFIG_HOME", {}, false}, {"HOME", {}, false}};
+    for (Saved& v : saved)
+        if (const char* value = std::getenv(v.name)) v = {v.name, value, true};
+    const struct {
+        const char* xdg; // nullptr: unset
+        const char* home;
+        const char* folder;
+    } cases[] = {
+        {"/x/config", "/home/u", "/x/config"},
+        {nullptr, "/home/u", "/home/u/.config"},
+        {"", "/home/u", "/home/u/.config"},
+        {"relative/config", "/home/u", "/home/u/.config"},
+        {"/x/config", nullptr, "/x/config"},
+        {nullptr, nullptr, ""},
+        {nullptr, "relative", ""},
+    };
+    const auto put = [](const char* name, const char* value) {
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    };
+    for (const auto& c : cases) {
+        put("XDG_CONFIG_HOME", c.xdg);
+        put("HOME", c.home);
+        EXPECT_EQ(XdgUserFolder("XDG_CONFIG_HOME", ".config"), fs::path(c.folder))
+            << (c.xdg ? c.xdg : "(unset)") << ", " << (c.home ? c.home : "(unset)");
+    }
+    for (const Saved& v : saved)
+        put(v.name, v.set ? v.value.c_str() : nullptr);
+}
+#endif
 
 TEST(FileHelpers, WriteFileReplacingLeavesTheOldFileWhenItCannotWrite) {
     TempDir dir;

@@ -228,10 +228,13 @@ TEST(SettingsDamage, SomethingOtherThanAFileInItsPlaceGivesTheDefaults) {
 }
 
 #ifdef TINTORA_EXE
-// The real program, offscreen, beside a settings file damaged in nearly every line.
+// The real program, offscreen, beside a settings file (an earlier build's place) damaged in nearly
+// every line.
 TEST(SettingsDamage, TheProgramStartsAndClosesWithADamagedSettingsFile) {
     TempDir dir;
     const fs::path exe = dir.path() / fs::path(TINTORA_EXE).filename();
+    const fs::path config = dir.path() / "config", cache = dir.path() / "cache";
+    const fs::path work = cache / "tintora" / "TEMP";
     fs::copy_file(TINTORA_EXE, exe);
     const std::vector<std::string> lines = {
         "-2147483648",                 // left
@@ -256,14 +259,17 @@ TEST(SettingsDamage, TheProgramStartsAndClosesWithADamagedSettingsFile) {
     WriteAll(dir.path() / (exe.stem().string() + ".dat"),
              TextBytes(Joined(lines) + std::string("\xFF\xFE\0junk", 7)));
 
-    const pid_t pid = StartProgram({exe.string()}, {"QT_QPA_PLATFORM=offscreen"}, dir.path() / "app.log");
+    const pid_t pid = StartProgram({exe.string()},
+                                   {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + config.string(),
+                                    "XDG_CACHE_HOME=" + cache.string()},
+                                   dir.path() / "app.log");
     const auto log = [&] {
         const Bytes b = ReadAll(dir.path() / "app.log");
         return std::string(b.begin(), b.end());
     };
     // The work folder appears once the window is shown, after the settings were read.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!fs::is_directory(dir.path() / "TEMP") && std::chrono::steady_clock::now() < deadline)
+    while (!fs::is_directory(work) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::this_thread::sleep_for(std::chrono::milliseconds(1000)); // a few timer ticks and a listing
     int status = 0;
@@ -275,13 +281,13 @@ TEST(SettingsDamage, TheProgramStartsAndClosesWithADamagedSettingsFile) {
     ASSERT_TRUE(end.exited) << "signal " << end.signal << "\n" << log();
     EXPECT_EQ(end.exitCode, 0) << log();
 
-    // Closing wrote a whole settings file again, with the mode clamped.
+    // Closing wrote a whole settings file in the user's folder, with the mode clamped.
     TSettingsData s;
-    EXPECT_TRUE(SettingsFileIn(dir.path() / (exe.stem().string() + ".dat"), s));
+    EXPECT_TRUE(SettingsFileIn(config / "tintora" / "tintora.dat", s));
     EXPECT_EQ(s.Colors.PrtColorMode, 2);
     EXPECT_EQ(s.Colors.PrtColors[1], 0);
     EXPECT_EQ(s.Colors.PrtColors[8], 0x0000FF) << "a missing line keeps its default";
     EXPECT_EQ(s.OutputFolder, u"");
-    EXPECT_FALSE(fs::exists(dir.path() / "TEMP"));
+    EXPECT_FALSE(fs::exists(work));
 }
 #endif

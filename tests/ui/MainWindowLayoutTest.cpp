@@ -32,10 +32,12 @@ class TestMainWindowLayout : public QObject {
     struct TWindow {
         TTempFolder home{"tintora-layout-"};
         fs::path exe = home.path() / "tintora";
+        TUserFolders user{home.path() / "config" / "tintora", home.path() / "cache" / "tintora"};
         TRecordingPrompts prompts;
         std::unique_ptr<TMainWindow> form;
         TMainWindow& Start() {
             form = std::make_unique<TMainWindow>(&prompts, Q(exe));
+            form->User = user;
             form->show();
             return *form;
         }
@@ -133,7 +135,7 @@ private slots:
         TSettingsData settings;
         settings.FormWidth = formWidth;
         settings.PanelWidth = panel;
-        QVERIFY(SettingsFileOut(SettingsFileName(w.exe), settings));
+        QVERIFY(!DesktopSettingsSave(DesktopPlaces(w.exe, w.user), settings));
         TMainWindow& form = w.Start();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         NothingCovered(form);

@@ -42,18 +42,23 @@ using namespace tintora;
 using namespace tintora::test;
 namespace fs = std::filesystem;
 
-// A main window whose executable, settings file and work folder live in a temporary folder.
+// A main window whose executable and user's folders (settings file, work folder) live in a
+// temporary folder.
 struct TWindowFixture {
     TTempFolder home{"tintora-window-"};
     fs::path exe = home.path() / "tintora";
+    TUserFolders user{home.path() / "config" / "tintora", home.path() / "cache" / "tintora"};
+    fs::path settingsFile = user.Settings / "tintora.dat";
     TRecordingPrompts prompts;
     std::unique_ptr<TMainWindow> form;
 
     void WriteSettings(const TSettingsData& settings) const {
-        QVERIFY(SettingsFileOut(SettingsFileName(exe), settings));
+        fs::create_directories(user.Settings);
+        QVERIFY(SettingsFileOut(settingsFile, settings));
     }
     TMainWindow& Start() {
         form = std::make_unique<TMainWindow>(&prompts, Q(exe));
+        form->User = user;
         form->show();
         return *form;
     }
@@ -183,7 +188,7 @@ private slots:
         QCOMPARE(form.Model.Sort().Sort1, -1);
         QCOMPARE(form.Model.Colors.PrtColorMode, 0);
         QVERIFY(form.Model.HasDocuments());
-        QCOMPARE(form.Model.WorkFolder(), f.home.path() / "TEMP");
+        QCOMPARE(form.Model.WorkFolder(), f.user.Cache / "TEMP");
         QVERIFY(fs::is_directory(form.Model.WorkFolder()));
         QVERIFY(!form.StopBatch->isEnabled());
         QCOMPARE(form.StopBatch->text(), QStringLiteral("中止"));
@@ -870,8 +875,8 @@ private slots:
         QVERIFY(form.close());
         QVERIFY(!form.Model.BatchRunning());
         QVERIFY(!form.Model.HasDocuments());
-        QVERIFY(fs::exists(f.home.path() / "tintora.dat"));
-        QVERIFY(!fs::exists(f.home.path() / "TEMP"));
+        QVERIFY(fs::exists(f.settingsFile));
+        QVERIFY(!fs::exists(f.user.Cache / "TEMP"));
         std::size_t written = 0;
         for (const auto& entry : fs::directory_iterator(output)) {
             TJwwData out;
@@ -948,8 +953,8 @@ private slots:
             QVERIFY(!form.isVisible());
             QVERIFY(!form.Model.HasDocuments());
         }
-        QVERIFY(!fs::exists(f.home.path() / "TEMP"));
-        QVERIFY(fs::exists(f.home.path() / "tintora.dat"));
+        QVERIFY(!fs::exists(f.user.Cache / "TEMP"));
+        QVERIFY(fs::exists(f.settingsFile));
 
         TMainWindow& again = f.Start();
         QVERIFY(QTest::qWaitForWindowExposed(&again));
@@ -966,6 +971,91 @@ private slots:
         QCOMPARE(again.preFolder(), Dir(folder));
         QCOMPARE(again.SourceFolderLabel->text(), QStringLiteral("参照フォルダ：") + Dir(folder));
         QCOMPARE(again.OutputFolderChooser->directory().absolutePath(), QDir(Q(output)).absolutePath());
+    }
+
+    // The settings go to the user's folder, never beside the program, whether the program's folder
+    // may be written or not (a file where its folder would be stands for a read-only one, which root
+    // would write all the same), and come back from there.
+    void settingsKeptInTheUsersFolderWhateverTheProgramFolder_data() {
+        QTest::addColumn<bool>("programFolderWritable");
+        QTest::newRow("a program folder it may write") << true;
+        QTest::newRow("a program folder it may not write") << false;
+    }
+    void settingsKeptInTheUsersFolderWhateverTheProgramFolder() {
+        QFETCH(bool, programFolderWritable);
+        TWindowFixture f;
+        const fs::path program = f.home.path() / "installed", folder = f.home.path() / "図面";
+        fs::create_directories(folder);
+        if (programFolderWritable)
+            fs::create_directories(program);
+        else
+            WriteBytes(program, 10);
+        f.exe = program / "tintora";
+        {
+            TMainWindow& form = f.Start();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QCOMPARE(form.Model.WorkFolder(), f.user.Cache / "TEMP");
+            form.Model.Colors.PrtColorMode = 1;
+            UserSelects(form, folder);
+            QTRY_COMPARE(form.preFolder(), Dir(folder));
+            QTest::mouseClick(form.Quit, Qt::LeftButton);
+            QVERIFY(!form.isVisible());
+        }
+        QVERIFY(f.prompts.messages.empty());
+        QVERIFY(fs::exists(f.settingsFile));
+        if (programFolderWritable) QVERIFY2(fs::is_empty(program), "nothing beside the program");
+
+        TMainWindow& again = f.Start();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QCOMPARE(again.preFolder(), Dir(folder));
+        QCOMPARE(again.Model.Colors.PrtColorMode, 1);
+    }
+
+    // A user of an earlier build keeps the settings it left beside the program; the next save goes
+    // to the user's folder, which is read from then on.
+    void earlierSettingsBesideTheProgramAreReadThenMoved() {
+        TWindowFixture f;
+        const fs::path folder = f.home.path() / "前の図面";
+        fs::create_directories(folder);
+        TSettingsData earlier;
+        earlier.preFolder = TextFromPath(folder);
+        earlier.Colors.PrtColorMode = 2;
+        QVERIFY(SettingsFileOut(SettingsFileName(f.exe), earlier));
+        {
+            TMainWindow& form = f.Start();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QCOMPARE(form.preFolder(), Dir(folder));
+            QCOMPARE(form.Model.Colors.PrtColorMode, 2);
+            form.Model.Colors.PrtColorMode = 0;
+            QVERIFY(form.close());
+        }
+        TSettingsData kept;
+        QVERIFY(SettingsFileIn(f.settingsFile, kept));
+        QCOMPARE(kept.Colors.PrtColorMode, 0);
+        QCOMPARE(kept.preFolder, TextFromPath(fs::canonical(folder)));
+
+        TMainWindow& again = f.Start();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QCOMPARE(again.Model.Colors.PrtColorMode, 0);
+    }
+
+    // Settings that cannot be written are not lost in silence: closing says so, once.
+    void unwritableSettingsAreSaidOnceAtClose() {
+        TWindowFixture f;
+        WriteBytes(f.home.path() / "file", 10);
+        f.user.Settings = f.home.path() / "file" / "tintora";
+        TMainWindow& form = f.Start();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTest::mouseClick(form.Quit, Qt::LeftButton);
+        QVERIFY(!form.isVisible());
+        form.close(); // a second close, as a session ending after the user's would give
+        QCOMPARE(f.prompts.messages.size(), std::size_t{1});
+        const QString text = f.prompts.messages[0].text;
+        const QString head = QStringLiteral("設定を保存できませんでした：") + Q(f.user.Settings) + QStringLiteral("（");
+        QVERIFY2(text.startsWith(head) && text.endsWith(QStringLiteral("）")) && text.size() > head.size() + 1,
+                 qPrintable(text));
+        QCOMPARE(f.prompts.messages[0].icon, QMessageBox::Warning);
+        QVERIFY(!fs::exists(f.user.Cache / "TEMP"));
     }
 
     void settingsDialogStopsThePolling() {

@@ -144,7 +144,8 @@ private slots:
         TSettingsData settings;
         settings.preFolder = TextFromPath(source);
         settings.Colors.PrtColorMode = 0; // monochrome
-        QVERIFY(SettingsFileOut(SettingsFileName(exe), settings));
+        const TUserFolders user{home.path() / "config" / "tintora", home.path() / "cache" / "tintora"};
+        QVERIFY(!DesktopSettingsSave(DesktopPlaces(exe, user), settings));
         TRecordingPrompts prompts;
         prompts.onExec = [](QDialog& d) {
             auto* print = qobject_cast<QPrintDialog*>(&d);
@@ -154,6 +155,7 @@ private slots:
             return int(QDialog::Accepted);
         };
         TMainWindow form(&prompts, Q(exe));
+        form.User = user;
         form.show();
         QTRY_COMPARE(form.FileList->model()->rowCount(), 3);
         form.FileList->selectAll();

@@ -10,20 +10,26 @@ namespace fs = std::filesystem;
 class TestSmoke : public QObject {
     Q_OBJECT
 private slots:
-    // The built program, copied so that its settings file and work folder land in a
-    // temporary folder, starts offscreen and closes as the user would close it.
+    // The built program, copied into a temporary folder with the user's folders beside it, starts
+    // offscreen and closes as the user would close it: the settings go to the user's configuration
+    // folder, the work folder into the user's cache, nothing beside the program.
     void startsAndClosesCleanly() {
         TTempFolder temp("tintora-smoke-");
-        const fs::path exe = temp.path() / fs::path(TINTORA_EXE).filename();
+        const fs::path program = temp.path() / "program", config = temp.path() / "config",
+                       cache = temp.path() / "cache";
+        fs::create_directories(program);
+        const fs::path exe = program / fs::path(TINTORA_EXE).filename();
         fs::copy_file(TINTORA_EXE, exe);
         QProcess app;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), Q(config));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), Q(cache));
         app.setProcessEnvironment(env);
         app.start(Q(exe), {});
         QVERIFY(app.waitForStarted());
         // The work folder appears when the window is shown.
-        QTRY_VERIFY_WITH_TIMEOUT(fs::is_directory(temp.path() / "TEMP"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(fs::is_directory(cache / "tintora" / "TEMP"), 20000);
         QTest::qWait(500);
         QCOMPARE(app.state(), QProcess::Running);
         app.terminate();
@@ -31,12 +37,13 @@ private slots:
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 0);
 
-        QFile settings(Q(fs::path(exe).replace_extension(".dat")));
+        QFile settings(Q(config / "tintora" / "tintora.dat"));
         QVERIFY(settings.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = settings.readAll().split('\n');
         QCOMPARE(lines.size(), 29);             // 28 lines each ended by CR LF
         QCOMPARE(lines[1], QByteArray("64\r")); // the first start's top; its left moves in on a narrow screen
-        QVERIFY(!fs::exists(temp.path() / "TEMP"));
+        QVERIFY(!fs::exists(cache / "tintora" / "TEMP"));
+        QCOMPARE(std::distance(fs::directory_iterator(program), fs::directory_iterator()), 1);
     }
 };
 

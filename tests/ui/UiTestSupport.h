@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QStandardPaths>
 #include <QString>
 #include <QTest>
@@ -64,6 +65,16 @@ inline void WriteBytes(const std::filesystem::path& p, std::size_t size) {
     WriteFileReplacing(p, std::string(size, 'x'));
 }
 
+// The window's folders of the user's own files (see UserFolders) follow Qt's test mode too, for
+// this process and the programs it starts, so that no test reads or writes the user's real ones.
+inline void UserFoldersOfTestMode() {
+    const auto folder = [](QStandardPaths::StandardLocation location) {
+        return QFile::encodeName(QStandardPaths::writableLocation(location));
+    };
+    qputenv("XDG_CONFIG_HOME", folder(QStandardPaths::GenericConfigLocation));
+    qputenv("XDG_CACHE_HOME", folder(QStandardPaths::GenericCacheLocation));
+}
+
 } // namespace tintora::test
 
 #define TINTORA_REQUIRE_SAMPLES()                                                                            \
@@ -74,6 +85,7 @@ inline void WriteBytes(const std::filesystem::path& p, std::size_t size) {
 #define TINTORA_UI_TEST_MAIN(TestClass)                                                                      \
     int main(int argc, char** argv) {                                                                        \
         QStandardPaths::setTestModeEnabled(true);                                                            \
+        tintora::test::UserFoldersOfTestMode();                                                              \
         QApplication app(argc, argv);                                                                        \
         QApplication::setApplicationName(QStringLiteral("Tintora"));                                         \
         TestClass test;                                                                                      \

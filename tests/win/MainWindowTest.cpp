@@ -593,6 +593,27 @@ int FontHeight(HWND control) {
     return -font.lfHeight;
 }
 
+// A portable program keeps its settings beside itself; where that folder cannot be written (a file
+// where the folder would be stands for a read-only one, which Wine would write all the same),
+// closing says so, once, and still closes.
+TEST_F(WinMainWindow, SettingsThatCannotBeWrittenBesideTheProgramAreSaidOnceAtClose) {
+    const fs::path readOnly = temp.path() / "読み取り専用";
+    std::ofstream(readOnly) << "a file, not a folder";
+    form = std::make_unique<TMainWindow>(&prompts, readOnly / "tintora.exe");
+    ASSERT_NE(form->Create(), nullptr);
+    form->Show(SW_SHOWNOACTIVATE);
+    PumpFor(50ms);
+    EXPECT_TRUE(prompts.messages.empty());
+    Close();
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    const std::u16string& text = prompts.messages[0];
+    const std::u16string head = u"設定を保存できませんでした：" + WinPath(readOnly) + u"（";
+    EXPECT_EQ(U8(text.substr(0, head.size())), U8(head));
+    EXPECT_GT(text.size(), head.size() + 1) << "a reason between the brackets";
+    EXPECT_EQ(text.back(), u'）');
+    EXPECT_EQ(prompts.icons[0], static_cast<UINT>(MB_ICONERROR));
+}
+
 TEST_F(WinMainWindow, ControlsAndTextsScaleWithTheScreensDpiAndNoneIsCutOffOrCoveredAtTheSmallestSize) {
     Sample("Test2.jww");
     SettingsWrite(ListingSource());
