@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -33,6 +35,7 @@
 #include "WindowLayout.h"
 #include "FileListItemModel.h"
 #include "SettingsFile.h"
+#include "TextCodec.h"
 #include "SettingsDialog.h"
 #include "FolderTree.h"
 
@@ -296,6 +299,11 @@ void TMainWindow::OnShow() {
     TimerStart();
 }
 
+void TMainWindow::CloseUnattended() {
+    unattended_ = true;
+    close();
+}
+
 void TMainWindow::closeEvent(QCloseEvent* event) {
     if (!closed_ && shown_) {
         closed_ = true;
@@ -310,8 +318,12 @@ void TMainWindow::OnClose() {
     // A running batch stops after the file it is writing; the rest of the closing follows.
     Model.Close();
     // Closing happens once, so this is said once; settings lost in silence would surprise the next start.
-    if (const auto failure = SettingsFileOut(Places))
-        prompts_.MessageShow(this, Text(SettingsSaveFailureText(*failure)), QMessageBox::Warning);
+    if (const auto failure = SettingsFileOut(Places)) {
+        if (unattended_)
+            std::fprintf(stderr, "tintora: %s\n", Utf16ToUtf8(SettingsSaveFailureText(*failure)).c_str());
+        else
+            prompts_.MessageShow(this, Text(SettingsSaveFailureText(*failure)), QMessageBox::Warning);
+    }
 }
 
 void TMainWindow::OnDestroy() {

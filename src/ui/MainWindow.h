@@ -45,6 +45,9 @@ public:
     explicit TMainWindow(TUiPrompts* prompts = nullptr, const QString& exeFileName = QString(),
                     QWidget* parent = nullptr);
     ~TMainWindow() override;
+    // Closes as the user would, but for a request to end (a signal): what cannot be kept is
+    // said on standard error, as nobody is there to answer a message box.
+    void CloseUnattended();
 
     QLabel* SourceFolderLabel = nullptr;
     QWidget* TreePanel = nullptr;
@@ -162,6 +165,7 @@ private:
     std::unique_ptr<QPrinter> printer_;
     bool shown_ = false;
     bool closed_ = false;
+    bool unattended_ = false; // closed by a request to end, with nobody to answer a message
     bool listShowing_ = false;
     int treeWidth_ = 0;
     int previewPermille_ = kPreviewPermille;
