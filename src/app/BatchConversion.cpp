@@ -253,7 +253,9 @@ void TBatchConverter::Settle() {
             refused.Outcome = TConvertOutcome::BackupFailed;
             r = std::move(refused);
         } else if (failed(w.output)) {
+            // A backup made for it was put back: the older one is in its place again.
             r.Outcome = TConvertOutcome::WriteFailed;
+            r.BackupMade = false;
             r.Error = {"File I/O Error: " + FileErrorText(errors[static_cast<std::size_t>(w.output)]), 0};
             r.Version = 0;
             r.Losses = 0;

@@ -204,14 +204,18 @@ inline Bytes DrawingBytes(std::int32_t version, int lines, const std::vector<Jww
     return bytes;
 }
 
-// Each file's outcome, in order, with an optional action as a file starts.
+// Each file's outcome and error text, in order, with an optional action as a file starts.
 struct TRecordingProgress final : TProgressSink {
     std::vector<TConvertOutcome> outcomes;
+    std::vector<std::string> errors;
     std::function<void(const std::u16string&)> onStart;
     void FileStart(std::size_t, std::size_t, const std::u16string& name) override {
         if (onStart) onStart(name);
     }
-    void FileDone(const TConvertResult& r) override { outcomes.push_back(r.Outcome); }
+    void FileDone(const TConvertResult& r) override {
+        outcomes.push_back(r.Outcome);
+        errors.push_back(r.Error.Text);
+    }
 };
 
 // Status texts, with an optional action when one is shown; messages are kept.
