@@ -254,7 +254,9 @@ void TBatchConverter::Settle() {
             refused.Outcome = TConvertOutcome::BackupFailed;
             r = std::move(refused);
         } else if (failed(w.output)) {
+            // A backup made for it was put back: the older one is in its place again.
             r.Outcome = TConvertOutcome::WriteFailed;
+            r.BackupMade = false;
             const std::error_code cause = errors[static_cast<std::size_t>(w.output)];
             r.Error = {"File I/O Error: " + FileErrorText(cause), 0, cause};
             r.Version = 0;

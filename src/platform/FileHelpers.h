@@ -96,7 +96,7 @@ std::ptrdiff_t FileReadHead(const std::filesystem::path& path, unsigned char* bu
 // when it is added, and Commit flushes them all to disk at once (one syncfs of each file system on
 // Linux when there are several; fdatasync or FlushFileBuffers of each otherwise), then renames each
 // over its target in the order added (write-through on Windows), then flushes each folder once on
-// POSIX, where the older backups it replaced are freed only after that (several at a time). Neither a failure
+// POSIX; the older backups it replaced are freed only after that (several at a time). Neither a failure
 // nor a power cut leaves a torn or empty file under a target's name, and a file counts as replaced
 // only once Commit has said so. Temporaries not committed are removed.
 class TFileReplacements {
@@ -114,7 +114,10 @@ public:
     // too: a hard link under a temporary name renamed over backup, or where the file system has no
     // hard links a copy flushed to disk. Nothing is written before Commit, so a file added next for
     // target and tied to this entry replaces it right after, and backup then holds exactly the file
-    // it replaced. An older file named backup stays until the new one takes its place.
+    // it replaced. An older file named backup stays until the new one takes its place. A backup tied
+    // to a file that cannot take its name leaves the folder as it was: it is not made when that is
+    // known beforehand (a read-only file or one another program holds on Windows, another user's in
+    // a shared folder on POSIX), and otherwise gives way to the older file again.
     void AddBackup(const std::filesystem::path& target, const std::filesystem::path& backup);
     // The file added last takes its name only if the one added before it took its own (an output
     // after the backup of the file it replaces).
@@ -131,7 +134,10 @@ private:
     struct Entry {
         // backupOf: for a backup, the file it keeps; its temporary is made at Commit.
         std::filesystem::path target, temporary, backupOf;
-        bool afterPrevious = false;
+        // For a backup made at Commit: the second name of the older file it replaced, if any, kept
+        // until the replacement tied to it has taken its name.
+        std::filesystem::path older;
+        bool afterPrevious = false, backupMade = false;
         std::error_code error;
     };
     void FlushAll();

@@ -84,11 +84,25 @@ bool SyncFileSystems(const std::vector<fs::path>&) {
     return false;
 }
 
-std::error_code RenameOver(const fs::path& from, const fs::path& to) {
-    // Windows refuses to replace a read-only file; Wine does not, so the check is ours.
-    const DWORD attributes = GetFileAttributesW(ApiPath(to).c_str());
+// Windows refuses to replace or remove a read-only file; Wine does not, so the check is ours.
+std::error_code ReadOnlyRefusal(const fs::path& path) {
+    const DWORD attributes = GetFileAttributesW(ApiPath(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
         return {ERROR_ACCESS_DENIED, std::system_category()};
+    return {};
+}
+
+// Of a file another program holds open without delete sharing, no name can be renamed or removed.
+std::error_code DeleteRefusal(const fs::path& path) {
+    const HANDLE probe = CreateFileW(ApiPath(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) return LastSystemError();
+    CloseHandle(probe);
+    return {};
+}
+
+std::error_code RenameOver(const fs::path& from, const fs::path& to) {
+    if (const std::error_code refused = ReadOnlyRefusal(to)) return refused;
     // Write-through: the rename itself is on the disk when the call returns.
     if (MoveFileExW(ApiPath(from).c_str(), ApiPath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
     return LastSystemError();
@@ -105,12 +119,8 @@ std::atomic<bool> refuseHardLinks{false};
 
 std::error_code HardLink(const fs::path& existing, const fs::path& link) {
     if (refuseHardLinks) return {ERROR_NOT_SUPPORTED, std::system_category()};
-    // Of a file another program holds open without delete sharing, a link could neither be
-    // renamed nor removed: that is found out before one is made.
-    const HANDLE probe = CreateFileW(ApiPath(existing).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (probe == INVALID_HANDLE_VALUE) return LastSystemError();
-    CloseHandle(probe);
+    // A link of a file held so could neither be renamed nor removed: that is found out first.
+    if (const std::error_code refused = DeleteRefusal(existing)) return refused;
     if (CreateHardLinkW(ApiPath(link).c_str(), ApiPath(existing).c_str(), nullptr)) return {};
     return LastSystemError();
 }
@@ -119,9 +129,16 @@ bool AlreadyExists(const std::error_code& error) {
     return error.value() == ERROR_ALREADY_EXISTS || error.value() == ERROR_FILE_EXISTS;
 }
 
-// Renaming over a file frees it cheaply here: nothing is set aside.
-fs::path KeepAside(const fs::path&) {
-    return {};
+std::error_code SecondName(const fs::path& path, const fs::path& name) {
+    return HardLink(path, name);
+}
+
+// Why renaming over target would fail, found before its backup replaces an older one: a read-only
+// file, or one held by another program (or that this user may not delete).
+std::error_code Unreplaceable(const fs::path& target) {
+    if (GetFileAttributesW(ApiPath(target).c_str()) == INVALID_FILE_ATTRIBUTES) return {};
+    if (const std::error_code refused = ReadOnlyRefusal(target)) return refused;
+    return DeleteRefusal(target);
 }
 
 // FAT drives and some network shares have no hard links, and a file held open as above can take
@@ -216,16 +233,21 @@ bool AlreadyExists(const std::error_code& error) {
     return error.value() == EEXIST;
 }
 
-// A second name for the file now at path (a symbolic link itself, not what it names), so that
-// renaming over path frees nothing yet: on a file system that discards a file's blocks as it frees
-// them, each free waits on the disk. Empty when there is no such file or no link could be made.
-fs::path KeepAside(const fs::path& path) {
-    if (refuseHardLinks) return {};
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const fs::path aside = TempPathBeside(path);
-        if (::link(path.c_str(), aside.c_str()) == 0) return aside;
-        if (errno != EEXIST) break;
-    }
+// A symbolic link itself, not what it names.
+std::error_code SecondName(const fs::path& path, const fs::path& name) {
+    if (refuseHardLinks) return std::make_error_code(std::errc::cross_device_link);
+    if (::link(path.c_str(), name.c_str()) == 0) return {};
+    return LastSystemError();
+}
+
+// In a folder with the sticky bit (a shared one), only the owner of a file or of the folder may
+// rename over the file: found out before its backup replaces an older one.
+std::error_code Unreplaceable(const fs::path& target) {
+    struct stat file, folder;
+    if (::lstat(target.c_str(), &file) != 0 || ::stat(FolderOf(target).c_str(), &folder) != 0) return {};
+    const uid_t user = ::geteuid();
+    if ((folder.st_mode & S_ISVTX) && user != 0 && file.st_uid != user && folder.st_uid != user)
+        return std::make_error_code(std::errc::operation_not_permitted);
     return {};
 }
 
@@ -257,7 +279,7 @@ void FlushFolder(const fs::path& folder) {
 }
 #endif
 
-std::error_code KeepAs(const fs::path& original, const fs::path& backup, std::vector<fs::path>& asides);
+std::error_code KeepAs(const fs::path& original, const fs::path& backup, fs::path& older);
 
 std::function<void()> renameWatch;
 
@@ -287,6 +309,16 @@ void RemoveTogether(const std::vector<fs::path>& files) {
         helper.join();
 }
 
+// A backup made for an output that then could not take its name gives way to the older file it
+// replaced, or goes when there was none. An older file that cannot be put back keeps its second
+// name rather than be removed.
+void PutBack(const fs::path& backup, const fs::path& older) {
+    if (older.empty())
+        RemoveFile(backup);
+    else if (!RenameOver(older, backup))
+        RenamedForTesting();
+}
+
 void AddOnce(std::vector<fs::path>& list, const fs::path& item) {
     if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
 }
@@ -300,7 +332,10 @@ TFileReplacements::~TFileReplacements() {
 }
 
 void TFileReplacements::AddBackup(const fs::path& target, const fs::path& backup) {
-    entries_.push_back({backup, {}, target, false, {}});
+    Entry e;
+    e.target = backup;
+    e.backupOf = target;
+    entries_.push_back(std::move(e));
 }
 
 void TFileReplacements::DropLast() {
@@ -316,7 +351,10 @@ std::error_code TFileReplacements::Add(const fs::path& target, const std::functi
     bool ok = false;
     try {
         ok = write(fd);
-        entries_.push_back({target, tmp, {}, false, {}});
+        Entry e;
+        e.target = target;
+        e.temporary = tmp;
+        entries_.push_back(std::move(e));
     } catch (...) {
         CloseFile(fd);
         RemoveFile(tmp);
@@ -352,17 +390,34 @@ std::vector<std::error_code> TFileReplacements::Commit() {
         Entry& e = entries_[i];
         if (!e.error && e.afterPrevious && previous) e.error = previous;
         const bool backup = !e.backupOf.empty();
-        // A backup whose replacement could not be flushed would only replace the older backup.
-        const bool replacementFailed =
-            backup && i + 1 < entries_.size() && entries_[i + 1].afterPrevious && entries_[i + 1].error;
+        Entry* const replacement =
+            backup && i + 1 < entries_.size() && entries_[i + 1].afterPrevious ? &entries_[i + 1] : nullptr;
+        // A backup whose replacement could not be flushed, or cannot take its name, would only
+        // replace the older backup.
+        if (replacement && !replacement->error && !e.error) replacement->error = Unreplaceable(replacement->target);
+        const bool replacementFailed = replacement && replacement->error;
+        Entry* const made = e.afterPrevious && i > 0 && entries_[i - 1].backupMade ? &entries_[i - 1] : nullptr;
         if (!e.error && !replacementFailed) {
-            e.error = backup ? KeepAs(e.backupOf, e.target, asides_) : RenameOver(e.temporary, e.target);
-            if (!backup && !e.error) RenamedForTesting();
+            if (backup) {
+                e.error = KeepAs(e.backupOf, e.target, e.older);
+                e.backupMade = !e.error;
+            } else {
+                e.error = RenameOver(e.temporary, e.target);
+                if (!e.error) RenamedForTesting();
+            }
         }
-        if (e.error && !backup)
+        if (e.error && !backup) {
             RemoveFile(e.temporary);
-        else if (!e.error && !replacementFailed)
+            // The folder stays as it was: the backup made for this file gives way again.
+            if (made) PutBack(made->target, made->older);
+        } else if (!e.error && !replacementFailed) {
             AddOnce(renamedIn, FolderOf(e.target));
+            // An older backup replaced goes once its replacement, or a backup kept alone, is in place.
+            if (made && !made->older.empty())
+                asides_.push_back(made->older);
+            else if (backup && !replacement && !e.older.empty())
+                asides_.push_back(e.older);
+        }
         previous = e.error;
         errors.push_back(e.error);
     }
@@ -505,41 +560,88 @@ bool CopyBytesAndTimes(const fs::path& from, int out) {
 
 namespace {
 
-// Gives original the second name backup, replacing a file of that name only once complete. A file
-// of that name set aside (KeepAside) joins asides, to be removed once the new names are on disk.
-std::error_code KeepAs(const fs::path& original, const fs::path& backup, std::vector<fs::path>& asides) {
+// Whether a file (or a symbolic link) holds the name: an older backup to set aside.
+bool NameHeldByFile(const fs::path& path) {
+#ifdef _WIN32
+    const DWORD attributes = GetFileAttributesW(ApiPath(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+#else
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+#endif
+}
+
+// Gives the older file at backup the second name aside, so that it can be put back if the output
+// it is the backup of does not take its name: a hard link, or where there are none the file itself,
+// moved (moved is then true). aside stays empty when there is no older file. Renaming over backup
+// then frees nothing: the older files go together at the end of the commit, which matters on a
+// file system that discards a file's blocks as it frees them, each free waiting on the disk.
+std::error_code SetAside(const fs::path& backup, fs::path& aside, bool& moved) {
+    aside.clear();
+    moved = false;
+    if (!NameHeldByFile(backup)) return {};
+#ifdef _WIN32
+    // A read-only file could not be replaced, nor a second name of it removed.
+    if (const std::error_code refused = ReadOnlyRefusal(backup)) return refused;
+#endif
+    std::error_code failure;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const fs::path name = TempPathBeside(backup);
+        failure = SecondName(backup, name);
+        if (failure && AlreadyExists(failure)) continue;
+        if (failure && LinksUnsupported(failure)) {
+            failure = RenameOver(backup, name);
+            moved = !failure;
+        }
+        if (!failure) aside = name;
+        return failure;
+    }
+    return failure;
+}
+
+// Gives original the second name backup, replacing a file of that name only once complete. The
+// older file of that name keeps the second name older (empty when there was none), for the caller
+// to put back (PutBack) or to remove once the new names are on disk.
+std::error_code KeepAs(const fs::path& original, const fs::path& backup, fs::path& older) {
+    older.clear();
+    fs::path fresh;
     std::error_code failure;
     // A name left by a process that ended before removing it is passed over.
     for (int attempt = 0; attempt < 8; ++attempt) {
         const fs::path link = TempPathBeside(backup);
         failure = HardLink(original, link);
         if (failure && AlreadyExists(failure)) continue;
-        if (failure) break;
-        const fs::path aside = KeepAside(backup);
-        failure = RenameOver(link, backup);
-        if (failure) {
-            RemoveFile(link);
-            RemoveFile(aside); // still a name of the backup kept as it was: nothing is freed
-        } else {
-            if (!aside.empty()) asides.push_back(aside);
-            RenamedForTesting();
-        }
-        return failure;
+        if (!failure) fresh = link;
+        break;
     }
-    if (!LinksUnsupported(failure)) return failure;
-
-    // The copy is flushed here: it was not written when the batch was.
-    const fs::path copy = TempPathBeside(backup);
-    const int fd = CreateExclusive(copy);
-    if (fd < 0) return LastSystemError();
-    failure =
-        CopyBytesAndTimes(original, fd) ? FlushDescriptor(fd) : std::make_error_code(std::errc::io_error);
-    if (CloseFile(fd) != 0 && !failure) failure = LastSystemError();
-    if (!failure) failure = RenameOver(copy, backup);
-    if (failure)
-        RemoveFile(copy);
-    else
+    if (fresh.empty()) {
+        if (!LinksUnsupported(failure)) return failure;
+        // The copy is flushed here: it was not written when the batch was.
+        const fs::path copy = TempPathBeside(backup);
+        const int fd = CreateExclusive(copy);
+        if (fd < 0) return LastSystemError();
+        failure =
+            CopyBytesAndTimes(original, fd) ? FlushDescriptor(fd) : std::make_error_code(std::errc::io_error);
+        if (CloseFile(fd) != 0 && !failure) failure = LastSystemError();
+        if (failure) {
+            RemoveFile(copy);
+            return failure;
+        }
+        fresh = copy;
+    }
+    bool moved = false;
+    failure = SetAside(backup, older, moved);
+    if (!failure) failure = RenameOver(fresh, backup);
+    if (!failure) {
         RenamedForTesting();
+        return {};
+    }
+    RemoveFile(fresh);
+    if (moved)
+        RenameOver(older, backup);
+    else if (!older.empty())
+        RemoveFile(older); // a link: the older file kept its name
+    older.clear();
     return failure;
 }
 

@@ -466,6 +466,67 @@ TEST(FileReplacements, ABackupThatCannotBeMadeKeepsTheOldFilesAndLeavesNoTempora
     }
 }
 
+// The rename of an output can still fail after its backup took the name (here its written file is
+// taken from under it): the older backup is put back, a backup that had no older one is removed,
+// and the other files of the commit are replaced all the same.
+TEST(FileReplacements, AnOutputThatCannotTakeItsNameLeavesItsBackupAsItWas) {
+    for (const TLinkMode& mode : kLinkModes) {
+        for (const bool older : {true, false}) {
+            SCOPED_TRACE(std::string(mode.name) + (older ? ", an older backup" : ", no older backup"));
+            const TRefusedLinks links(mode.refuse);
+            TempDir dir;
+            const auto out = [&](char x) { return dir.path() / (std::string(1, x) + ".jww"); };
+            const auto bak = [&](char x) { return dir.path() / (std::string(1, x) + ".BAK"); };
+            const auto when = OldTime();
+            for (const char x : {'a', 'b', 'c'}) {
+                WriteText(out(x), std::string("old ") + x);
+                fs::last_write_time(out(x), when);
+            }
+            WriteText(bak('a'), "older a");
+            if (older) {
+                WriteText(bak('b'), "older b");
+                fs::last_write_time(bak('b'), when - std::chrono::hours(24));
+            }
+            TFileReplacements batch;
+            for (const char x : {'a', 'b', 'c'}) {
+                batch.AddBackup(out(x), bak(x));
+                ASSERT_FALSE(batch.Add(out(x), Writes(std::string("new ") + x)));
+                batch.TieLastToPrevious();
+            }
+            int taken = 0;
+            WatchRenamesForTesting([&] {
+                if (ReadAll(bak('b')) != Text("old b")) return;
+                for (const std::string& name : Names(dir.path()))
+                    if (name.starts_with(".b.jww.") && fs::remove(dir.path() / name)) ++taken;
+            });
+            const std::vector<std::error_code> errors = batch.Commit();
+            WatchRenamesForTesting(nullptr);
+            ASSERT_EQ(taken, 1) << "the output of b was waiting for its name when its backup took its own";
+
+            ASSERT_EQ(errors.size(), 6u);
+            EXPECT_FALSE(errors[0]);
+            EXPECT_FALSE(errors[1]);
+            EXPECT_TRUE(errors[3]) << "b did not take its name";
+            EXPECT_FALSE(errors[4]);
+            EXPECT_FALSE(errors[5]);
+            EXPECT_EQ(ReadAll(out('b')), Text("old b"));
+            EXPECT_EQ(fs::last_write_time(out('b')), when);
+            if (older) {
+                EXPECT_EQ(ReadAll(bak('b')), Text("older b"));
+                EXPECT_EQ(fs::last_write_time(bak('b')), when - std::chrono::hours(24));
+            }
+            std::vector<std::string> expected{"a.BAK", "a.jww", "b.jww", "c.BAK", "c.jww"};
+            if (older) expected.push_back("b.BAK");
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(Names(dir.path()), expected) << "no new backup of b, no temporary or second name left";
+            for (const char x : {'a', 'c'}) {
+                EXPECT_EQ(ReadAll(out(x)), Text(std::string("new ") + x));
+                EXPECT_EQ(ReadAll(bak(x)), Text(std::string("old ") + x));
+            }
+        }
+    }
+}
+
 TEST(FileReplacements, ABackupDroppedOrNeverCommittedChangesNothing) {
     TempDir dir;
     const fs::path a = dir.path() / "a.jww", bak = dir.path() / "a.BAK";

@@ -99,6 +99,9 @@ TEST_F(FailingDisk, AFullDiskFailsThatFileAloneAndLeavesNoTornFile) {
 TEST_F(FailingDisk, AReadOnlyOutputFolderFailsEachFileAndKeepsTheOldOutput) {
     GTEST_SKIP() << "needs permission bits and another uid (POSIX)";
 }
+TEST_F(FailingDisk, AnotherUsersOutputInASharedFolderKeepsItsOlderBackup) {
+    GTEST_SKIP() << "needs a sticky folder and another uid (POSIX)";
+}
 #else
 TEST_F(FailingDisk, AFullDiskFailsThatFileAloneAndLeavesNoTornFile) {
     constexpr rlim_t kLimit = 256 * 1024;
@@ -190,6 +193,61 @@ TEST_F(FailingDisk, AReadOnlyOutputFolderFailsEachFileAndKeepsTheOldOutput) {
     EXPECT_EQ(ReadAll(out / "old.jww"), TextBytes("old output"));
     EXPECT_TRUE(fs::is_empty(work));
     EXPECT_EQ(SourceStamps(), before);
+}
+
+// In a shared folder whose sticky bit lets only a file's owner replace it, a colleague's outputs
+// cannot be replaced: each fails with the system's reason, its older backup (ours) stays as it was
+// and no new one is made, whether backups are hard links or copies. A new output is written.
+TEST_F(FailingDisk, AnotherUsersOutputInASharedFolderKeepsItsOlderBackup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to own files as two users";
+    constexpr uid_t kUser = 65534;
+    for (const char* name : {"敷地図.jww", "配置図.jww", "new.jww"})
+        Source(name, Small());
+    fs::permissions(dir.path(), fs::perms(0755));
+    fs::permissions(src, fs::perms(0755));
+    fs::permissions(work, fs::perms(0777));
+    for (const bool refuseLinks : {false, true}) {
+        SCOPED_TRACE(refuseLinks ? "no hard links" : "hard links");
+        fs::remove_all(out);
+        fs::create_directories(out);
+        const auto previousTime = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+        for (const char* name : {"敷地図.jww", "配置図.jww"}) {
+            WriteAll(out / name, TextBytes("a colleague's output"));
+            fs::last_write_time(out / name, previousTime);
+            // Readable and writable by all, so that the system lets anyone link it.
+            fs::permissions(out / name, fs::perms(0666));
+        }
+        WriteAll(out / "敷地図.BAK", TextBytes("our older backup"));
+        fs::last_write_time(out / "敷地図.BAK", previousTime - std::chrono::hours(24));
+        ASSERT_EQ(::chown((out / "敷地図.BAK").c_str(), kUser, kUser), 0);
+        fs::permissions(out, fs::perms(01777));
+        const TFileStamp site = Stamp(out / "敷地図.jww"), layout = Stamp(out / "配置図.jww");
+        const TFileStamp olderBackup = Stamp(out / "敷地図.BAK");
+        progress.outcomes.clear();
+        progress.errors.clear();
+
+        TForkedRun run([&](TForkedRun& child) {
+            RefuseHardLinksForTesting(refuseLinks);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0) return;
+            Run({u"敷地図.jww", u"配置図.jww", u"new.jww"});
+            for (const O o : progress.outcomes)
+                child.Report(static_cast<int>(o));
+            for (const std::string& error : progress.errors)
+                child.Report(error.find("Operation not permitted") != std::string::npos);
+        });
+        EXPECT_TRUE(run.Completed());
+        EXPECT_EQ(run.Values(), (std::vector<int>{static_cast<int>(O::WriteFailed), static_cast<int>(O::WriteFailed),
+                                                  static_cast<int>(O::Converted), 1, 1, 0}))
+            << "the two outputs fail with the system's reason, the new one is converted";
+
+        std::vector<std::string> expected{"new.jww", "敷地図.BAK", "敷地図.jww", "配置図.jww"};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(Tree(out), expected) << "no new backup, no temporary or second name left";
+        EXPECT_EQ(Stamp(out / "敷地図.jww"), site);
+        EXPECT_EQ(Stamp(out / "配置図.jww"), layout);
+        EXPECT_EQ(Stamp(out / "敷地図.BAK"), olderBackup);
+        EXPECT_TRUE(fs::is_empty(work));
+    }
 }
 
 #endif

@@ -204,10 +204,11 @@ inline Bytes DrawingBytes(std::int32_t version, int lines, const std::vector<Jww
     return bytes;
 }
 
-// Each file's outcome, in order, with an optional action as a file starts.
+// Each file's outcome and error text, in order, with an optional action as a file starts.
 struct TRecordingProgress final : TProgressSink {
     std::vector<TConvertOutcome> outcomes;
     std::vector<std::u16string> reasons;
+    std::vector<std::string> errors;
     std::function<void(const std::u16string&)> onStart;
     void FileStart(std::size_t, std::size_t, const std::u16string& name) override {
         if (onStart) onStart(name);
@@ -215,6 +216,7 @@ struct TRecordingProgress final : TProgressSink {
     void FileDone(const TConvertResult& r) override {
         outcomes.push_back(r.Outcome);
         reasons.push_back(ConvertReason(r));
+        errors.push_back(r.Error.Text);
     }
 };
 

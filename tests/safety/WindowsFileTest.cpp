@@ -62,38 +62,97 @@ std::vector<std::string> Names(const fs::path& folder) {
 
 } // namespace
 
-TEST_F(WindowsFiles, AnOutputHeldOpenWithoutSharingFailsThatFileAloneAndKeepsIt) {
-    WriteAll(out / "b.jww", TextBytes("shown in Jw_cad"));
-    // As a program that shows the drawing holds it: others may read it, not write or delete it.
-    const HANDLE held = CreateFileW((out / "b.jww").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    const TBatchSummary s = Run(src, out, {u"a.jww", u"b.jww", u"c.jww"});
-    CloseHandle(held);
+namespace {
 
-    EXPECT_EQ(Outcomes(), (std::vector<O>{O::Converted, O::WriteFailed, O::Converted}));
-    EXPECT_EQ(s.NotConverted, 1);
-    ASSERT_EQ(progress.results.size(), 3u);
-    EXPECT_NE(progress.results[1].Error.Text.find("open in another program"), std::string::npos)
-        << progress.results[1].Error.Text;
-    EXPECT_EQ(ReadAll(out / "b.jww"), TextBytes("shown in Jw_cad"));
-    EXPECT_EQ(Names(out), (std::vector<std::string>{"a.jww", "b.BAK", "b.jww", "c.jww"}))
-        << "the backup is made, no temporary file is left";
+// Backups by hard link, or by copy as on a drive without hard links; with an older backup or none.
+struct TBackupCase {
+    const char* name;
+    bool refuseLinks, older;
+};
+constexpr TBackupCase kBackupCases[] = {{"hard links, an older backup", false, true},
+                                        {"hard links, no older backup", false, false},
+                                        {"no hard links, an older backup", true, true},
+                                        {"no hard links, no older backup", true, false}};
+
+struct TRefusedLinks {
+    explicit TRefusedLinks(bool refuse) { RefuseHardLinksForTesting(refuse); }
+    ~TRefusedLinks() { RefuseHardLinksForTesting(false); }
+};
+
+DWORD Attributes(const fs::path& p) {
+    return GetFileAttributesW(p.c_str());
 }
 
-TEST_F(WindowsFiles, AReadOnlyOutputIsKeptAndTheBatchGoesOn) {
-    WriteAll(out / "a.jww", TextBytes("read-only output"));
-    ASSERT_TRUE(SetFileAttributesW((out / "a.jww").c_str(), FILE_ATTRIBUTE_READONLY));
-    const TBatchSummary s = Run(src, out, {u"a.jww", u"b.jww"});
-    SetFileAttributesW((out / "a.jww").c_str(), FILE_ATTRIBUTE_NORMAL);
+} // namespace
 
-    EXPECT_EQ(Outcomes(), (std::vector<O>{O::WriteFailed, O::Converted}));
-    EXPECT_EQ(s.Converted, 1);
-    ASSERT_EQ(progress.results.size(), 2u);
-    EXPECT_NE(progress.results[0].Error.Text.find("access denied"), std::string::npos)
-        << progress.results[0].Error.Text;
-    EXPECT_EQ(ReadAll(out / "a.jww"), TextBytes("read-only output"));
-    EXPECT_EQ(Names(out), (std::vector<std::string>{"a.BAK", "a.jww", "b.jww"}));
+// An output that cannot take its name leaves the folder as it was: its older backup byte for byte
+// with its times, and no new backup beside it.
+TEST_F(WindowsFiles, AnOutputHeldOpenWithoutSharingFailsThatFileAloneAndKeepsIt) {
+    for (const TBackupCase& c : kBackupCases) {
+        SCOPED_TRACE(c.name);
+        const TRefusedLinks links(c.refuseLinks);
+        fs::remove_all(out);
+        fs::create_directories(out);
+        progress.results.clear();
+        WriteAll(out / "b.jww", TextBytes("shown in Jw_cad"));
+        if (c.older) WriteAll(out / "b.BAK", TextBytes("older backup of b"));
+        const TFileStamp olderBackup = c.older ? Stamp(out / "b.BAK") : TFileStamp{};
+        // As a program that shows the drawing holds it: others may read it, not write or delete it.
+        const HANDLE held = CreateFileW((out / "b.jww").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        const TBatchSummary s = Run(src, out, {u"a.jww", u"b.jww", u"c.jww"});
+        CloseHandle(held);
+
+        EXPECT_EQ(Outcomes(), (std::vector<O>{O::Converted, O::WriteFailed, O::Converted}));
+        EXPECT_EQ(s.NotConverted, 1);
+        ASSERT_EQ(progress.results.size(), 3u);
+        EXPECT_NE(progress.results[1].Error.Text.find("open in another program"), std::string::npos)
+            << progress.results[1].Error.Text;
+        EXPECT_EQ(ReadAll(out / "b.jww"), TextBytes("shown in Jw_cad"));
+        std::vector<std::string> expected{"a.jww", "b.jww", "c.jww"};
+        if (c.older) {
+            expected.insert(expected.begin() + 1, "b.BAK");
+            EXPECT_EQ(Stamp(out / "b.BAK"), olderBackup);
+        }
+        EXPECT_EQ(Names(out), expected) << "no new backup, no temporary file is left";
+    }
+}
+
+TEST_F(WindowsFiles, AReadOnlyOutputIsKeptWithItsOlderBackupAndTheBatchGoesOn) {
+    const fs::path site = out / PathFromText(u"敷地図.jww"), siteBackup = out / PathFromText(u"敷地図.BAK");
+    ASSERT_TRUE(FileCopy(src / "a.jww", src / PathFromText(u"敷地図.jww")));
+    for (const TBackupCase& c : kBackupCases) {
+        SCOPED_TRACE(c.name);
+        const TRefusedLinks links(c.refuseLinks);
+        fs::remove_all(out);
+        fs::create_directories(out);
+        progress.results.clear();
+        WriteAll(site, TextBytes("read-only output"));
+        if (c.older) WriteAll(siteBackup, TextBytes("older backup"));
+        ASSERT_TRUE(SetFileAttributesW(site.c_str(), FILE_ATTRIBUTE_READONLY));
+        const TFileStamp output = Stamp(site), olderBackup = c.older ? Stamp(siteBackup) : TFileStamp{};
+        const TBatchSummary s = Run(src, out, {u"敷地図.jww", u"b.jww"});
+        const TFileStamp outputAfter = Stamp(site);
+        const DWORD attributes = Attributes(site);
+        SetFileAttributesW(site.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+        EXPECT_EQ(Outcomes(), (std::vector<O>{O::WriteFailed, O::Converted}));
+        EXPECT_EQ(s.Converted, 1);
+        ASSERT_EQ(progress.results.size(), 2u);
+        EXPECT_NE(progress.results[0].Error.Text.find("access denied"), std::string::npos)
+            << progress.results[0].Error.Text;
+        EXPECT_EQ(outputAfter, output);
+        EXPECT_TRUE(attributes & FILE_ATTRIBUTE_READONLY) << "the output keeps its attribute";
+        std::vector<std::string> expected{"b.jww", Utf16ToUtf8(u"敷地図.jww")};
+        if (c.older) {
+            expected.push_back(Utf16ToUtf8(u"敷地図.BAK"));
+            EXPECT_EQ(Stamp(siteBackup), olderBackup) << "the older backup is not a link to the output";
+            EXPECT_FALSE(SameFile(siteBackup, site));
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(Names(out), expected) << "no new backup, no temporary file is left";
+    }
 }
 
 TEST_F(WindowsFiles, NamesWindowsDoesNotAllowAreRefusedWithTheirReason) {
