@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "AppSinks.h"
@@ -123,8 +124,8 @@ public:
     void FileListMake(const std::u16string& folder);
     void OnFileKindSelected();
     void OnColumnClicked(int column);
-    // F5, or a change in the shown folder once it has settled: the folder listed again, the
-    // selection and the sort kept.
+    // F5, or a change in the shown folder or its parent once it has settled: the folder listed
+    // again, the selection and the sort kept, and the tree's opened folders read again.
     void OnRefresh();
     void OnSelectAll();
     void OnOpenSelectedDrawing();
@@ -149,6 +150,8 @@ private:
     LRESULT Notify(NMHDR* header);
     void ControlsCreate();
     void Layout();
+    // What the window system puts around the client area, as last measured.
+    TFrameExtents Frame();
     // The filter's and its label's texts measured in the window's font.
     void StripMeasure();
     // Places the preview in the right of the room beside the tree; the list's width is returned.
@@ -182,6 +185,9 @@ private:
     std::mutex reportsMutex_;
     std::deque<std::function<void(TMainWindow&)>> reports_; // from the batch's thread
     TFolderWatch watch_;
+    TFolderWatch parentWatch_; // the shown folder's parent: its sub-folders in the tree
+    bool maximized_ = false;   // as the settings file left it, until the first showing
+    std::optional<TFrameExtents> frame_;
     UINT dpi_ = kLayoutDpi;
     int panelWidth_ = 200; // pixels
     int stripExtra_ = 0;   // layout pixels
