@@ -203,6 +203,12 @@ TEST_F(WinMainWindow, TheSplitterResizesTheTreeWithinItsBoundsAndTheWidthIsKept)
     EXPECT_EQ(f.PanelWidth(), kPanelMinWidth);
     RECT client{};
     GetClientRect(f.Handle, &client);
+    // Every control is to be drawn again where it went, none left as a copy of its old place.
+    UpdateWindow(f.Handle);
+    drag(200);
+    for (HWND control : {f.ChooseOutputFolder, f.OutputFolder, f.OpenSettings, f.StartBatch, f.FileKindFilter,
+                         f.SourceFolderLabel, f.FileList, f.FolderTree->hwndTree()})
+        EXPECT_TRUE(GetUpdateRect(control, nullptr, FALSE)) << GetDlgCtrlID(control);
     drag(5000);
     EXPECT_EQ(f.PanelWidth(), client.right - kSplitterWidth - f.ControlStripWidth()) << "the buttons stay in the window";
     Close();
