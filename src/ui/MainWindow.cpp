@@ -299,10 +299,23 @@ void TMainWindow::OnShow() {
 
 void TMainWindow::closeEvent(QCloseEvent* event) {
     if (!closed_ && shown_) {
+        if (!Model.LeaveAllowed([this](std::u16string_view question) {
+                return prompts_.Ask(this, QString::fromStdU16String(std::u16string(question)));
+            })) {
+            event->ignore();
+            return;
+        }
         closed_ = true;
         OnClose();
     }
     event->accept();
+}
+
+void TMainWindow::CloseOnRequest() {
+    // Nobody is there to answer: a running batch stops as "中止" stops it, then the window closes.
+    Model.BatchStop();
+    Model.BatchWait();
+    close();
 }
 
 void TMainWindow::OnClose() {

@@ -86,6 +86,8 @@ public:
     void OnCreate();
     void OnShow();
     void OnClose();
+    // A request to end from outside the window (the session closing): closed without a question.
+    void CloseOnRequest();
     void OnDestroy();
     void SettingsFileIn(const std::filesystem::path& FName);
     void SettingsFileOut(const std::filesystem::path& FName);

@@ -24,14 +24,14 @@ void OnTerminate(int) {
 
 // A request to end (the session closing, a service manager) closes the window as the user
 // would, so the settings are written and the work folder is cleared.
-void CloseOnTerminate(QWidget& window) {
+void CloseOnTerminate(tintora::TMainWindow& window) {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return;
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &window);
     QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window, notifier] {
         char byte = 0;
         [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &byte, 1);
         notifier->setEnabled(false);
-        window.close();
+        window.CloseOnRequest();
     });
     struct sigaction action {};
     action.sa_handler = OnTerminate;
