@@ -357,6 +357,8 @@ void TMainWindow::SettingsFileIn(const fs::path& FName) {
     columnsFit_ = s.ColumnWidths == TSettingsData{}.ColumnWidths;
     move(s.FormLeft, s.FormTop);
     resize(s.FormWidth, s.FormHeight);
+    // Maximised over that place, which restoring brings back.
+    if (s.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
     PanesLayout();
     Model.SettingsApply(s);
     OutputFolder->setText(Text(s.OutputFolder));
@@ -430,10 +432,13 @@ void TMainWindow::ColumnWidthsFitList(int listPanelWidth) {
 
 void TMainWindow::SettingsFileOut(const fs::path& FName) {
     TSettingsData s;
-    s.FormLeft = x();
-    s.FormTop = y();
-    s.FormWidth = width();
-    s.FormHeight = height();
+    // A maximised window keeps the place it comes back to.
+    s.Maximized = isMaximized();
+    const QRect normal = s.Maximized ? normalGeometry() : QRect(pos(), size());
+    s.FormLeft = normal.x();
+    s.FormTop = normal.y();
+    s.FormWidth = normal.width();
+    s.FormHeight = normal.height();
     s.PanelWidth = TreePanel->width();
     Model.SettingsCollect(s);
     for (int i = 0; i < 6; ++i)

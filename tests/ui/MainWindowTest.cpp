@@ -1029,6 +1029,21 @@ private slots:
         QCOMPARE(again.preFolder(), Dir(folder));
         QCOMPARE(again.SourceFolderLabel->text(), QStringLiteral("参照フォルダ：") + Dir(folder));
         QCOMPARE(again.OutputFolderChooser->directory().absolutePath(), QDir(Q(output)).absolutePath());
+        QVERIFY(!again.isMaximized());
+
+        // Left maximised, it comes back maximised over the same normal place.
+        again.showMaximized();
+        QTRY_VERIFY(again.isMaximized());
+        again.close();
+        TSettingsData kept;
+        SettingsFileIn(SettingsFileName(f.exe), kept);
+        QVERIFY(kept.Maximized);
+        QCOMPARE(QSize(kept.FormWidth, kept.FormHeight), QSize(780, 480));
+        TMainWindow& third = f.Start();
+        QVERIFY(QTest::qWaitForWindowExposed(&third));
+        QVERIFY(third.isMaximized());
+        third.showNormal();
+        QTRY_COMPARE(third.size(), QSize(780, 480));
     }
 
     void settingsDialogStopsThePolling() {
