@@ -88,9 +88,10 @@ void TBatchResultWindow::Layout() {
     GetClientRect(Handle, &client);
     const int w = client.right, h = client.bottom;
     const int margin = S(kMargin), buttonWidth = S(kButtonWidth), buttonHeight = S(kButtonHeight);
-    MoveWindow(LabelCount, margin, margin, w - 2 * margin, S(18), TRUE);
-    MoveWindow(ListResult, margin, margin + S(24), w - 2 * margin, std::max(0, h - 3 * margin - S(24) - buttonHeight),
-               TRUE);
+    // The counts' line as high as its font's whole line, descenders included.
+    const int label = std::max(S(18), LineHeight(LabelCount)), listTop = margin + label + S(6);
+    MoveWindow(LabelCount, margin, margin, w - 2 * margin, label, TRUE);
+    MoveWindow(ListResult, margin, listTop, w - 2 * margin, std::max(0, h - 2 * margin - listTop - buttonHeight), TRUE);
     const int y = h - margin - buttonHeight;
     MoveWindow(ButtonClose, w - margin - buttonWidth, y, buttonWidth, buttonHeight, TRUE);
     MoveWindow(ButtonCopy, w - 2 * (margin + buttonWidth), y, buttonWidth, buttonHeight, TRUE);

@@ -1017,8 +1017,12 @@ TEST_F(WinMainWindow, TheResultListIsTitledByTheBatchsKindAndItsReasonsShowWhate
         // At its first size and narrowed: the reason column starts inside the list and keeps its room.
         for (const int width : {0, 420}) {
             if (width) {
+                UpdateWindow(result.Handle);
                 SetWindowPos(result.Handle, nullptr, 0, 0, Scale(width, WindowDpi(result.Handle)), 300,
                              SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+                // The buttons that moved are to be drawn again where they went.
+                EXPECT_TRUE(GetUpdateRect(result.ButtonCopy, nullptr, FALSE));
+                EXPECT_TRUE(GetUpdateRect(result.ButtonClose, nullptr, FALSE));
                 PumpFor(20ms);
             }
             RECT list{};
