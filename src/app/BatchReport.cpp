@@ -100,6 +100,18 @@ std::u16string BatchStatusText(int converted, int notConverted) {
     return text;
 }
 
+std::u16string_view BatchResultTitle(TBatchKind kind) {
+    switch (kind) {
+    case TBatchKind::Pdf:
+        return u"PDF出力の結果";
+    case TBatchKind::Print:
+        return u"印刷の結果";
+    case TBatchKind::Conversion:
+        break;
+    }
+    return u"変換の結果";
+}
+
 std::u16string BatchStatusText(const TBatchSummary& summary) {
     const int notWritten = summary.NotConverted + summary.Refused + summary.Stopped;
     std::u16string counts;

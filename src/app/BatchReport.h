@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -112,6 +113,9 @@ std::u16string ConvertNote(const TConvertResult& result);
 // The status text after a batch: how many were written, and how many could not be.
 std::u16string BatchStatusText(int converted, int notConverted);
 std::u16string BatchStatusText(const TBatchSummary& summary);
+
+// The result list's title after a batch of this kind: "変換の結果", "PDF出力の結果", "印刷の結果".
+std::u16string_view BatchResultTitle(TBatchKind kind);
 
 // One row of the result list: a file and why it was not converted, or what it lost.
 struct TBatchReportRow {

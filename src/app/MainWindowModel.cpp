@@ -139,6 +139,7 @@ TOpenRequest TMainWindowModel::OpenCheck() const {
     if (name.empty()) return fail(TOpenCheck::NoName, u"ファイルを指示して下さい。", false);
     r.Path = TextFromPath(PathFromText(preFolder_) / PathFromText(name));
     r.Status = u"ファイル「" + r.Path + u"」";
+    r.NoProgramStatus = r.Status + u"を開くプログラムが見つかりません";
     return r;
 }
 
@@ -234,6 +235,13 @@ TBatchCheck TMainWindowModel::BatchThreadStart(TBatchEvents& events, TBatchCheck
         events.BatchDone(summary);
     });
     return check;
+}
+
+bool TMainWindowModel::LeaveAllowed(const std::function<bool(std::u16string_view question)>& ask) {
+    if (!BatchRunning()) return true;
+    if (!ask(kLeaveDuringBatchQuestion)) return false;
+    BatchStop();
+    return true;
 }
 
 void TMainWindowModel::BatchStop() {

@@ -31,6 +31,9 @@ class TPrintTarget;
 // The status text while no source folder is chosen (the first start): what to do.
 inline constexpr std::u16string_view kNoFolderChosenStatus = u"左のツリーでフォルダを選んでください";
 
+// The question before a window closes while a batch runs.
+inline constexpr std::u16string_view kLeaveDuringBatchQuestion = u"処理中です。中止して終了しますか？";
+
 // The checks before opening the selected file, in their order.
 enum class TOpenCheck { Ok, NoFolder, FolderMissing, NoSelection, NoName };
 
@@ -42,6 +45,8 @@ struct TOpenRequest {
     std::u16string Message; // the text of the message box; empty: no box
     bool Beep = false;      // a beep and the error icon with the box
     std::u16string Status;  // the status bar's text afterwards
+    // Ok: the status bar's text when no program is associated with the file.
+    std::u16string NoProgramStatus;
 };
 
 // The eight printer colours of a drawing, or why it has none to give.
@@ -153,6 +158,10 @@ public:
     // (its print dialog answered), the same way but without the output folder's checks: nothing
     // is written. The target is used on the batch's thread until BatchDone.
     TBatchCheck PrintBatchStart(TBatchEvents& events, std::shared_ptr<TPrintTarget> target);
+    // Whether the window may close now: at once without a batch; while one runs, only when ask
+    // (given kLeaveDuringBatchQuestion) answers yes, and then the batch is asked to stop as "中止"
+    // does (Close waits for the file being written). No: the batch goes on.
+    bool LeaveAllowed(const std::function<bool(std::u16string_view question)>& ask);
     // Asks the batch to stop after the file it is converting.
     void BatchStop();
     // Waits until the batch's thread has ended; call it when BatchDone has arrived.

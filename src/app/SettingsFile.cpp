@@ -62,12 +62,13 @@ fs::path DesktopSettingsFileName(const fs::path& exeFolder, const TUserFolders& 
 
 namespace {
 
-// The 25 lines every build reads, and after them the output version, the PDF choice and the print
-// colour choice: a build that stops at an earlier line reads a newer file, and a file without
-// line 26 keeps each drawing's own version, one without line 27 writes one PDF per drawing, one
-// without line 28 prints in the conversion's colours.
+// The 25 lines every build reads, and after them the output version, the PDF choice, the print
+// colour choice and the maximised window: a build that stops at an earlier line reads a newer
+// file, and a file without line 26 keeps each drawing's own version, one without line 27 writes
+// one PDF per drawing, one without line 28 prints in the conversion's colours, one without line
+// 29 opens the window at its normal place.
 constexpr int kLineCount = 25;
-constexpr int kLineCountWritten = 28;
+constexpr int kLineCountWritten = 29;
 
 // The lines of the file, without their CR LF; a lone LF also ends a line.
 std::vector<std::string> ReadLines(const fs::path& FName) {
@@ -123,10 +124,13 @@ bool SettingsFileIn(const fs::path& FName, TSettingsData& settings) {
     }
     if (ok && number(s.Colors.OutputVersion)) {
         s.Colors.OutputVersion = ClampOutputVersion(s.Colors.OutputVersion);
-        std::int32_t merged = 0, own = 0;
+        std::int32_t merged = 0, own = 0, maximized = 0;
         if (number(merged)) {
             s.Colors.PdfMerged = merged == 1;
-            if (number(own)) s.Colors.PrintOwnColours = own == 1;
+            if (number(own)) {
+                s.Colors.PrintOwnColours = own == 1;
+                if (number(maximized)) s.Maximized = maximized == 1;
+            }
         }
     }
     return ok;
@@ -163,7 +167,7 @@ std::optional<TSettingsFault> SettingsFileInStrict(const fs::path& FName, TSetti
     if (const auto failure = FileOpenFailure(FName)) return TSettingsFault{0, FileFailureText(*failure)};
     std::vector<std::string> lines = ReadLines(FName);
     for (int n = 1; n <= static_cast<int>(lines.size()); ++n)
-        // The output version and the PDF and print choices may be left empty: each then keeps its default.
+        // The lines after the 25th may be left empty: each then keeps its default.
         if (n > kLineCount && lines[static_cast<std::size_t>(n - 1)].empty()) continue;
         else if (const auto fault = LineFault(n, lines[static_cast<std::size_t>(n - 1)]))
             return TSettingsFault{n, u"設定ファイルではありません（" + *fault + u"）"};
@@ -198,6 +202,7 @@ std::string SettingsFileText(const TSettingsData& s) {
     number(s.Colors.OutputVersion);
     number(s.Colors.PdfMerged ? 1 : 0);
     number(s.Colors.PrintOwnColours ? 1 : 0);
+    number(s.Maximized ? 1 : 0);
     return text;
 }
 

@@ -24,6 +24,7 @@ struct TSettingsData {
     std::array<std::int32_t, 6> ColumnWidths{80, 80, 80, 80, 80, 80};            // list columns in order
     std::int32_t SettingsDialogLeft = 64, SettingsDialogTop = 64;                                  // settings dialog
     TColorSettings Colors;
+    bool Maximized = false; // the main window was left maximised; FormLeft to FormHeight stay its normal place
 };
 
 // The executable's path with the extension ".dat".
@@ -61,8 +62,9 @@ std::filesystem::path DesktopSettingsFileName(const std::filesystem::path& exeFo
 // exists. A line that is missing or cannot be read leaves its value and those after it at
 // their defaults. True when all 25 lines were read; the 26th, the output version, may be
 // missing (a file of an earlier build) and then keeps each drawing's own version; so may the
-// 27th, 1 for one merged PDF, which then gives one PDF per drawing, and the 28th, 1 to print in
-// each drawing's own colours, which then prints in the conversion's.
+// 27th, 1 for one merged PDF, which then gives one PDF per drawing, the 28th, 1 to print in
+// each drawing's own colours, which then prints in the conversion's, and the 29th, 1 for a main
+// window left maximised.
 bool SettingsFileIn(const std::filesystem::path& FName, TSettingsData& settings);
 
 // What makes a file no settings file: its line (1-based; 0 for the file as a whole) and why,
@@ -76,11 +78,12 @@ struct TSettingsFault {
 // for a file that is not a whole settings file, its first fault and nothing read (settings stay
 // as they were). A fault is a missing file or a folder, one of the 25 lines missing, a line that
 // must hold a number and holds anything else, a colour mode outside 0 to 2, a colour outside 0 to
-// 16777215, or a folder line that is not hexadecimal pairs. Lines 26 to 28 (the output version, the
-// PDF and print choices) may be missing or empty. The windows keep reading their own file leniently.
+// 16777215, or a folder line that is not hexadecimal pairs. Lines 26 to 29 (the output version, the
+// PDF and print choices, the maximised window) may be missing or empty. The windows keep reading their own file leniently.
 std::optional<TSettingsFault> SettingsFileInStrict(const std::filesystem::path& FName, TSettingsData& settings);
 
-// The 25 lines, the output version, the PDF choice and the print colour choice, each ended by CR LF.
+// The 25 lines, the output version, the PDF choice, the print colour choice and the maximised
+// window, each ended by CR LF.
 std::string SettingsFileText(const TSettingsData& settings);
 
 // Writes through a temporary file and a rename; false when the file could not be written,

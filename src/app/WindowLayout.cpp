@@ -102,4 +102,12 @@ std::array<std::int32_t, 6> ColumnWidthsFit(const std::array<std::int32_t, 6>& c
     return widths;
 }
 
+TResultColumns ResultColumnWidths(std::int32_t listWidth, std::int32_t nameWanted, std::int32_t nameMin,
+                                  std::int32_t reasonMin) {
+    TResultColumns w;
+    w.Name = std::clamp(nameWanted, nameMin, std::max(nameMin, listWidth - reasonMin));
+    w.Reason = std::max(reasonMin, listWidth - w.Name);
+    return w;
+}
+
 } // namespace tintora

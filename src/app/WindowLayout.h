@@ -78,4 +78,13 @@ inline constexpr std::array<std::u16string_view, 6> kColumnUsualTexts = {
 std::array<std::int32_t, 6> ColumnWidthsFit(const std::array<std::int32_t, 6>& contentWidths,
                                             std::int32_t listWidth);
 
+// The result list's two columns in a list of listWidth: the file name as wide as its longest
+// (nameWanted), but giving way first, down to nameMin, so that the reason keeps reasonMin; the
+// reason takes the rest of the list.
+struct TResultColumns {
+    std::int32_t Name = 0, Reason = 0;
+};
+TResultColumns ResultColumnWidths(std::int32_t listWidth, std::int32_t nameWanted, std::int32_t nameMin,
+                                  std::int32_t reasonMin);
+
 } // namespace tintora

@@ -5,8 +5,8 @@
 
 namespace tintora {
 
-void OpenWithAssociatedProgram(const QString& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+bool OpenWithAssociatedProgram(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 } // namespace tintora

@@ -4,8 +4,8 @@
 
 namespace tintora {
 
-// Opens the file with the application the desktop associates with it; the outcome is
-// not checked, as the desktop reports its own failures.
-void OpenWithAssociatedProgram(const QString& path);
+// Opens the file with the application the desktop associates with it; false when the desktop
+// found none to open it with.
+bool OpenWithAssociatedProgram(const QString& path);
 
 } // namespace tintora

@@ -1,6 +1,9 @@
 #include "BatchResultWindow.h"
 
+#include "WindowLayout.h"
+
 #include <QApplication>
+#include <QEvent>
 #include <QClipboard>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -17,12 +20,15 @@ QString Text(const std::u16string& s) {
     return QString::fromStdU16String(s);
 }
 
+// The least widths of the two columns: the name gives way down to its least before the reason does.
+constexpr int kNameMinWidth = 120, kReasonMinWidth = 240;
+
 } // namespace
 
 TBatchResultDialog::TBatchResultDialog(const TBatchSummary& summary, QWidget* parent)
     : QDialog(parent), text_(Text(BatchReportText(summary))) {
     setObjectName(QStringLiteral("BatchResult"));
-    setWindowTitle(QStringLiteral("変換の結果"));
+    setWindowTitle(Text(std::u16string(BatchResultTitle(summary.Kind))));
     resize(620, 320);
 
     auto* column = new QVBoxLayout(this);
@@ -46,6 +52,8 @@ TBatchResultDialog::TBatchResultDialog(const TBatchSummary& summary, QWidget* pa
         ListResult->setItem(row, 1, new QTableWidgetItem(Text(r.Reason)));
     }
     ListResult->resizeColumnToContents(0);
+    nameWanted_ = ListResult->columnWidth(0);
+    ListResult->viewport()->installEventFilter(this);
     column->addWidget(ListResult, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -62,6 +70,18 @@ TBatchResultDialog::TBatchResultDialog(const TBatchSummary& summary, QWidget* pa
 
     connect(ButtonCopy, &QPushButton::clicked, this, &TBatchResultDialog::ButtonCopyClick);
     connect(ButtonClose, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+bool TBatchResultDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ListResult->viewport() && event->type() == QEvent::Resize) ColumnsFit();
+    return QDialog::eventFilter(watched, event);
+}
+
+void TBatchResultDialog::ColumnsFit() {
+    const TResultColumns widths =
+        ResultColumnWidths(ListResult->viewport()->width(), nameWanted_, kNameMinWidth, kReasonMinWidth);
+    // The reason, the last column, stretches over the rest.
+    ListResult->setColumnWidth(0, widths.Name);
 }
 
 void TBatchResultDialog::ButtonCopyClick() {

@@ -28,8 +28,15 @@ public:
 
     void ButtonCopyClick();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // The name column as wide as the longest name, giving way first so that the reason shows.
+    void ColumnsFit();
+
     QString text_;
+    int nameWanted_ = 0;
 };
 
 } // namespace tintora

@@ -299,17 +299,26 @@ void TMainWindow::OnShow() {
     TimerStart();
 }
 
-void TMainWindow::CloseUnattended() {
-    unattended_ = true;
-    close();
-}
-
 void TMainWindow::closeEvent(QCloseEvent* event) {
     if (!closed_ && shown_) {
+        if (!Model.LeaveAllowed([this](std::u16string_view question) {
+                return prompts_.Ask(this, QString::fromStdU16String(std::u16string(question)));
+            })) {
+            event->ignore();
+            return;
+        }
         closed_ = true;
         OnClose();
     }
     event->accept();
+}
+
+void TMainWindow::CloseOnRequest() {
+    // Nobody is there to answer: a running batch stops as "中止" stops it, then the window closes.
+    unattended_ = true;
+    Model.BatchStop();
+    Model.BatchWait();
+    close();
 }
 
 void TMainWindow::OnClose() {
@@ -357,6 +366,8 @@ void TMainWindow::SettingsFileIn(const fs::path& FName) {
     columnsFit_ = s.ColumnWidths == TSettingsData{}.ColumnWidths;
     move(s.FormLeft, s.FormTop);
     resize(s.FormWidth, s.FormHeight);
+    // Maximised over that place, which restoring brings back.
+    if (s.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
     PanesLayout();
     Model.SettingsApply(s);
     OutputFolder->setText(Text(s.OutputFolder));
@@ -430,10 +441,13 @@ void TMainWindow::ColumnWidthsFitList(int listPanelWidth) {
 
 std::optional<TSettingsSaveFailure> TMainWindow::SettingsFileOut(const TDesktopPlaces& places) {
     TSettingsData s;
-    s.FormLeft = x();
-    s.FormTop = y();
-    s.FormWidth = width();
-    s.FormHeight = height();
+    // A maximised window keeps the place it comes back to.
+    s.Maximized = isMaximized();
+    const QRect normal = s.Maximized ? normalGeometry() : QRect(pos(), size());
+    s.FormLeft = normal.x();
+    s.FormTop = normal.y();
+    s.FormWidth = normal.width();
+    s.FormHeight = normal.height();
     s.PanelWidth = TreePanel->width();
     Model.SettingsCollect(s);
     for (int i = 0; i < 6; ++i)

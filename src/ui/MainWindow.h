@@ -45,9 +45,6 @@ public:
     explicit TMainWindow(TUiPrompts* prompts = nullptr, const QString& exeFileName = QString(),
                     QWidget* parent = nullptr);
     ~TMainWindow() override;
-    // Closes as the user would, but for a request to end (a signal): what cannot be kept is
-    // said on standard error, as nobody is there to answer a message box.
-    void CloseUnattended();
 
     QLabel* SourceFolderLabel = nullptr;
     QWidget* TreePanel = nullptr;
@@ -93,6 +90,9 @@ public:
     void OnCreate();
     void OnShow();
     void OnClose();
+    // A request to end from outside the window (the session closing): closed without a question,
+    // and what cannot be kept is said on standard error, as nobody is there to answer a message box.
+    void CloseOnRequest();
     void OnDestroy();
     void SettingsFileIn(const std::filesystem::path& FName);
     // The window's settings kept in places; nothing when they were, else why not.

@@ -20,8 +20,11 @@ namespace tintora {
 void TMainWindow::FileListMake(const QString& folder) {
     FolderChangeTimer->stop();
     Model.FileKindIndex = FileKindFilter->currentIndex();
+    const bool another = folder != preFolder();
     Model.FileListMake(folder.toStdU16String(), *this);
     ListShow();
+    // Another folder's listing selects nothing: the last folder's drawing and caption go with it.
+    if (another) PreviewShow();
     // Only the shown folder is watched.
     const QStringList watched = FolderWatcher->directories();
     if (watched != QStringList{folder}) {
@@ -112,8 +115,8 @@ void TMainWindow::OnOpenSelectedDrawing() {
     if (!open.Message.empty())
         prompts_.MessageShow(this, QString::fromStdU16String(open.Message),
                              open.Beep ? QMessageBox::Critical : QMessageBox::NoIcon);
-    if (open.Check == TOpenCheck::Ok) OpenWithAssociatedProgram(QString::fromStdU16String(open.Path));
-    SetStatus(QString::fromStdU16String(open.Status));
+    const bool opened = open.Check != TOpenCheck::Ok || OpenWithAssociatedProgram(QString::fromStdU16String(open.Path));
+    SetStatus(QString::fromStdU16String(opened ? open.Status : open.NoProgramStatus));
 }
 
 } // namespace tintora

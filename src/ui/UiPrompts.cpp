@@ -35,6 +35,15 @@ int TUiPrompts::Exec(QDialog& dialog) {
     return result;
 }
 
+bool TUiPrompts::Ask(QWidget* parent, const QString& question) {
+    QMessageBox box(QMessageBox::Question, QApplication::applicationName(), question,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    const bool yes = box.exec() == QMessageBox::Yes;
+    ActivateAgain(parent);
+    return yes;
+}
+
 TUiPrompts& DefaultUiPrompts() {
     static TUiPrompts prompts;
     return prompts;

@@ -19,6 +19,8 @@ public:
     virtual void MessageShow(QWidget* parent, const QString& text, QMessageBox::Icon icon);
     // Runs the dialog modally; QDialog::Accepted or QDialog::Rejected.
     virtual int Exec(QDialog& dialog);
+    // A question with the buttons Yes and No, titled with the application's title; true for Yes.
+    virtual bool Ask(QWidget* parent, const QString& question);
 };
 
 // The real message boxes, beep and dialogs.

@@ -31,7 +31,7 @@ void CloseOnTerminate(tintora::TMainWindow& window) {
         char byte = 0;
         [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &byte, 1);
         notifier->setEnabled(false);
-        window.CloseUnattended();
+        window.CloseOnRequest();
     });
     struct sigaction action {};
     action.sa_handler = OnTerminate;

@@ -4,7 +4,8 @@
 
 namespace tintora {
 
-// Opens a file with the program the shell associates with it; the result is not checked.
-void OpenWithAssociatedProgram(const std::u16string& path);
+// Opens a file with the program the shell associates with it; false when no program is
+// associated with it (other failures the shell reports itself).
+bool OpenWithAssociatedProgram(const std::u16string& path);
 
 } // namespace tintora

@@ -1,5 +1,7 @@
 #include "BatchResultWindow.h"
 
+#include "WindowLayout.h"
+
 #include <commctrl.h>
 
 #include <algorithm>
@@ -13,6 +15,8 @@ namespace {
 enum : int { kLabelCount = 201, kListResult, kButtonCopy, kButtonClose };
 constexpr int kMargin = 8;
 constexpr int kButtonWidth = 90, kButtonHeight = 25;
+// The least widths of the two columns: the name gives way down to its least before the reason does.
+constexpr int kNameMinWidth = 120, kReasonMinWidth = 240;
 
 } // namespace
 
@@ -31,7 +35,8 @@ HWND TBatchResultWindow::Create(HWND owner) {
                                WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, dpi);
     RECT ownerRect{};
     if (owner) GetWindowRect(owner, &ownerRect);
-    CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, cls, L"変換の結果", style, ownerRect.left + Scale(40, dpi),
+    const std::u16string title(BatchResultTitle(summary_.Kind));
+    CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, cls, W(title), style, ownerRect.left + Scale(40, dpi),
                     ownerRect.top + Scale(40, dpi), r.right - r.left, r.bottom - r.top, owner, nullptr,
                     GetModuleHandleW(nullptr), this);
     ShowWindow(Handle, SW_SHOW);
@@ -52,14 +57,14 @@ void TBatchResultWindow::ControlsCreate() {
                                kListResult, WS_EX_CLIENTEDGE);
     ListView_SetExtendedListViewStyle(ListResult, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     const std::vector<TBatchReportRow> rows = BatchReportRows(summary_);
-    int nameWidth = S(120);
+    nameWanted_ = kNameMinWidth;
     for (const TBatchReportRow& row : rows)
-        nameWidth = std::max(nameWidth, static_cast<int>(TextExtent(Handle, row.FileName).cx) + S(16));
+        nameWanted_ = std::max(nameWanted_, Unscale(TextExtent(Handle, row.FileName).cx, dpi_) + 16);
     const std::u16string captions[2] = {u"ファイル名", u"理由"};
     for (int i = 0; i < 2; ++i) {
         LVCOLUMNW column{};
         column.mask = LVCF_TEXT | LVCF_WIDTH;
-        column.cx = i == 0 ? std::min(nameWidth, S(300)) : S(440);
+        column.cx = S(i == 0 ? kNameMinWidth : kReasonMinWidth);
         column.pszText = const_cast<wchar_t*>(W(captions[i]));
         ListView_InsertColumn(ListResult, i, &column);
     }
@@ -83,12 +88,27 @@ void TBatchResultWindow::Layout() {
     GetClientRect(Handle, &client);
     const int w = client.right, h = client.bottom;
     const int margin = S(kMargin), buttonWidth = S(kButtonWidth), buttonHeight = S(kButtonHeight);
-    MoveWindow(LabelCount, margin, margin, w - 2 * margin, S(18), TRUE);
-    MoveWindow(ListResult, margin, margin + S(24), w - 2 * margin, std::max(0, h - 3 * margin - S(24) - buttonHeight),
-               TRUE);
+    // The counts' line as high as its font's whole line, descenders included.
+    const int label = std::max(S(18), LineHeight(LabelCount)), listTop = margin + label + S(6);
+    MoveWindow(LabelCount, margin, margin, w - 2 * margin, label, TRUE);
+    MoveWindow(ListResult, margin, listTop, w - 2 * margin, std::max(0, h - 2 * margin - listTop - buttonHeight), TRUE);
     const int y = h - margin - buttonHeight;
     MoveWindow(ButtonClose, w - margin - buttonWidth, y, buttonWidth, buttonHeight, TRUE);
     MoveWindow(ButtonCopy, w - 2 * (margin + buttonWidth), y, buttonWidth, buttonHeight, TRUE);
+    ColumnsFit();
+    // The buttons moved by their copied bits alone would stay blank until the mouse passes.
+    RedrawWindow(Handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+void TBatchResultWindow::ColumnsFit() {
+    RECT list{};
+    GetClientRect(ListResult, &list);
+    if (list.right <= 0) return;
+    const TResultColumns widths =
+        ResultColumnWidths(Unscale(list.right, dpi_), nameWanted_, kNameMinWidth, kReasonMinWidth);
+    ListView_SetColumnWidth(ListResult, 0, S(widths.Name));
+    // The reason ends at the list's edge, not a pixel past it that would bring a scroll bar.
+    ListView_SetColumnWidth(ListResult, 1, std::max(S(kReasonMinWidth), static_cast<int>(list.right) - S(widths.Name)));
 }
 
 void TBatchResultWindow::ButtonCopyClick() {
@@ -125,9 +145,6 @@ LRESULT TBatchResultWindow::Message(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_DPICHANGED: {
         const RECT& r = *reinterpret_cast<const RECT*>(lParam);
-        for (int i = 0; i < 2; ++i)
-            ListView_SetColumnWidth(ListResult, i,
-                                    MulDiv(ListView_GetColumnWidth(ListResult, i), HIWORD(wParam), static_cast<int>(dpi_)));
         ControlsRescale(Handle, dpi_, HIWORD(wParam));
         dpi_ = HIWORD(wParam);
         SetWindowPos(Handle, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);

@@ -39,10 +39,13 @@ private:
     LRESULT Message(UINT msg, WPARAM wParam, LPARAM lParam);
     void ControlsCreate();
     void Layout();
+    // The name column as wide as the longest name, giving way first so that the reason shows.
+    void ColumnsFit();
     int S(int px) const { return Scale(px, dpi_); }
 
     TBatchSummary summary_;
     std::u16string text_;
+    int nameWanted_ = 0; // layout pixels
     bool closed_ = false;
     UINT dpi_ = kLayoutDpi; // the DPI the window is laid out for
 };

@@ -5,6 +5,7 @@
 #include <shlwapi.h>
 
 #include <array>
+#include <map>
 
 namespace tintora {
 
@@ -24,6 +25,16 @@ IShellFolder* FolderOf(PCIDLIST_ABSOLUTE pidl) {
         folder = nullptr;
     desktop->Release();
     return folder;
+}
+
+// What tells a folder's items apart: the name the folder parses.
+std::u16string ParsingName(IShellFolder* folder, PCUITEMID_CHILD child) {
+    STRRET ret{};
+    std::array<wchar_t, MAX_PATH> text{};
+    if (FAILED(folder->GetDisplayNameOf(child, SHGDN_INFOLDER | SHGDN_FORPARSING, &ret)) ||
+        FAILED(StrRetToBufW(&ret, child, text.data(), static_cast<UINT>(text.size()))))
+        return {};
+    return U(text.data());
 }
 
 std::u16string PathOf(PCIDLIST_ABSOLUTE pidl) {
@@ -50,7 +61,8 @@ int CALLBACK ChildCompare(LPARAM a, LPARAM b, LPARAM folder) {
 
 TFolderTree::TFolderTree(HWND parent, int id, int x, int y, int w, int h) {
     const wchar_t* cls = WindowClassRegister(L"TFolderTree", PanelProc, GetSysColorBrush(COLOR_WINDOW));
-    panel_ = CreateWindowExW(0, cls, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, x, y, w, h, parent,
+    // A control parent, so that Tab in the main window reaches the tree inside.
+    panel_ = CreateWindowExW(WS_EX_CONTROLPARENT, cls, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, x, y, w, h, parent,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), this);
     RECT r{};
     GetClientRect(panel_, &r);
@@ -100,24 +112,39 @@ HTREEITEM TFolderTree::ItemInsert(HTREEITEM parent, PIDLIST_ABSOLUTE pidl, IShel
     return TreeView_InsertItem(tree_, &ins);
 }
 
-void TFolderTree::ChildrenFill(HTREEITEM item) {
-    if (TreeView_GetChild(tree_, item)) return;
+void TFolderTree::ChildrenRead(HTREEITEM item) {
     const PIDLIST_ABSOLUTE pidl = ItemPidl(tree_, item);
     IShellFolder* folder = pidl ? FolderOf(pidl) : nullptr;
     if (!folder) return;
+    // The items there already, by the name the folder parses: each one still there keeps its
+    // place, its state and its own sub-items.
+    std::map<std::u16string, HTREEITEM> before;
+    for (HTREEITEM child = TreeView_GetChild(tree_, item); child; child = TreeView_GetNextSibling(tree_, child))
+        before.emplace(ParsingName(folder, ILFindLastID(ItemPidl(tree_, child))), child);
     IEnumIDList* children = nullptr;
     if (folder->EnumObjects(panel_, SHCONTF_FOLDERS, &children) == S_OK && children) {
         PITEMID_CHILD child = nullptr;
         while (children->Next(1, &child, nullptr) == S_OK) {
-            SFGAOF attributes = SFGAO_FOLDER | SFGAO_STREAM;
+            SFGAOF attributes = SFGAO_FOLDER | SFGAO_STREAM | SFGAO_HASSUBFOLDER;
             PCUITEMID_CHILD one = child;
             // Folders only: a zip archive is a folder to the shell, but a file to the user.
             const bool folderOnly = SUCCEEDED(folder->GetAttributesOf(1, &one, &attributes)) &&
                                     (attributes & SFGAO_FOLDER) && !(attributes & SFGAO_STREAM);
-            if (folderOnly) ItemInsert(item, ILCombine(pidl, child), folder, child);
+            if (folderOnly) {
+                const auto kept = before.find(ParsingName(folder, child));
+                if (kept == before.end()) {
+                    ItemInsert(item, ILCombine(pidl, child), folder, child);
+                } else {
+                    // A folder not opened shows its button as its sub-folders now have it.
+                    if (!(TreeView_GetItemState(tree_, kept->second, TVIS_EXPANDED) & TVIS_EXPANDED))
+                        ChildrenFlagSet(kept->second, (attributes & SFGAO_HASSUBFOLDER) != 0);
+                    before.erase(kept);
+                }
+            }
             CoTaskMemFree(child);
         }
         children->Release();
+        for (const auto& gone : before) TreeView_DeleteItem(tree_, gone.second);
     }
     TVSORTCB sort{};
     sort.hParent = item;
@@ -125,13 +152,31 @@ void TFolderTree::ChildrenFill(HTREEITEM item) {
     sort.lParam = reinterpret_cast<LPARAM>(folder);
     TreeView_SortChildrenCB(tree_, &sort, FALSE);
     folder->Release();
-    if (!TreeView_GetChild(tree_, item)) {
-        TVITEMW tvi{};
-        tvi.mask = TVIF_CHILDREN | TVIF_HANDLE;
-        tvi.hItem = item;
-        tvi.cChildren = 0;
-        TreeView_SetItem(tree_, &tvi);
-    }
+    ChildrenFlagSet(item, TreeView_GetChild(tree_, item) != nullptr);
+}
+
+void TFolderTree::ChildrenFlagSet(HTREEITEM item, bool children) {
+    TVITEMW tvi{};
+    tvi.mask = TVIF_CHILDREN | TVIF_HANDLE;
+    tvi.hItem = item;
+    tvi.cChildren = children ? 1 : 0;
+    TreeView_SetItem(tree_, &tvi);
+}
+
+void TFolderTree::Refresh() {
+    if (root_) RefreshOpened(root_);
+}
+
+void TFolderTree::RefreshOpened(HTREEITEM item) {
+    if (!(TreeView_GetItemState(tree_, item, TVIS_EXPANDED) & TVIS_EXPANDED)) return;
+    ChildrenRead(item);
+    for (HTREEITEM child = TreeView_GetChild(tree_, item); child; child = TreeView_GetNextSibling(tree_, child))
+        RefreshOpened(child);
+}
+
+void TFolderTree::SelectedShow() {
+    if (HTREEITEM selected = TreeView_GetSelection(tree_)) TreeView_EnsureVisible(tree_, selected);
+    SendMessageW(tree_, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0);
 }
 
 void TFolderTree::RootFolderSet(const std::u16string& folder) {
@@ -180,15 +225,16 @@ void TFolderTree::SelectFolderSet(const std::u16string& folder) {
         if (item) {
             selecting_ = true;
             TreeView_SelectItem(tree_, item);
-            TreeView_EnsureVisible(tree_, item);
             selecting_ = false;
+            SelectedShow();
         }
     }
     ILFree(target);
 }
 
 void TFolderTree::ItemExpanding(NMTREEVIEWW* nm) {
-    if (nm->action & TVE_EXPAND) ChildrenFill(nm->itemNew.hItem);
+    // Opening a folder reads it again: what was made since the last time shows.
+    if (nm->action & TVE_EXPAND) ChildrenRead(nm->itemNew.hItem);
 }
 
 void TFolderTree::SelectionChanged(NMTREEVIEWW* nm) {
@@ -221,6 +267,13 @@ LRESULT TFolderTree::Notify(NMHDR* header) {
     case TVN_ITEMEXPANDINGW:
         ItemExpanding(reinterpret_cast<NMTREEVIEWW*>(header));
         return 0;
+    case TVN_ITEMEXPANDEDW: {
+        // A folder closed is read again when it opens, by the user or by the program: the tree
+        // otherwise skips the notice for an item opened once before.
+        const auto* nm = reinterpret_cast<NMTREEVIEWW*>(header);
+        if (nm->action & TVE_COLLAPSE) TreeView_SetItemState(tree_, nm->itemNew.hItem, 0, TVIS_EXPANDEDONCE);
+        return 0;
+    }
     case TVN_SELCHANGEDW:
         SelectionChanged(reinterpret_cast<NMTREEVIEWW*>(header));
         return 0;

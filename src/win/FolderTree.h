@@ -33,6 +33,11 @@ public:
     // Opens the tree down to an existing folder and selects it, without reporting it as the
     // user's selection. An empty path or one the tree does not reach changes nothing.
     void SelectFolderSet(const std::u16string& folder);
+    // The selected folder in view, the tree scrolled to its left edge.
+    void SelectedShow();
+    // Every opened folder read again from the disk: new folders appear, those gone go, the others
+    // keep their state.
+    void Refresh();
 
 private:
     static LRESULT CALLBACK PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -41,7 +46,10 @@ private:
     void ItemExpanding(NMTREEVIEWW* nm);
     void SelectionChanged(NMTREEVIEWW* nm);
     HTREEITEM ItemInsert(HTREEITEM parent, PIDLIST_ABSOLUTE pidl, IShellFolder* folder, PCUITEMID_CHILD child);
-    void ChildrenFill(HTREEITEM item);
+    // The item's sub-folders as the disk has them now, the items already there kept.
+    void ChildrenRead(HTREEITEM item);
+    void RefreshOpened(HTREEITEM item);
+    void ChildrenFlagSet(HTREEITEM item, bool children);
     static PIDLIST_ABSOLUTE ItemPidl(HWND tree, HTREEITEM item);
 
     HWND panel_ = nullptr;

@@ -6,12 +6,11 @@ TFolderWatch::~TFolderWatch() {
     Stop();
 }
 
-void TFolderWatch::Start(const std::u16string& folder, HWND window, UINT message) {
+void TFolderWatch::Start(const std::u16string& folder, HWND window, UINT message, DWORD changes) {
     Stop();
     folder_ = folder;
     if (folder.empty()) return;
-    HANDLE change = FindFirstChangeNotificationW(
-        W(folder), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE);
+    HANDLE change = FindFirstChangeNotificationW(W(folder), FALSE, changes);
     if (change == INVALID_HANDLE_VALUE) return;
     stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     thread_ = std::thread([change, stop = stop_, window, message] {

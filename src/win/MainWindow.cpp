@@ -56,6 +56,18 @@ std::vector<TScreenRect> AvailableScreens() {
     return screens;
 }
 
+// The frame a window at its normal size has; nothing for one minimised, maximised or not yet sized.
+std::optional<TFrameExtents> FrameMeasured(HWND window) {
+    RECT outer{}, client{};
+    if (IsIconic(window) || IsZoomed(window) || !GetWindowRect(window, &outer) || !GetClientRect(window, &client) ||
+        client.right <= 0 || client.bottom <= 0)
+        return std::nullopt;
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    return TFrameExtents{client.left - outer.left, client.top - outer.top, outer.right - client.right,
+                         outer.bottom - client.bottom};
+}
+
+// The frame the system computes for the window's style and DPI.
 TFrameExtents FrameOf(HWND window) {
     const RECT r = FrameAdjust(RECT{0, 0, 0, 0}, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)),
                                static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)), WindowDpi(window));
@@ -69,6 +81,13 @@ fs::path RunningExecutable() {
 }
 
 } // namespace
+
+TFrameExtents TMainWindow::Frame() {
+    // The frame measured, where it can be: the system's computation can differ from it (under
+    // Wine at 144 DPI, by the title bar's scaling), which would put the status bar off the screen.
+    if (const auto measured = FrameMeasured(Handle)) frame_ = *measured;
+    return frame_ ? *frame_ : FrameOf(Handle);
+}
 
 TMainWindow::TMainWindow(TWinPrompts* prompts, fs::path exeFileName)
     : prompts_(prompts ? *prompts : DefaultWinPrompts()), exeFileName_(std::move(exeFileName)) {
@@ -100,10 +119,23 @@ void TMainWindow::Show(int nCmdShow) {
         shown_ = true;
         OnShow();
     }
-    ShowWindow(Handle, nCmdShow);
+    const bool minimized = nCmdShow == SW_MINIMIZE || nCmdShow == SW_SHOWMINIMIZED || nCmdShow == SW_SHOWMINNOACTIVE;
+    if (maximized_ && !minimized) {
+        // Maximised over the normal place the settings gave, which restoring brings back.
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof placement;
+        GetWindowPlacement(Handle, &placement);
+        placement.showCmd = SW_SHOWMAXIMIZED;
+        SetWindowPlacement(Handle, &placement);
+    } else {
+        ShowWindow(Handle, nCmdShow);
+    }
+    maximized_ = false;
     // Without stored widths the columns fit the list as it first shows.
     if (columnsToFit_) ColumnWidthsFit();
     columnsToFit_ = false;
+    // The tree's width is final only now.
+    FolderTree->SelectedShow();
     UpdateWindow(Handle);
 }
 
@@ -137,6 +169,8 @@ void TMainWindow::ControlsCreate() {
                               LVS_REPORT | LVS_SHOWSELALWAYS | LVS_OWNERDATA | WS_TABSTOP, 0, 0, 100, 100,
                               kFileList, WS_EX_CLIENTEDGE);
     ListView_SetExtendedListViewStyle(FileList, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    // Tab goes in the order the eye does: the tree, the list, then the strip of controls.
+    SetWindowPos(FileList, FolderTree->Handle(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     for (int i = 0; i < 6; ++i) {
         const std::u16string caption(kFileColumnCaptions[static_cast<std::size_t>(i)]);
         LVCOLUMNW column{};
@@ -177,7 +211,9 @@ void TMainWindow::Layout() {
     if (width > 0)
         panelWidth_ = std::clamp(panelWidth_, S(kPanelMinWidth),
                                  std::max(S(kPanelMinWidth), width - S(kSplitterWidth) - ControlStripWidth()));
-    MoveWindow(SourceFolderLabel, 0, 0, width, S(kSourceFolderLabelHeight), TRUE);
+    // The label as high as its font's whole line, descenders and underscores included.
+    const int top = std::max(S(kSourceFolderLabelHeight), LineHeight(SourceFolderLabel));
+    MoveWindow(SourceFolderLabel, 0, 0, width, top, TRUE);
 
     SendMessageW(StatusBar, WM_SIZE, 0, 0);
     RECT bar{};
@@ -193,7 +229,7 @@ void TMainWindow::Layout() {
                    TRUE);
     }
 
-    const int top = S(kSourceFolderLabelHeight), middle = std::max(0, height - top - barHeight);
+    const int middle = std::max(0, height - top - barHeight);
     MoveWindow(FolderTree->Handle(), 0, top, panelWidth_, middle, TRUE);
     const int x = panelWidth_ + S(kSplitterWidth);
     struct TPlace {
@@ -225,8 +261,9 @@ void TMainWindow::Layout() {
     const int listWidth = PreviewPlace(RECT{x, top, width, top + middle});
     MoveWindow(FileList, x, top + S(kControlStripHeight), listWidth, std::max(0, middle - S(kControlStripHeight)), TRUE);
     if (shown_) MemoColumnFill();
-    // The splitter and the strip are the window's own background: repaint them with the move.
-    InvalidateRect(Handle, nullptr, TRUE);
+    // What moved and the room it left, the window's own background (splitter, strip) and every
+    // control: a control moved by its copied bits alone would stay drawn where it was.
+    RedrawWindow(Handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
 }
 
 int TMainWindow::PreviewPlace(const RECT& room) {
@@ -267,6 +304,7 @@ void TMainWindow::OnCreate() {
 void TMainWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {
     const UINT before = dpi_;
     dpi_ = dpi;
+    frame_.reset(); // the frame of the other DPI
     // The tree and the columns keep their size as the user sees it; the controls take the new
     // DPI's font, the strip is measured in it again.
     panelWidth_ = MulDiv(panelWidth_, static_cast<int>(dpi), static_cast<int>(before));
@@ -299,6 +337,7 @@ void TMainWindow::OnShow() {
 void TMainWindow::OnClose() {
     TimerStop();
     watch_.Stop();
+    parentWatch_.Stop();
     // A running batch stops after the file it is writing; the rest of the closing follows.
     Model.Close();
     // Closing happens once, so this is said once; settings lost in silence would surprise the next start.
@@ -308,6 +347,7 @@ void TMainWindow::OnClose() {
 
 void TMainWindow::OnDestroy() {
     watch_.Stop();
+    parentWatch_.Stop();
     // The batch's thread reports to this window until it has ended.
     Model.BatchStop();
     Model.BatchWait();
@@ -326,7 +366,7 @@ void TMainWindow::SettingsFileIn(const fs::path& FName) {
     for (std::int32_t& column : s.ColumnWidths) column = S(column);
     // A damaged or foreign file must not put the window off the screen or hide a control; a
     // filter wider than designed widens the smallest window by as much.
-    const TFrameExtents frame = FrameOf(Handle);
+    const TFrameExtents frame = Frame();
     LayoutClamp(s, AvailableScreens(), frame, S(kMainWindowMinWidth + stripExtra_), S(kMainWindowMinHeight));
     panelWidth_ = s.PanelWidth;
     for (int i = 0; i < 6; ++i)
@@ -339,6 +379,7 @@ void TMainWindow::SettingsFileIn(const fs::path& FName) {
     SendMessageW(FileKindFilter, CB_SETCURSEL, static_cast<WPARAM>(s.FileKindIndex), 0);
     SettingsDialog->Left = s.SettingsDialogLeft;
     SettingsDialog->Top = s.SettingsDialogTop;
+    maximized_ = s.Maximized;
     Layout();
     columnsToFit_ = !stored;
 }
@@ -386,12 +427,13 @@ std::optional<TSettingsSaveFailure> TMainWindow::SettingsFileOut(const TDesktopP
     GetWindowPlacement(Handle, &placement);
     RECT outer = placement.rcNormalPosition;
     if (!IsIconic(Handle) && !IsZoomed(Handle)) GetWindowRect(Handle, &outer);
-    const TFrameExtents frame = FrameOf(Handle);
+    const TFrameExtents frame = Frame();
     s.FormLeft = outer.left;
     s.FormTop = outer.top;
     s.FormWidth = Unscale(outer.right - outer.left - frame.Left - frame.Right, dpi_);
     s.FormHeight = Unscale(outer.bottom - outer.top - frame.Top - frame.Bottom, dpi_);
     s.PanelWidth = Unscale(panelWidth_, dpi_);
+    s.Maximized = IsZoomed(Handle) || (IsIconic(Handle) && (placement.flags & WPF_RESTORETOMAXIMIZED));
     Model.SettingsCollect(s);
     for (int i = 0; i < 6; ++i)
         s.ColumnWidths[static_cast<std::size_t>(i)] = Unscale(ListView_GetColumnWidth(FileList, i), dpi_);
@@ -497,7 +539,7 @@ LRESULT TMainWindow::Message(UINT msg, WPARAM wParam, LPARAM lParam) {
         Layout();
         return 0;
     case WM_GETMINMAXINFO: {
-        const TFrameExtents frame = FrameOf(Handle);
+        const TFrameExtents frame = Frame();
         auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
         info->ptMinTrackSize.x = S(kMainWindowMinWidth + stripExtra_) + frame.Left + frame.Right;
         info->ptMinTrackSize.y = S(kMainWindowMinHeight) + frame.Top + frame.Bottom;
@@ -567,6 +609,10 @@ LRESULT TMainWindow::Message(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_CLOSE:
         if (!closed_ && shown_) {
+            if (!Model.LeaveAllowed([this](std::u16string_view question) {
+                    return prompts_.Ask(Handle, std::u16string(question));
+                }))
+                return 0;
             closed_ = true;
             OnClose();
         }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "AppSinks.h"
@@ -128,8 +129,8 @@ public:
     void FileListMake(const std::u16string& folder);
     void OnFileKindSelected();
     void OnColumnClicked(int column);
-    // F5, or a change in the shown folder once it has settled: the folder listed again, the
-    // selection and the sort kept.
+    // F5, or a change in the shown folder or its parent once it has settled: the folder listed
+    // again, the selection and the sort kept, and the tree's opened folders read again.
     void OnRefresh();
     void OnSelectAll();
     void OnOpenSelectedDrawing();
@@ -154,6 +155,8 @@ private:
     LRESULT Notify(NMHDR* header);
     void ControlsCreate();
     void Layout();
+    // What the window system puts around the client area, as last measured.
+    TFrameExtents Frame();
     // The filter's and its label's texts measured in the window's font.
     void StripMeasure();
     // Places the preview in the right of the room beside the tree; the list's width is returned.
@@ -187,6 +190,9 @@ private:
     std::mutex reportsMutex_;
     std::deque<std::function<void(TMainWindow&)>> reports_; // from the batch's thread
     TFolderWatch watch_;
+    TFolderWatch parentWatch_; // the shown folder's parent: its sub-folders in the tree
+    bool maximized_ = false;   // as the settings file left it, until the first showing
+    std::optional<TFrameExtents> frame_;
     UINT dpi_ = kLayoutDpi;
     int panelWidth_ = 200; // pixels
     int stripExtra_ = 0;   // layout pixels

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "FolderTree.h"
 #include "WinPrompts.h"
 
 namespace tintora {
@@ -11,7 +12,12 @@ void TMainWindow::FileListMake(const std::u16string& folder) {
     TimerStop();
     Model.FileKindIndex = static_cast<int>(SendMessageW(FileKindFilter, CB_GETCURSEL, 0, 0));
     Model.FileListMake(folder, *this);
-    if (watch_.Folder() != folder) watch_.Start(folder, Handle, kFolderChangedMessage);
+    if (watch_.Folder() != folder) {
+        watch_.Start(folder, Handle, kFolderChangedMessage);
+        const std::filesystem::path shown(std::u16string_view{folder}), parent = shown.parent_path();
+        parentWatch_.Start(parent != shown && shown.has_relative_path() ? parent.u16string() : std::u16string(),
+                           Handle, kFolderChangedMessage, FILE_NOTIFY_CHANGE_DIR_NAME);
+    }
     ListShow();
     PreviewShow();
     TimerStart();
@@ -44,6 +50,7 @@ void TMainWindow::SortArrowShow() {
 }
 
 void TMainWindow::OnRefresh() {
+    FolderTree->Refresh();
     if (!Model.preFolder().empty()) FileListMake(Model.preFolder());
 }
 
@@ -87,8 +94,8 @@ void TMainWindow::OnOpenSelectedDrawing() {
     const TOpenRequest open = Model.OpenCheck();
     if (open.Beep) prompts_.Beep();
     if (!open.Message.empty()) prompts_.MessageShow(Handle, open.Message, open.Beep ? MB_ICONERROR : 0);
-    if (open.Check == TOpenCheck::Ok) prompts_.FileOpen(open.Path);
-    SetStatus(open.Status);
+    const bool opened = open.Check != TOpenCheck::Ok || prompts_.FileOpen(open.Path);
+    SetStatus(opened ? open.Status : open.NoProgramStatus);
 }
 
 LRESULT TMainWindow::Notify(NMHDR* header) {

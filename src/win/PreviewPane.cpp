@@ -1,6 +1,7 @@
 #include "PreviewPane.h"
 
 #include <windowsx.h>
+#include <commctrl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -218,7 +219,20 @@ TPreviewPane::TPreviewPane(HWND parent, int id) : delivery_(std::make_shared<TDe
                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), this);
     LabelBefore = LabelCreate(Handle, u"現在の印刷", 0, 0, kPreviewLabelBefore);
     LabelAfter = LabelCreate(Handle, u"変換後の印刷", 0, 0, kPreviewLabelAfter);
-    LabelState = ControlCreate(Handle, L"STATIC", u"", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, 0, 0, 0, 0, kPreviewState);
+    LabelState =
+        ControlCreate(Handle, L"STATIC", u"", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS | SS_NOTIFY, 0, 0, 0, 0, kPreviewState);
+    // The caption is one line: a reason longer than the pane shows whole, wrapped, under the mouse.
+    StateTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = Handle;
+    tool.uId = reinterpret_cast<UINT_PTR>(LabelState);
+    tool.lpszText = const_cast<wchar_t*>(L"");
+    SendMessageW(StateTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(StateTip, TTM_SETMAXTIPWIDTH, 0, Scale(400, WindowDpi(Handle)));
     CanvasBefore = std::make_unique<TPreviewCanvas>(Handle, kPreviewCanvasBefore);
     CanvasAfter = std::make_unique<TPreviewCanvas>(Handle, kPreviewCanvasAfter);
     CanvasBefore->ViewChanged = [this](double s, double x, double y) { CanvasAfter->SetView(s, x, y); };
@@ -260,7 +274,9 @@ void TPreviewPane::Layout() {
     GetClientRect(Handle, &client);
     const UINT dpi = WindowDpi(Handle);
     const int width = static_cast<int>(client.right);
-    const int label = Scale(kLabelHeight, dpi), gap = Scale(2, dpi);
+    const int gap = Scale(2, dpi);
+    // Each caption as high as its font's whole line at least, descenders included.
+    const int label = std::max(Scale(kLabelHeight, dpi), LineHeight(LabelState) + gap);
     const int canvas = std::max(0, static_cast<int>(client.bottom - 3 * label) / 2);
     MoveWindow(LabelBefore, 0, gap, width, label - gap, TRUE);
     MoveWindow(CanvasBefore->Handle, 0, label, width, canvas, TRUE);
@@ -275,8 +291,18 @@ void TPreviewPane::ShowDrawing(const std::filesystem::path& file, const TColorSe
         Accept(nullptr);
         return;
     }
-    TextSet(LabelState, u"準備中: " + FileName(file));
+    StateSet(u"準備中: " + FileName(file));
     preparer_->Request(file, colours);
+}
+
+void TPreviewPane::StateSet(const std::u16string& text) {
+    TextSet(LabelState, text);
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = Handle;
+    tool.uId = reinterpret_cast<UINT_PTR>(LabelState);
+    tool.lpszText = const_cast<wchar_t*>(W(text));
+    SendMessageW(StateTip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 void TPreviewPane::Accept(std::shared_ptr<const TPreview> preview) {
@@ -288,12 +314,12 @@ void TPreviewPane::Accept(std::shared_ptr<const TPreview> preview) {
     CanvasBefore->SetList(ok ? &preview->Before : nullptr, &painter_);
     CanvasAfter->SetList(ok ? &preview->After : nullptr, &painter_);
     if (!preview)
-        TextSet(LabelState, u"");
+        StateSet(u"");
     else if (!preview->Ok)
-        TextSet(LabelState, FileName(preview->File) + u": " + preview->Error);
+        StateSet(FileName(preview->File) + u": " + preview->Error);
     else
-        TextSet(LabelState, FileName(preview->File) + u"  " + preview->Before.SheetName +
-                                (preview->Before.BlocksTruncated ? u"  (ブロックの一部を省略)" : u""));
+        StateSet(FileName(preview->File) + u"  " + preview->Before.SheetName +
+                 (preview->Before.BlocksTruncated ? u"  (ブロックの一部を省略)" : u""));
     if (PreviewShown) PreviewShown();
 }
 

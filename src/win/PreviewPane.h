@@ -96,6 +96,7 @@ public:
     HWND LabelBefore = nullptr;
     HWND LabelAfter = nullptr;
     HWND LabelState = nullptr;
+    HWND StateTip = nullptr; // LabelState's text whole, wrapped
     std::unique_ptr<TPreviewCanvas> CanvasBefore;
     std::unique_ptr<TPreviewCanvas> CanvasAfter;
 
@@ -108,6 +109,8 @@ private:
     LRESULT Message(UINT msg, WPARAM wParam, LPARAM lParam);
     void Layout();
     void Accept(std::shared_ptr<const TPreview> preview);
+    // The caption under the canvases, in the label and its tooltip.
+    void StateSet(const std::u16string& text);
 
     std::shared_ptr<TDelivery> delivery_;
     std::unique_ptr<TPreviewPreparer> preparer_;

@@ -172,6 +172,17 @@ SIZE TextExtent(HWND window, std::u16string_view text) {
     return size;
 }
 
+int LineHeight(HWND window) {
+    HDC dc = GetDC(window);
+    auto font = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
+    HGDIOBJ old = SelectObject(dc, font ? font : UiFont(WindowDpi(window)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(window, dc);
+    return static_cast<int>(metrics.tmHeight);
+}
+
 const wchar_t* WindowClassRegister(const wchar_t* className, WNDPROC proc, HBRUSH background, HICON icon) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;

@@ -69,6 +69,9 @@ void TextSet(HWND control, std::u16string_view text);
 
 // The pixel size of a text in the control's font (a window without one: the windows' font at its DPI).
 SIZE TextExtent(HWND window, std::u16string_view text);
+// The height of a whole line in the control's font, from the top of its accents to the bottom
+// of its descenders: what a single-line label needs.
+int LineHeight(HWND window);
 
 // The window procedure of the windows that belong to an object of class T, which is passed as
 // CreateWindowExW's last argument: the object gets its Handle and then each message through its

@@ -101,8 +101,12 @@ std::optional<std::int32_t> TWinPrompts::ColorChoose(HWND owner, std::int32_t co
     return static_cast<std::int32_t>(cc.rgbResult & 0xFFFFFF);
 }
 
-void TWinPrompts::FileOpen(const std::u16string& path) {
-    OpenWithAssociatedProgram(path);
+bool TWinPrompts::FileOpen(const std::u16string& path) {
+    return OpenWithAssociatedProgram(path);
+}
+
+bool TWinPrompts::Ask(HWND owner, const std::u16string& question) {
+    return MessageBoxW(owner, W(question), L"Tintora", MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 void TWinPrompts::BatchResultShow(HWND owner, const TBatchSummary& summary) {

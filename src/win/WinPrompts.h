@@ -38,8 +38,10 @@ public:
     virtual std::optional<std::u16string> FileChoose(HWND owner, const TFileOpenRequest& request);
     // The system's colour picker starting at colour (0x00BBGGRR); nothing when cancelled.
     virtual std::optional<std::int32_t> ColorChoose(HWND owner, std::int32_t colour);
-    // Opens a file with the program the shell associates with it.
-    virtual void FileOpen(const std::u16string& path);
+    // Opens a file with the program the shell associates with it; false when there is none.
+    virtual bool FileOpen(const std::u16string& path);
+    // A question with the buttons Yes and No, titled "Tintora"; true for Yes.
+    virtual bool Ask(HWND owner, const std::u16string& question);
     // The system's print dialog, once: the printer, the copies, the printer's own properties.
     // Nothing when cancelled.
     virtual std::shared_ptr<TPrintTarget> PrintTargetChoose(HWND owner);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -217,6 +218,7 @@ TEST_F(Model, OpenChecksInTheirOrder) {
     const std::u16string first = model.SelectedNames().front();
     EXPECT_EQ(open.Path, PathText(src / PathFromText(first)));
     EXPECT_EQ(open.Status, u"ファイル「" + open.Path + u"」");
+    EXPECT_EQ(open.NoProgramStatus, u"ファイル「" + open.Path + u"」を開くプログラムが見つかりません");
 
     fs::remove_all(src);
     const TOpenRequest missing = model.OpenCheck();
@@ -360,6 +362,25 @@ TEST(Layout, ColumnsFitTheirContentAndTheMemoTakesTheRest) {
     EXPECT_EQ(ColumnWidthsFit({5, 5, 5, 5, 5, 5}, 0)[0], kColumnMinWidth);
 }
 
+TEST(Layout, TheResultListsNameColumnGivesWayToTheReason) {
+    const struct {
+        std::int32_t list, nameWanted;
+        TResultColumns expected;
+    } cases[] = {
+        {600, 150, {150, 450}}, // room for both: the name whole, the reason the rest
+        {600, 500, {400, 200}}, // a long name gives way down to the reason's least
+        {600, 900, {400, 200}},
+        {250, 500, {80, 200}},  // a narrow list: the name at its least, the reason still whole
+        {100, 500, {80, 200}},  // narrower still: both at their least, the list scrolls
+        {600, 10, {80, 520}},
+    };
+    for (const auto& c : cases) {
+        const TResultColumns w = ResultColumnWidths(c.list, c.nameWanted, 80, 200);
+        EXPECT_EQ(w.Name, c.expected.Name) << c.list << " " << c.nameWanted;
+        EXPECT_EQ(w.Reason, c.expected.Reason) << c.list << " " << c.nameWanted;
+    }
+}
+
 namespace {
 
 // What a batch reports, from its own thread.
@@ -370,12 +391,18 @@ struct RecordingEvents final : TBatchEvents {
     std::optional<TBatchSummary> summary;
     std::thread::id thread;
     TMainWindowModel* stopOnSecond = nullptr;
+    // Told as the second file starts, which is then held until the test lets it go: the batch
+    // surely runs, its first file done.
+    std::promise<void>* atSecond = nullptr;
+    std::optional<std::shared_future<void>> holdSecond;
 
     void StatusText(const std::u16string& text) override {
         const std::lock_guard lock(mutex);
         statusTexts.push_back(text);
     }
-    void FileStart(std::size_t, std::size_t, const std::u16string&) override {
+    void FileStart(std::size_t index, std::size_t, const std::u16string&) override {
+        if (index == 1 && atSecond) atSecond->set_value();
+        if (index == 1 && holdSecond) holdSecond->wait();
         const std::lock_guard lock(mutex);
         if (++started == 2 && stopOnSecond) stopOnSecond->BatchStop();
         thread = std::this_thread::get_id();
@@ -430,6 +457,46 @@ TEST_F(Model, TheBatchRunsOnItsOwnThreadAndStopsOnRequest) {
     EXPECT_EQ(stopping.summary->Converted, 1);
     EXPECT_EQ(stopping.summary->Stopped, 2);
     EXPECT_TRUE(stopping.statusTexts.back().starts_with(u"中止しました。"));
+}
+
+TEST_F(Model, LeavingDuringABatchAsksAndYesStopsItAfterTheFileBeingWritten) {
+    std::vector<std::u16string> asked;
+    bool answer = false;
+    const auto ask = [&](std::u16string_view question) {
+        asked.emplace_back(question);
+        return answer;
+    };
+    EXPECT_TRUE(model.LeaveAllowed(ask)) << "no batch: the window closes at once";
+    EXPECT_TRUE(asked.empty());
+
+    for (const char* name : {"c1.jww", "c2.jww"})
+        fs::copy_file(src / "Test2.jww", src / name);
+    ASSERT_TRUE(model.FileListMake(PathText(src), sinks));
+    Select({u"Test2.jww", u"c1.jww", u"c2.jww"});
+    fs::create_directories(dir.path() / "out");
+    model.OutputFolder = PathText(dir.path() / "out");
+    for (const bool yes : {false, true}) {
+        std::promise<void> go, second;
+        RecordingEvents events;
+        events.atSecond = &second;
+        events.holdSecond = go.get_future().share();
+        ASSERT_EQ(model.BatchStart(events), TBatchCheck::Ok);
+        second.get_future().wait();
+        answer = yes;
+        EXPECT_EQ(model.LeaveAllowed(ask), yes);
+        go.set_value();
+        model.BatchWait();
+        ASSERT_TRUE(events.summary.has_value());
+        if (yes) {
+            // Stopped as the second file starts: the first is finished whole, the rest left out.
+            EXPECT_EQ(events.summary->Converted, 1);
+            EXPECT_EQ(events.summary->Stopped, 2);
+        } else {
+            EXPECT_EQ(events.summary->Converted, 3) << "no: the batch goes on to its end";
+            EXPECT_EQ(events.summary->Stopped, 0);
+        }
+    }
+    EXPECT_EQ(asked, (std::vector<std::u16string>(2, u"処理中です。中止して終了しますか？")));
 }
 
 TEST_F(Model, ThePrintBatchNeedsNoOutputFolder) {

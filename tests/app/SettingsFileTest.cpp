@@ -82,14 +82,16 @@ TEST(SettingsFile, WrittenAndReadBackKeepsEveryValue) {
     written.Colors.OutputVersion = 600;
     written.Colors.PdfMerged = true;
     written.Colors.PrintOwnColours = true;
+    written.Maximized = true;
     ASSERT_TRUE(SettingsFileOut(file, written));
 
     const auto bytes = ReadAll(file);
     const auto lines = Lines(std::string(bytes.begin(), bytes.end()));
-    ASSERT_EQ(lines.size(), 28u);
+    ASSERT_EQ(lines.size(), 29u);
     EXPECT_EQ(lines[25], "600");
     EXPECT_EQ(lines[26], "1");
     EXPECT_EQ(lines[27], "1");
+    EXPECT_EQ(lines[28], "1");
     EXPECT_EQ(lines[0], "-1280");
     EXPECT_EQ(lines[5], HexUtf8Encode(written.preFolder));
     EXPECT_EQ(lines[16], "2");
@@ -323,7 +325,7 @@ TEST(SettingsFile, TheOutputVersionLineIsOptionalAndLast) {
     TSettingsData withVersion = Unusual();
     withVersion.Colors.OutputVersion = 351;
     auto lines = Lines(SettingsFileText(withVersion));
-    ASSERT_EQ(lines.size(), 28u);
+    ASSERT_EQ(lines.size(), 29u);
     lines.resize(26); // the PDF and print choices, lines of their own below
     EXPECT_EQ(lines.back(), "351");
     const std::vector<std::string> first25(lines.begin(), lines.begin() + 25);
@@ -442,7 +444,7 @@ TEST(SettingsFile, ThePdfChoiceIsAnOptional27thLine) {
     TSettingsData each = merged;
     each.Colors.PdfMerged = false;
     const auto lines = Lines(SettingsFileText(merged));
-    ASSERT_EQ(lines.size(), 28u);
+    ASSERT_EQ(lines.size(), 29u);
     EXPECT_EQ(lines[26], "1");
     EXPECT_EQ(Lines(SettingsFileText(each))[26], "0");
     const std::vector<std::string> first26(lines.begin(), lines.begin() + 26);
@@ -489,10 +491,11 @@ TEST(SettingsFile, ThePrintColourChoiceIsAnOptional28thLine) {
     own.Colors.PrintOwnColours = true;
     TSettingsData converted = own;
     converted.Colors.PrintOwnColours = false;
-    const auto lines = Lines(SettingsFileText(own));
-    ASSERT_EQ(lines.size(), 28u);
+    auto lines = Lines(SettingsFileText(own));
+    ASSERT_EQ(lines.size(), 29u);
+    lines.resize(28); // the maximised window, a line of its own below
     EXPECT_EQ(lines.back(), "1");
-    EXPECT_EQ(Lines(SettingsFileText(converted)).back(), "0");
+    EXPECT_EQ(Lines(SettingsFileText(converted))[27], "0");
     const std::vector<std::string> first27(lines.begin(), lines.begin() + 27);
     EXPECT_EQ(Joined(first27), SettingsFileText(converted).substr(0, Joined(first27).size()));
 
@@ -521,4 +524,47 @@ TEST(SettingsFile, ThePrintColourChoiceIsAnOptional28thLine) {
     TSettingsData strict;
     EXPECT_FALSE(SettingsFileInStrict(file, strict));
     EXPECT_TRUE(strict.Colors.PrintOwnColours);
+}
+
+// A main window left maximised is a 29th line, 1: an earlier build's file (28 lines or fewer)
+// opens the window at its place, and the lines before it are unchanged by it.
+TEST(SettingsFile, TheMaximisedWindowIsAnOptional29thLine) {
+    TempDir dir;
+    const fs::path file = dir.path() / "tintora.dat";
+    TSettingsData maximized = Unusual();
+    maximized.Colors.PrintOwnColours = true;
+    maximized.Maximized = true;
+    TSettingsData normal = maximized;
+    normal.Maximized = false;
+    const auto lines = Lines(SettingsFileText(maximized));
+    ASSERT_EQ(lines.size(), 29u);
+    EXPECT_EQ(lines.back(), "1");
+    EXPECT_EQ(Lines(SettingsFileText(normal)).back(), "0");
+    const std::vector<std::string> first28(lines.begin(), lines.begin() + 28);
+    EXPECT_EQ(Joined(first28), SettingsFileText(normal).substr(0, Joined(first28).size()));
+
+    TSettingsData s;
+    WriteText(file, Joined(lines));
+    EXPECT_TRUE(SettingsFileIn(file, s));
+    ExpectSame(s, maximized);
+    EXPECT_TRUE(s.Maximized);
+    EXPECT_EQ(s.FormWidth, maximized.FormWidth) << "the normal place is kept beside the flag";
+
+    std::vector<std::vector<std::string>> files{first28, std::vector<std::string>(lines.begin(), lines.begin() + 26)};
+    for (const char* text : {"0", "2", "abc", ""}) {
+        auto damaged = lines;
+        damaged.back() = text;
+        damaged.push_back("a later line");
+        files.push_back(damaged);
+    }
+    for (const auto& f : files) {
+        s.Maximized = true;
+        WriteText(file, Joined(f));
+        EXPECT_TRUE(SettingsFileIn(file, s));
+        EXPECT_FALSE(s.Maximized) << f.size() << " " << f.back();
+    }
+    WriteText(file, Joined(lines));
+    TSettingsData strict;
+    EXPECT_FALSE(SettingsFileInStrict(file, strict));
+    EXPECT_TRUE(strict.Maximized);
 }

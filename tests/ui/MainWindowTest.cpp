@@ -37,6 +37,7 @@
 #include "SettingsFile.h"
 #include "SettingsDialog.h"
 #include "FolderTree.h"
+#include "PreviewPane.h"
 
 using namespace tintora;
 using namespace tintora::test;
@@ -266,6 +267,58 @@ private slots:
         const int note = RowOf(form, QStringLiteral("note.txt"));
         QCOMPARE(Cell(form, note, 5), QString());
         QVERIFY(form.FolderChangeTimer->isActive());
+    }
+
+    void anotherFolderClearsThePreviewAndItsCaption() {
+        TINTORA_REQUIRE_SAMPLES();
+        TWindowFixture f;
+        const fs::path first = f.home.path() / "src", second = f.home.path() / "other";
+        CopySamples(first, {"Test2.jww"});
+        CopySamples(second, {"Test1.jww"});
+        TSettingsData settings;
+        settings.preFolder = TextFromPath(first);
+        f.WriteSettings(settings);
+        TMainWindow& form = f.Start();
+        form.FileList->selectRow(RowOf(form, QStringLiteral("Test2.jww")));
+        QTRY_VERIFY(form.Preview->Shown() && form.Preview->Shown()->File.filename() == "Test2.jww");
+        QVERIFY(!form.Preview->LabelState->text().isEmpty());
+
+        UserSelects(form, second);
+        QTRY_COMPARE_WITH_TIMEOUT(form.preFolder(), Dir(second), 2000);
+        QVERIFY(form.FileList->selectionModel()->selectedRows().isEmpty());
+        QVERIFY(!form.Preview->Shown());
+        QCOMPARE(form.Preview->LabelState->text(), QString());
+        // Listing the same folder again keeps what is shown.
+        form.FileList->selectRow(0);
+        QTRY_VERIFY(form.Preview->Shown() && form.Preview->Shown()->File.filename() == "Test1.jww");
+        QTest::keyClick(form.FileList, Qt::Key_F5);
+        QVERIFY(form.Preview->Shown() && form.Preview->Shown()->File.filename() == "Test1.jww");
+    }
+
+    void resultListIsTitledByTheBatchsKindAndKeepsTheReasonInView() {
+        const QString longName = QString(150, QChar(0x9577)) + QStringLiteral(".jww");
+        for (const auto& [kind, title] : {std::pair{TBatchKind::Conversion, "変換の結果"}, std::pair{TBatchKind::Pdf, "PDF出力の結果"},
+                                          std::pair{TBatchKind::Print, "印刷の結果"}}) {
+            TBatchSummary summary;
+            summary.Kind = kind;
+            TConvertResult failed;
+            failed.FileName = longName.toStdU16String();
+            failed.Outcome = TConvertOutcome::SourceMissing;
+            failed.Kind = kind;
+            summary.Failed.push_back(failed);
+            summary.NotConverted = 1;
+            TBatchResultDialog result(summary);
+            QCOMPARE(result.windowTitle(), QString::fromUtf8(title));
+            result.show();
+            for (const int width : {620, 420}) {
+                result.resize(width, 320);
+                QCoreApplication::processEvents();
+                QTableWidget& list = *result.ListResult;
+                const int reasonStart = list.columnViewportPosition(1);
+                QVERIFY2(reasonStart < list.viewport()->width() * 2 / 3, qPrintable(QString::number(width)));
+                QVERIFY(list.columnWidth(1) >= list.viewport()->width() / 3);
+            }
+        }
     }
 
     void storedFolderAndFileKindFilter() {
@@ -872,7 +925,17 @@ private slots:
         TMainWindow& form = StartOn(f, source, output);
         QTest::mouseClick(form.StartBatch, Qt::LeftButton);
         QVERIFY(form.Model.BatchRunning());
+        // The question first: no goes on with the batch, the window stays.
+        f.prompts.askAnswer = false;
+        QVERIFY(!form.close());
+        QCOMPARE(f.prompts.questions, std::vector<QString>{QStringLiteral("処理中です。中止して終了しますか？")});
+        QVERIFY(form.isVisible());
+        QVERIFY(form.Model.BatchRunning());
+        QVERIFY(form.Model.HasDocuments());
+        // Yes stops it as "中止" does and closes.
+        f.prompts.askAnswer = true;
         QVERIFY(form.close());
+        QCOMPARE(f.prompts.questions.size(), std::size_t(2));
         QVERIFY(!form.Model.BatchRunning());
         QVERIFY(!form.Model.HasDocuments());
         QVERIFY(fs::exists(f.settingsFile));
@@ -971,6 +1034,21 @@ private slots:
         QCOMPARE(again.preFolder(), Dir(folder));
         QCOMPARE(again.SourceFolderLabel->text(), QStringLiteral("参照フォルダ：") + Dir(folder));
         QCOMPARE(again.OutputFolderChooser->directory().absolutePath(), QDir(Q(output)).absolutePath());
+        QVERIFY(!again.isMaximized());
+
+        // Left maximised, it comes back maximised over the same normal place.
+        again.showMaximized();
+        QTRY_VERIFY(again.isMaximized());
+        again.close();
+        TSettingsData kept;
+        SettingsFileIn(f.settingsFile, kept);
+        QVERIFY(kept.Maximized);
+        QCOMPARE(QSize(kept.FormWidth, kept.FormHeight), QSize(780, 480));
+        TMainWindow& third = f.Start();
+        QVERIFY(QTest::qWaitForWindowExposed(&third));
+        QVERIFY(third.isMaximized());
+        third.showNormal();
+        QTRY_COMPARE(third.size(), QSize(780, 480));
     }
 
     // The settings go to the user's folder, never beside the program, whether the program's folder

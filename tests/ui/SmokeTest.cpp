@@ -40,7 +40,7 @@ private slots:
         QFile settings(Q(config / "tintora" / "tintora.dat"));
         QVERIFY(settings.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = settings.readAll().split('\n');
-        QCOMPARE(lines.size(), 29);             // 28 lines each ended by CR LF
+        QCOMPARE(lines.size(), 30);             // 29 lines each ended by CR LF
         QCOMPARE(lines[1], QByteArray("64\r")); // the first start's top; its left moves in on a narrow screen
         QVERIFY(!fs::exists(cache / "tintora" / "TEMP"));
         QCOMPARE(std::distance(fs::directory_iterator(program), fs::directory_iterator()), 1);

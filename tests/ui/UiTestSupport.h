@@ -37,6 +37,13 @@ struct TRecordingPrompts : TUiPrompts {
         dialogs.push_back(dialog.objectName());
         return onExec ? onExec(dialog) : int(QDialog::Rejected);
     }
+    // The questions asked, each answered with askAnswer.
+    std::vector<QString> questions;
+    bool askAnswer = true;
+    bool Ask(QWidget*, const QString& question) override {
+        questions.push_back(question);
+        return askAnswer;
+    }
 };
 
 inline QString Q(const std::filesystem::path& p) {

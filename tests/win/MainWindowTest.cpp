@@ -203,6 +203,12 @@ TEST_F(WinMainWindow, TheSplitterResizesTheTreeWithinItsBoundsAndTheWidthIsKept)
     EXPECT_EQ(f.PanelWidth(), kPanelMinWidth);
     RECT client{};
     GetClientRect(f.Handle, &client);
+    // Every control is to be drawn again where it went, none left as a copy of its old place.
+    UpdateWindow(f.Handle);
+    drag(200);
+    for (HWND control : {f.ChooseOutputFolder, f.OutputFolder, f.OpenSettings, f.StartBatch, f.FileKindFilter,
+                         f.SourceFolderLabel, f.FileList, f.FolderTree->hwndTree()})
+        EXPECT_TRUE(GetUpdateRect(control, nullptr, FALSE)) << GetDlgCtrlID(control);
     drag(5000);
     EXPECT_EQ(f.PanelWidth(), client.right - kSplitterWidth - f.ControlStripWidth()) << "the buttons stay in the window";
     Close();
@@ -389,8 +395,33 @@ TEST_F(WinMainWindow, ADoubleClickOpensTheSelectedFileOrSaysWhatIsMissing) {
     EXPECT_EQ(U8(prompts.opened[0]), U8(path));
     EXPECT_EQ(U8(f.StatusBarText()), U8(u"ファイル「" + path + u"」"));
     EXPECT_EQ(prompts.messages.size(), 2u);
+
+    // A file no program is associated with: the status bar says so.
+    prompts.openAnswer = false;
+    ListDoubleClick(f.FileList);
+    EXPECT_EQ(prompts.opened.size(), 2u);
+    EXPECT_EQ(U8(f.StatusBarText()), U8(u"ファイル「" + path + u"」を開くプログラムが見つかりません"));
 }
 
+
+// A key as the program's message loop hands it over: first to the main window's keyboard
+// navigation (Tab, Shift+Tab, the mnemonics), with Shift held or not.
+bool DialogKey(HWND window, HWND focus, UINT message, WPARAM key, bool shift = false) {
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    const BYTE before = keys[VK_SHIFT];
+    keys[VK_SHIFT] = shift ? 0x80 : 0;
+    SetKeyboardState(keys);
+    MSG msg{};
+    msg.hwnd = focus;
+    msg.message = message;
+    msg.wParam = key;
+    msg.lParam = message == WM_SYSCHAR ? LPARAM{1} << 29 : 0; // Alt held
+    const bool taken = IsDialogMessageW(window, &msg) != FALSE;
+    keys[VK_SHIFT] = before;
+    SetKeyboardState(keys);
+    return taken;
+}
 
 // The header's arrow on the sorted column, pointing the sort's way; none on the others.
 void ExpectSortArrow(HWND list, int column, bool ascending) {
@@ -761,6 +792,270 @@ TEST_F(WinMainWindow, TheChosenFolderShowsOnALightHighlight) {
     // Light: each of red, green and blue well above the classic highlight's dark blue.
     EXPECT_GT(GetRValue(background), 150) << std::hex << background;
     EXPECT_GT(GetGValue(background), 150) << std::hex << background;
+}
+
+TEST_F(WinMainWindow, TabReachesTheTreeInItsVisualPlaceAndShiftTabGoesBack) {
+    Sample("Test2.jww");
+    SettingsWrite(ListingSource());
+    TMainWindow& f = Start();
+    SetForegroundWindow(f.Handle);
+    SetActiveWindow(f.Handle);
+    const HWND tree = f.FolderTree->hwndTree();
+    // "中止" is disabled while no batch runs, so Tab passes it.
+    const std::vector<HWND> order = {tree, f.FileList, f.FileKindFilter, f.ChooseOutputFolder, f.OpenSettings,
+                                     f.StartBatch, f.Quit, f.StartPdf, f.StartPrint};
+    const auto nameOf = [&](HWND control) {
+        const auto at = std::find(order.begin(), order.end(), control);
+        return at == order.end() ? std::string("another window") : std::to_string(at - order.begin());
+    };
+    SetFocus(f.FileList);
+    ASSERT_EQ(GetFocus(), f.FileList);
+    for (std::size_t i = 1; i <= order.size(); ++i) {
+        const HWND from = GetFocus();
+        EXPECT_TRUE(DialogKey(f.Handle, from, WM_KEYDOWN, VK_TAB));
+        EXPECT_EQ(nameOf(GetFocus()), nameOf(order[(i + 1) % order.size()])) << "Tab from " << nameOf(from);
+    }
+    ASSERT_EQ(GetFocus(), f.FileList) << "round the whole window";
+    EXPECT_TRUE(DialogKey(f.Handle, f.FileList, WM_KEYDOWN, VK_TAB, true));
+    EXPECT_EQ(nameOf(GetFocus()), nameOf(tree)) << "Shift+Tab from the list";
+    EXPECT_TRUE(DialogKey(f.Handle, tree, WM_KEYDOWN, VK_TAB, true));
+    EXPECT_EQ(nameOf(GetFocus()), nameOf(f.StartPrint)) << "Shift+Tab from the tree";
+    // The arrow keys stay the tree's own: it moves its selection, the focus stays.
+    EXPECT_EQ(SendMessageW(tree, WM_GETDLGCODE, VK_DOWN, 0) & DLGC_WANTARROWS, DLGC_WANTARROWS);
+}
+
+TEST_F(WinMainWindow, AltXDuringABatchAsksFirstNoGoesOnAndYesStopsItAndCloses) {
+    constexpr int kFiles = 200;
+    for (int i = 0; i < kFiles; ++i) Sample("Test1.jww", "plan" + std::to_string(i) + ".jww");
+    TSettingsData s = ListingSource();
+    s.OutputFolder = WinPath(output);
+    SettingsWrite(s);
+    TMainWindow& f = Start();
+    std::vector<int> all(kFiles);
+    for (int i = 0; i < kFiles; ++i) all[static_cast<std::size_t>(i)] = i;
+    ListSelect(f.FileList, all);
+
+    prompts.askAnswer = false;
+    ButtonClick(f.StartBatch);
+    ASSERT_TRUE(f.Model.BatchRunning());
+    EXPECT_TRUE(DialogKey(f.Handle, f.FileList, WM_SYSCHAR, 'x'));
+    ASSERT_EQ(prompts.questions.size(), 1u) << "Alt+X is 終了's";
+    EXPECT_EQ(U8(prompts.questions[0]), U8(u"処理中です。中止して終了しますか？"));
+    EXPECT_TRUE(IsWindow(f.Handle)) << "no: the window stays";
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(f.StartBatch) != FALSE; }, 60s));
+    EXPECT_EQ(U8(f.StatusBarText()), U8(u"200個のファイルを変換しました。")) << "and the batch went on to its end";
+    EXPECT_EQ(std::distance(fs::directory_iterator(output), fs::directory_iterator()), kFiles);
+
+    // Yes: stopped as "中止" stops it, the files written so far whole, then the window closes.
+    const fs::path second = temp.path() / "出力2";
+    fs::create_directories(second);
+    f.OnOutputFolderChosen(WinPath(second));
+    prompts.askAnswer = true;
+    const std::size_t results = prompts.results.size();
+    ButtonClick(f.StartBatch);
+    ASSERT_TRUE(f.Model.BatchRunning());
+    EXPECT_TRUE(DialogKey(f.Handle, f.FileList, WM_SYSCHAR, 'x'));
+    EXPECT_EQ(prompts.questions.size(), 2u);
+    EXPECT_EQ(f.Handle, nullptr) << "yes: the window has closed";
+    form.reset();
+    int written = 0;
+    for (const auto& entry : fs::directory_iterator(second)) {
+        const fs::path whole = output / entry.path().filename();
+        ASSERT_TRUE(fs::exists(whole)) << "only outputs, no unfinished files: " << entry.path();
+        EXPECT_EQ(fs::file_size(entry.path()), fs::file_size(whole)) << "written whole";
+        ++written;
+    }
+    EXPECT_LT(written, kFiles) << "stopped before its end";
+    EXPECT_EQ(prompts.results.size(), results) << "no result list for a window that has gone";
+    EXPECT_EQ(SettingsRead().OutputFolder, WinPath(second)) << "the settings were written as on any closing";
+}
+
+// The names of the tree's items under item, as they show.
+std::vector<std::u16string> TreeChildren(HWND tree, HTREEITEM item) {
+    std::vector<std::u16string> names;
+    for (HTREEITEM child = TreeView_GetChild(tree, item); child; child = TreeView_GetNextSibling(tree, child)) {
+        wchar_t text[MAX_PATH] = {};
+        TVITEMW tvi{};
+        tvi.mask = TVIF_TEXT | TVIF_HANDLE;
+        tvi.hItem = child;
+        tvi.pszText = text;
+        tvi.cchTextMax = MAX_PATH;
+        TreeView_GetItem(tree, &tvi);
+        names.push_back(U(text));
+    }
+    return names;
+}
+
+bool Has(const std::vector<std::u16string>& names, const std::u16string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+TEST_F(WinMainWindow, TheTreeFollowsTheDiskOnF5OnOpeningAFolderAndForTheShownFoldersParent) {
+    Sample("Test2.jww");
+    SettingsWrite(ListingSource());
+    TMainWindow& f = Start();
+    const HWND tree = f.FolderTree->hwndTree();
+    const HTREEITEM shown = TreeView_GetSelection(tree);
+    ASSERT_NE(shown, nullptr);
+    const HTREEITEM parent = TreeView_GetParent(tree, shown);
+    // The fixture's folder under the name the system gave it.
+    ASSERT_TRUE(Has(TreeChildren(tree, parent), TextFromPath(source.filename())));
+    ASSERT_FALSE(Has(TreeChildren(tree, parent), u"新しい図面"));
+
+    // Made by another program after the start; F5 reads the tree again.
+    fs::create_directories(temp.path() / u8"新しい図面");
+    fs::create_directories(source / u8"平面図");
+    SendMessageW(tree, WM_KEYDOWN, VK_F5, 0);
+    EXPECT_TRUE(Has(TreeChildren(tree, parent), u"新しい図面"));
+    EXPECT_EQ(TreeView_GetSelection(tree), shown) << "the shown folder stays selected";
+    TreeView_Expand(tree, shown, TVE_EXPAND);
+    EXPECT_EQ(TreeChildren(tree, shown), std::vector<std::u16string>{u"平面図"}) << "opening the folder reads it";
+
+    // Closing and opening again reads it again; a folder gone goes.
+    SendMessageW(tree, WM_KEYDOWN, VK_SUBTRACT, 0);
+    fs::create_directories(source / u8"立面図");
+    fs::remove(source / u8"平面図");
+    SendMessageW(tree, WM_KEYDOWN, VK_ADD, 0);
+    EXPECT_EQ(TreeChildren(tree, shown), std::vector<std::u16string>{u"立面図"});
+
+    // The shown folder's parent is watched: a new sibling appears without F5.
+    fs::create_directories(temp.path() / u8"断面図");
+    EXPECT_TRUE(PumpUntil([&] { return Has(TreeChildren(tree, parent), u"断面図"); }, 5s));
+    EXPECT_EQ(ListCount(f.FileList), 1);
+}
+
+TEST_F(WinMainWindow, AWindowLeftMaximisedComesBackMaximisedWithItsNormalPlaceKept) {
+    TMainWindow& f = Start();
+    RECT normal{};
+    GetWindowRect(f.Handle, &normal);
+    ShowWindow(f.Handle, SW_MAXIMIZE);
+    PumpFor(50ms);
+    ASSERT_TRUE(IsZoomed(f.Handle));
+    Close();
+    const TSettingsData kept = SettingsRead();
+    EXPECT_TRUE(kept.Maximized);
+    EXPECT_EQ(kept.FormLeft, normal.left) << "the place it comes back to when restored";
+    EXPECT_EQ(kept.FormTop, normal.top);
+
+    // Maximised again, over the same normal place, which restoring brings back and the next
+    // closing keeps.
+    const auto placementOf = [](HWND window) {
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof placement;
+        GetWindowPlacement(window, &placement);
+        return placement.rcNormalPosition;
+    };
+    TMainWindow& again = Start();
+    EXPECT_TRUE(IsZoomed(again.Handle));
+    RECT screen{};
+    GetWindowRect(again.Handle, &screen);
+    EXPECT_GT(screen.right - screen.left, normal.right - normal.left) << "as large as the screen";
+    const RECT back = placementOf(again.Handle);
+    EXPECT_EQ(back.left, normal.left);
+    EXPECT_EQ(back.top, normal.top);
+    EXPECT_EQ(back.right - back.left, normal.right - normal.left);
+    EXPECT_EQ(back.bottom - back.top, normal.bottom - normal.top);
+    Close();
+    const TSettingsData twice = SettingsRead();
+    EXPECT_TRUE(twice.Maximized);
+    EXPECT_EQ(SettingsFileText(twice), SettingsFileText(kept));
+
+    // Left at its normal size: it comes back so.
+    TSettingsData normalSize = kept;
+    normalSize.Maximized = false;
+    SettingsWrite(normalSize);
+    TMainWindow& third = Start();
+    EXPECT_FALSE(IsZoomed(third.Handle));
+    Close();
+    EXPECT_FALSE(SettingsRead().Maximized);
+}
+
+TEST_F(WinMainWindow, TheTreeComesBackAtItsLeftEdgeWithTheChosenFolderInView) {
+    fs::path deep = source;
+    for (int level = 0; level < 12; ++level) deep /= u8"とても長い名前のフォルダ" + std::u8string(1, char8_t('a' + level));
+    fs::create_directories(deep);
+    for (int i = 0; i < 40; ++i) fs::create_directories(temp.path() / ("folder" + std::to_string(100 + i)));
+    TSettingsData s;
+    s.preFolder = WinPath(deep);
+    s.PanelWidth = kPanelMinWidth;
+    s.FormHeight = kMainWindowMinHeight;
+    SettingsWrite(s);
+    TMainWindow& f = Start();
+    const HWND tree = f.FolderTree->hwndTree();
+    const HTREEITEM selected = TreeView_GetSelection(tree);
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(GetScrollPos(tree, SB_HORZ), 0) << "scrolled to its left edge";
+    RECT item{}, client{};
+    ASSERT_TRUE(TreeView_GetItemRect(tree, selected, &item, TRUE));
+    GetClientRect(tree, &client);
+    EXPECT_GE(item.top, 0) << "the chosen folder in view";
+    EXPECT_LE(item.bottom, client.bottom);
+}
+
+// The restored window, its frame and its status bar included, lies inside the work area of its
+// monitor, at every DPI (win.dpi144 runs this at 150 %).
+TEST_F(WinMainWindow, TheRestoredWindowLiesInsideTheWorkAreaWithItsFrameAndStatusBar) {
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+    const UINT dpi = WindowDpi(nullptr);
+    for (const int top : {static_cast<int>(work.bottom) - 40, static_cast<int>(work.top)}) {
+        TSettingsData s;
+        s.FormTop = top;
+        s.FormLeft = work.left;
+        // As high as the work area in layout pixels, and more: the frame must still fit.
+        s.FormHeight = Unscale(work.bottom - work.top, dpi);
+        s.FormWidth = Unscale(work.right - work.left, dpi) + 50;
+        SettingsWrite(s);
+        TMainWindow& f = Start();
+        RECT window{}, bar{};
+        GetWindowRect(f.Handle, &window);
+        GetWindowRect(f.StatusBar, &bar);
+        EXPECT_GE(window.top, work.top) << top;
+        EXPECT_LE(window.bottom, work.bottom) << top;
+        EXPECT_LE(window.right, work.right) << top;
+        EXPECT_LE(bar.bottom, work.bottom) << top;
+        EXPECT_GT(bar.bottom - bar.top, 0);
+        Close();
+    }
+}
+
+TEST_F(WinMainWindow, TheResultListIsTitledByTheBatchsKindAndItsReasonsShowWhateverTheNames) {
+    TMainWindow& f = Start();
+    const std::u16string longName = std::u16string(120, u'長') + u".jww";
+    for (const auto& [kind, title] : {std::pair{TBatchKind::Conversion, u"変換の結果"}, std::pair{TBatchKind::Pdf, u"PDF出力の結果"},
+                                      std::pair{TBatchKind::Print, u"印刷の結果"}}) {
+        TBatchSummary summary;
+        summary.Kind = kind;
+        TConvertResult failed;
+        failed.FileName = longName;
+        failed.Outcome = TConvertOutcome::SourceMissing;
+        failed.Kind = kind;
+        summary.Failed.push_back(failed);
+        summary.NotConverted = 1;
+        TBatchResultWindow result(summary);
+        ASSERT_NE(result.Create(f.Handle), nullptr);
+        EXPECT_EQ(U8(ControlText(result.Handle)), U8(title));
+        // At its first size and narrowed: the reason column starts inside the list and keeps its room.
+        for (const int width : {0, 420}) {
+            if (width) {
+                UpdateWindow(result.Handle);
+                SetWindowPos(result.Handle, nullptr, 0, 0, Scale(width, WindowDpi(result.Handle)), 300,
+                             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+                // The buttons that moved are to be drawn again where they went.
+                EXPECT_TRUE(GetUpdateRect(result.ButtonCopy, nullptr, FALSE));
+                EXPECT_TRUE(GetUpdateRect(result.ButtonClose, nullptr, FALSE));
+                PumpFor(20ms);
+            }
+            RECT list{};
+            GetClientRect(result.ListResult, &list);
+            const int name = ListView_GetColumnWidth(result.ListResult, 0);
+            const int reason = ListView_GetColumnWidth(result.ListResult, 1);
+            EXPECT_LE(name + reason, list.right) << "the long name gives way, width " << width;
+            EXPECT_GE(reason, list.right / 3) << width;
+        }
+        EXPECT_EQ(U8(ListCell(result.ListResult, 0, 0)), U8(longName));
+        ButtonClick(result.ButtonClose);
+    }
 }
 
 // After the result list closes, the main window is the active one again: its next click is

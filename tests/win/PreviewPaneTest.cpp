@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <atomic>
+#include <fstream>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -152,6 +153,35 @@ TEST_F(WinPreviewPane, TheSelectedDrawingShowsAsItPrintsNowAndAfterTheConversion
 
 // A drawing that is still being read neither holds the window's closing nor shows once it is
 // overtaken by another.
+// A file that is no drawing leaves the panes empty and says why: the caption is one line, its
+// tooltip the reason whole.
+TEST_F(WinPreviewPane, AnEmptyPreviewsReasonShowsWholeInTheCaptionsTooltip) {
+    std::ofstream(source / "test.jww") << "not a drawing at all";
+    SendMessageW(form->FileList, WM_KEYDOWN, VK_F5, 0);
+    const int row = RowOf(u"test.jww");
+    ASSERT_GE(row, 0);
+    ListSelect(form->FileList, {row});
+    TPreviewPane& pane = *form->Preview;
+    ASSERT_TRUE(PumpUntil([&] {
+        const auto shown = pane.Shown();
+        return shown && !shown->Ok && shown->File.filename() == fs::path("test.jww");
+    }));
+    const std::u16string caption = ControlText(pane.LabelState);
+    EXPECT_EQ(U8(caption), U8(u"test.jww: " + pane.Shown()->Error));
+    EXPECT_FALSE(pane.Shown()->Error.empty());
+    wchar_t tip[1024] = {};
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = pane.Handle;
+    tool.uId = reinterpret_cast<UINT_PTR>(pane.LabelState);
+    tool.lpszText = tip;
+    SendMessageW(pane.StateTip, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&tool));
+    EXPECT_EQ(U8(U(tip)), U8(caption));
+    RECT label{};
+    GetClientRect(pane.LabelState, &label);
+    EXPECT_GE(label.bottom, LineHeight(pane.LabelState)) << "the caption's letters whole";
+}
+
 TEST_F(WinPreviewPane, ANewerSelectionOvertakesAndClosingDoesNotWaitForTheReading) {
     struct THold {
         std::mutex mutex;

@@ -60,7 +60,19 @@ struct TRecordingPrompts final : TWinPrompts {
         colorPresets.push_back(colour);
         return realColorPicker ? TWinPrompts::ColorChoose(owner, colour) : colorAnswer;
     }
-    void FileOpen(const std::u16string& path) override { opened.push_back(path); }
+    // Whether a program is associated with the files opened.
+    bool openAnswer = true;
+    bool FileOpen(const std::u16string& path) override {
+        opened.push_back(path);
+        return openAnswer;
+    }
+    // The questions asked, each answered with askAnswer.
+    std::vector<std::u16string> questions;
+    bool askAnswer = true;
+    bool Ask(HWND, const std::u16string& question) override {
+        questions.push_back(question);
+        return askAnswer;
+    }
     void BatchResultShow(HWND, const TBatchSummary& summary) override { results.push_back(summary); }
     // The print dialog's answer: a job the test makes, or nothing as a cancel.
     std::shared_ptr<TPrintTarget> printAnswer;
