@@ -217,10 +217,9 @@ void TBatchConverter::ConvertPending(const std::u16string& folder, const std::u1
         if (replacements_.Count() > before) {
             waiting.output = static_cast<std::ptrdiff_t>(before);
             if (waiting.backup >= 0) replacements_.TieLastToPrevious();
-        } else if (waiting.backup >= 0 && (result.Outcome == TConvertOutcome::WriteFailed ||
-                                           result.Outcome == TConvertOutcome::ImageLost)) {
-            // A new output that could not be written changes nothing, its old backup included.
-            // A source that is no drawing, or cannot be read, still leaves the old output in its backup.
+        } else if (waiting.backup >= 0) {
+            // No new output, no new backup: an older backup would be lost to a copy of an output
+            // that stays as it is (a source that is no drawing, cannot be read, or cannot be written).
             replacements_.DropLast();
             waiting.backup = -1;
             result.BackupMade = false;

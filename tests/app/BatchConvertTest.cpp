@@ -167,6 +167,7 @@ TEST_F(Batch, RealSamplesWithAFigureANonDrawingAndExistingOutputs) {
     WriteText(src / "old.jww", "not a drawing at all");
     WriteText(out / "Test1.jww", "previous output");
     WriteText(out / "old.jww", "old output");
+    WriteText(out / "old.BAK", "older backup");
     const auto previousTime = OldTime();
     fs::last_write_time(out / "Test1.jww", previousTime);
     std::vector<Bytes> sourcesBefore;
@@ -191,12 +192,13 @@ TEST_F(Batch, RealSamplesWithAFigureANonDrawingAndExistingOutputs) {
     EXPECT_EQ(BatchReportText(s), counts + u"\r\npart.jws\tこの拡張子（.jws）の変換には対応していません（JWS図形ファイル）\r\n"
                                            u"old.jww\tJWW図面ファイルではありません\r\n");
 
-    // The replaced output went to its backup with its own times; the non-drawing's output stayed.
+    // The replaced output went to its backup with its own times; the non-drawing's output and its
+    // older backup stayed as they were.
     const auto bytesOf = [](const std::string& text) { return Bytes(text.begin(), text.end()); };
     EXPECT_EQ(ReadAll(out / "Test1.BAK"), bytesOf("previous output"));
     EXPECT_EQ(fs::last_write_time(out / "Test1.BAK"), previousTime);
     EXPECT_EQ(ReadAll(out / "old.jww"), bytesOf("old output"));
-    EXPECT_EQ(ReadAll(out / "old.BAK"), bytesOf("old output"));
+    EXPECT_EQ(ReadAll(out / "old.BAK"), bytesOf("older backup"));
     EXPECT_FALSE(fs::exists(out / "PLAN.BAK"));
     EXPECT_FALSE(fs::exists(out / "unselected.jww"));
     EXPECT_FALSE(fs::exists(out / "part.jws"));

@@ -279,7 +279,8 @@ TEST_F(FailingDisk, ASourceThatDisappearsAfterTheListingIsReportedAndTheBatchGoe
     EXPECT_EQ(s.NotConverted, 2);
     EXPECT_EQ(sinks.statusTexts.back(),
               u"2個のファイルを変換しました。2個のファイルは変換できませんでした。");
-    EXPECT_EQ(Tree(out), (std::vector<std::string>{"a.jww", "racing.BAK", "racing.jww", "z.jww"}));
+    // No new output, no new backup.
+    EXPECT_EQ(Tree(out), (std::vector<std::string>{"a.jww", "racing.jww", "z.jww"}));
     EXPECT_EQ(ReadAll(out / "racing.jww"), TextBytes("previous output"));
     EXPECT_TRUE(fs::is_empty(work));
 }
