@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
   fonts-noto-cjk qt6-translations-l10n
   libharfbuzz-dev libdeflate-dev libfontconfig-dev libstb-dev fonts-ipafont
-  qpdf poppler-utils librsvg2-bin
+  qpdf poppler-utils librsvg2-bin mupdf-tools
   time
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine wine64 zip unzip
   xvfb xdotool imagemagick
