@@ -7,11 +7,17 @@
 
 #include "DisplayListSvg.h"
 
+// Only the decoders of the formats a drawing embeds that PDF cannot take as they are. A JPEG goes
+// into the page as it is, never through stb_image (whose JPEG decoder in Debian's 2.27 overruns its
+// Huffman table on a damaged file).
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_NO_STDIO
 #define STBI_NO_HDR
 #define STBI_NO_LINEAR
+#define STBI_ONLY_PNG
+#define STBI_ONLY_BMP
+#define STBI_ONLY_GIF
 #include <stb_image.h>
 
 namespace tintora::pdf {
@@ -121,7 +127,10 @@ void WriteSamples(TObjects& out, int number, std::string dict, const std::string
 std::optional<int> WriteImage(TObjects& out, const TDisplayImage& image) {
     const auto bytes = ImageFileBytes(image);
     if (!bytes) return std::nullopt;
-    if (bytes->MediaType == "image/jpeg") {
+    // A JPEG by its first bytes too, whatever its name says.
+    const bool jpeg = bytes->Bytes.size() >= 2 && static_cast<unsigned char>(bytes->Bytes[0]) == 0xFF &&
+                      static_cast<unsigned char>(bytes->Bytes[1]) == 0xD8;
+    if (bytes->MediaType == "image/jpeg" || jpeg) {
         const auto info = JpegInfo(bytes->Bytes);
         if (!info) return std::nullopt;
         std::string dict = "/Type /XObject /Subtype /Image" + Size(info->Width, info->Height) + " /ColorSpace ";

@@ -501,16 +501,21 @@ TEST(PdfFonts, LookupFindsNamedFacesAndSameKindSubstitutes) {
     EXPECT_FALSE(FindFontFaceFor(0x378, TFontKind::Gothic));
 }
 
+// A small blue JPEG, 4 × 2 pixels.
+std::string BlueJpeg() {
+    const char* jpegHex =
+        "ffd8ffe000104a46494600010100000100010000ffdb0043000302020302020303030304030304050805050404050a070706080c0a0c0c0b0a0b0b0d0e12100d0e110e0b0b1016101113141515150c0f171816141812141514ffdb00430103040405040509050509140d0b0d1414141414141414141414141414141414141414141414141414141414141414141414141414141414141414141414141414ffc00011080002000403011100021101031101ffc40014000100000000000000000000000000000009ffc40014100100000000000000000000000000000000ffc4001501010100000000000000000000000000000609ffc40014110100000000000000000000000000000000ffda000c03010002110311003f003dd54c1dffd9";
+    std::string jpeg;
+    for (const char* p = jpegHex; *p; p += 2) jpeg += static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16));
+    return jpeg;
+}
+
 TEST(PdfImages, ImagesAtTheirPlacesAndUndecodableOnesAsFrames) {
     SKIP_WITHOUT_PDF_TOOLS();
     TempDir work;
     // A 2 × 2 red BMP and a small blue JPEG.
     std::ofstream(work.path() / "red.bmp.gz", std::ios::binary) << Gzip(SolidBmp(255, 0, 0));
-    const char* jpegHex =
-        "ffd8ffe000104a46494600010100000100010000ffdb0043000302020302020303030304030304050805050404050a070706080c0a0c0c0b0a0b0b0d0e12100d0e110e0b0b1016101113141515150c0f171816141812141514ffdb00430103040405040509050509140d0b0d1414141414141414141414141414141414141414141414141414141414141414141414141414141414141414141414141414ffc00011080002000403011100021101031101ffc40014000100000000000000000000000000000009ffc40014100100000000000000000000000000000000ffc4001501010100000000000000000000000000000609ffc40014110100000000000000000000000000000000ffda000c03010002110311003f003dd54c1dffd9";
-    std::string jpeg;
-    for (const char* p = jpegHex; *p; p += 2) jpeg += static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16));
-    std::ofstream(work.path() / "blue.jpg", std::ios::binary) << jpeg;
+    std::ofstream(work.path() / "blue.jpg", std::ios::binary) << BlueJpeg();
     std::ofstream(work.path() / "broken.bmp", std::ios::binary) << "BM not an image at all";
 
     TDisplayList list;
@@ -559,6 +564,30 @@ TEST(PdfImages, ImagesAtTheirPlacesAndUndecodableOnesAsFrames) {
     for (int d = -1; d <= 1; ++d) frame = std::min(frame, r.Grey(static_cast<int>((-60 + 210) * 2) + d, static_cast<int>((148.5 + 75) * 2)));
     EXPECT_LT(frame, 200);
     EXPECT_GT(r.Grey(static_cast<int>((-10 + 210) * 2), static_cast<int>((148.5 + 75) * 2)), 240);
+}
+
+// A JPEG under another format's name goes into the page as it is, as one under its own name does:
+// it never reaches the image decoder, which decodes the other formats only.
+TEST(PdfImages, AJpegNamedOtherwiseGoesInAsItIs) {
+    SKIP_WITHOUT_PDF_TOOLS();
+    TempDir work;
+    std::ofstream(work.path() / "blue.png", std::ios::binary) << BlueJpeg();
+    TDisplayList list;
+    TDisplayImage& image = list.Images.emplace_back();
+    image.File = work.path() / "blue.png";
+    image.Name = u"blue.png";
+    image.Origin = {-50, -25};
+    image.WidthMm = 100;
+    image.HeightMm = 50;
+    list.Items.emplace_back().Kind = TItemKind::Image;
+    TPdfNotes notes;
+    const auto pdf = WriteListPdf(work.path() / "named.pdf", list, notes);
+    EXPECT_TRUE(notes.UndecodedImages.empty());
+    EXPECT_NE(PlainPdf(pdf).find("/DCTDecode"), std::string::npos);
+    const TRaster r = RasterisePdf(pdf, 840, 594);
+    const unsigned char* blue = r.At(420, 297);
+    EXPECT_LT(blue[0], 60);
+    EXPECT_GT(blue[2], 200);
 }
 
 // An image placed twice is one image object, drawn at both places; a decoded image is stored
