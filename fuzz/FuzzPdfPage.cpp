@@ -36,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // The next input finds none of this one's images.
     std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(work.path(), ec)) std::filesystem::remove_all(e.path(), ec);
+    for (const auto& e : std::filesystem::directory_iterator(work.path(), ec))
+        std::filesystem::remove_all(e.path(), ec);
     return 0;
 }

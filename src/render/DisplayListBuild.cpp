@@ -46,7 +46,8 @@ constexpr int kTextsLast = 1;
 // The decimal digit of a setting at 10^place; a negative setting is 0.
 int Digit(std::int32_t value, int place) {
     if (value < 0) return 0;
-    for (int k = 0; k < place; ++k) value /= 10;
+    for (int k = 0; k < place; ++k)
+        value /= 10;
     return value % 10;
 }
 
@@ -225,7 +226,8 @@ private:
         };
         std::stable_sort(held_.begin(), held_.end(),
                          [&](const THeldSolid& a, const THeldSolid& b) { return rank(a) < rank(b); });
-        for (const THeldSolid& h : held_) Next() = h.Item;
+        for (const THeldSolid& h : held_)
+            Next() = h.Item;
         held_.clear();
         held_.shrink_to_fit();
     }
@@ -247,7 +249,9 @@ private:
     }
 
     void Line(const TEntJwwLine& l, const TAffine& m, const TEntJwwAttr* placed) {
-        if (!Wanted(kOthers) || !TPrintRules::Prints(l.att.nPenStyle, l.att.nPenColor) || !Shows(l.att, placed) || !Room()) return;
+        if (!Wanted(kOthers) || !TPrintRules::Prints(l.att.nPenStyle, l.att.nPenColor) ||
+            !Shows(l.att, placed) || !Room())
+            return;
         if (!Finite(l.start_x) || !Finite(l.start_y) || !Finite(l.end_x) || !Finite(l.end_y)) return;
         Stroke(l.att, m, l.start_x, l.start_y, l.end_x, l.end_y);
     }
@@ -260,7 +264,9 @@ private:
     }
 
     void Arc(const TEntJwwEnko& e, const TAffine& m, const TEntJwwAttr* placed) {
-        if (!Wanted(kOthers) || !TPrintRules::Prints(e.att.nPenStyle, e.att.nPenColor) || !Shows(e.att, placed) || !Room()) return;
+        if (!Wanted(kOthers) || !TPrintRules::Prints(e.att.nPenStyle, e.att.nPenColor) ||
+            !Shows(e.att, placed) || !Room())
+            return;
         const double values[] = {e.start_x, e.start_y, e.dHankei, e.radKaishiKaku, e.radEnkoKaku,
                                  e.radKatamukiKaku, e.dHenpeiRitsu};
         if (!std::all_of(std::begin(values), std::end(values), Finite) || e.dHankei <= 0) return;
@@ -298,7 +304,9 @@ private:
 
     void Point(const TEntJwwTen& t, const TAffine& m, const TEntJwwAttr* placed) {
         // Temporary points are construction aids and never print.
-        if (!Wanted(kOthers) || t.bKariten != 0 || t.att.nPenColor == kAuxiliaryColour || !Shows(t.att, placed) || !Room()) return;
+        if (!Wanted(kOthers) || t.bKariten != 0 || t.att.nPenColor == kAuxiliaryColour ||
+            !Shows(t.att, placed) || !Room())
+            return;
         if (!Finite(t.start_x) || !Finite(t.start_y)) return;
         Dot(t.att, Paper(m, t.start_x, t.start_y));
     }
@@ -351,7 +359,8 @@ private:
     // the spacing, blanks left out) as a box of its own; each grown by the drawing's margin. A
     // half-width character's cell is half as wide, and the cells are scaled to end at the stored end.
     void Mask(const TDisplayText& text, const TEntJwwAttr& att) {
-        std::vector<std::pair<double, char32_t>> cells; // each character's width in units of (width + spacing)
+        // Each character with its share of a full-width cell and its spacing.
+        std::vector<std::pair<double, char32_t>> cells;
         for (std::size_t i = 0; i < text.Str.size(); ++i) {
             char32_t ch = text.Str[i];
             if (ch >= 0xD800 && ch < 0xDC00 && i + 1 < text.Str.size() && text.Str[i + 1] >= 0xDC00 &&
@@ -361,7 +370,8 @@ private:
         }
         if (cells.empty()) return;
         double ruled = 0;
-        for (const auto& [w, ch] : cells) ruled += w * (text.Width + text.Spacing);
+        for (const auto& [w, ch] : cells)
+            ruled += w * (text.Width + text.Spacing);
         ruled -= cells.back().first * text.Spacing;
         const double length = text.Length > 0 ? text.Length : std::max(ruled, 0.0);
         const double scale = text.Length > 0 && ruled > 0 ? text.Length / ruled : 1;
@@ -388,7 +398,8 @@ private:
         if (open) MaskBox(text, att, from, to, -m, top);
     }
     // The rectangle [x0, x1] × [y0, y1] in the text's own axes (x along its line, y up its characters).
-    void MaskBox(const TDisplayText& text, const TEntJwwAttr& att, double x0, double x1, double y0, double y1) {
+    void MaskBox(const TDisplayText& text, const TEntJwwAttr& att, double x0, double x1, double y0,
+                 double y1) {
         const double a = text.Angle * kDegree, ux = std::cos(a), uy = std::sin(a);
         auto at = [&](double x, double y) {
             return TPaperPoint{static_cast<float>(text.Origin.x + x * ux - y * uy),
@@ -458,8 +469,8 @@ private:
     }
     // An arrow pointing out of the dimension line at a point coded with a mark, else a dot.
     void EndMark(const TEntJwwTen& t, const TEntJwwLine& sen, const TAffine& m, const TEntJwwAttr* placed) {
-        if (!Wanted(kOthers) || t.bKariten != 0 || !TPrintRules::Prints(1, t.att.nPenColor) || !Shows(t.att, placed) ||
-            !Room())
+        if (!Wanted(kOthers) || t.bKariten != 0 || !TPrintRules::Prints(1, t.att.nPenColor) ||
+            !Shows(t.att, placed) || !Room())
             return;
         if (!Finite(t.start_x) || !Finite(t.start_y)) return;
         if (t.att.nPenStyle != 100) {
@@ -483,7 +494,8 @@ private:
     }
 
     void Solid(const TEntJwwSolid& s, const TAffine& m, const TEntJwwAttr* placed) {
-        if (!Wanted(kSolids) || s.att.nPenColor == kAuxiliaryColour || !Shows(s.att, placed) || !Room()) return;
+        if (!Wanted(kSolids) || s.att.nPenColor == kAuxiliaryColour || !Shows(s.att, placed) || !Room())
+            return;
         const double values[] = {s.start_x, s.start_y, s.end_x, s.end_y, s.DPoint2_x, s.DPoint2_y, s.DPoint3_x, s.DPoint3_y};
         if (!std::all_of(std::begin(values), std::end(values), Finite)) return;
         TDisplayItem& item = holdSolids_ ? Held(s.att, placed) : Add(TItemKind::Polygon, s.att);

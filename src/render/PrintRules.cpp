@@ -16,8 +16,8 @@ constexpr std::int32_t kPrtDpi600 = 2;
 } // namespace
 
 TPrintRules::TPrintRules(const TJwwData& JW, TDisplayList& list)
-    : JW_(JW), list_(list), colourPrint_(JW.Enthd.nColorPrint != 0), widthsInHundredths_(JW.Enthd.bSenHaba100),
-      dotMm_(DotMm(JW)),
+    : JW_(JW), list_(list), colourPrint_(JW.Enthd.nColorPrint != 0),
+      widthsInHundredths_(JW.Enthd.bSenHaba100), dotMm_(DotMm(JW)),
       pointsAtRadius_(JW.Enthd.nDrawPrtTen != 0), displayOnlyPrints_(JW.Enthd.nPrtDispOnlyNonDraw == 0) {}
 
 float TPrintRules::DotMm(const TJwwData& JW) {

@@ -36,7 +36,8 @@ TEST(PrintWidths, DotsOf300Or600DpiOrHundredthsOfAMillimetre) {
         MakePrintingDrawing(doc, c.version);
         doc.Enthd.nPrtDpi = c.nPrtDpi;
         doc.Enthd.nMaxDrawWid = c.nMaxDrawWid;
-        doc.EntLtp1[0] = {static_cast<std::int32_t>(0xC3C3C3C3u), 8, 1, 10}; // 4 units on, 4 off, 10 dots each
+        doc.EntLtp1[0] = {static_cast<std::int32_t>(0xC3C3C3C3u), 8, 1,
+                          10}; // 4 units on, 4 off, 10 dots each
         Add(doc, Line(0, 0, 10, 0, Pen(3, 2)));
         TEntJwwLine own = Line(0, 1, 10, 1, Pen(3));
         own.att.nPenWidth = 5;
@@ -67,11 +68,20 @@ std::string Order(const TDisplayList& list) {
     std::string order;
     for (const TDisplayItem& item : list.Items) {
         switch (item.Kind) {
-        case TItemKind::Line: order += "L" + std::to_string(item.Colour & 0xFF); break;
-        case TItemKind::Polygon: order += item.Colour == 0xFFFFFF ? "M" : "S" + std::to_string(item.Colour & 0xFF); break;
-        case TItemKind::Image: order += "I"; break;
-        case TItemKind::Text: order += "T"; break;
-        default: order += "?";
+        case TItemKind::Line:
+            order += "L" + std::to_string(item.Colour & 0xFF);
+            break;
+        case TItemKind::Polygon:
+            order += item.Colour == 0xFFFFFF ? "M" : "S" + std::to_string(item.Colour & 0xFF);
+            break;
+        case TItemKind::Image:
+            order += "I";
+            break;
+        case TItemKind::Text:
+            order += "T";
+            break;
+        default:
+            order += "?";
         }
     }
     return order;
@@ -123,7 +133,8 @@ TEST_F(PrintOrder, ImagesSolidsAndTextsWhereTheDrawingPutsThem) {
         const std::string whole = Order(MakeDisplayList(doc));
         EXPECT_EQ(whole, c.order) << c.nBitMapFirstDraw << "/" << c.nMojiBG;
         for (std::size_t size : {1u, 2u, 3u})
-            EXPECT_EQ(OrderInPieces(doc, size), whole) << c.nBitMapFirstDraw << "/" << c.nMojiBG << " in pieces of " << size;
+            EXPECT_EQ(OrderInPieces(doc, size), whole)
+                << c.nBitMapFirstDraw << "/" << c.nMojiBG << " in pieces of " << size;
     }
 }
 

@@ -120,13 +120,14 @@ private slots:
             item.p[2] = {x1, y1};
             item.p[3] = {x0, y1};
         };
-        line(-15, 0, 15, 0, 0x0000FF);    // red
-        area(-5, -5, 5, 5, 0x00FF00);     // green, over the red line
-        line(0, -15, 0, 15, 0xFF0000);    // blue, over the green
-        area(8, -2, 12, 2, 0xFFFFFF);     // a mask over the red line
+        line(-15, 0, 15, 0, 0x0000FF); // red
+        area(-5, -5, 5, 5, 0x00FF00);  // green, over the red line
+        line(0, -15, 0, 15, 0xFF0000); // blue, over the green
+        area(8, -2, 12, 2, 0xFFFFFF);  // a mask over the red line
         const QImage image = Painted(list, {}, 100);
         auto at = [&](double x, double y) {
-            return image.pixelColor(static_cast<int>((x + 20) * 100 / 25.4), static_cast<int>((20 - y) * 100 / 25.4));
+            return image.pixelColor(static_cast<int>((x + 20) * 100 / 25.4),
+                                    static_cast<int>((20 - y) * 100 / 25.4));
         };
         QCOMPARE(at(-10, 0), QColor(255, 0, 0));
         QCOMPARE(at(-3, 0), QColor(0, 255, 0));
