@@ -1,5 +1,6 @@
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <numbers>
@@ -594,6 +595,33 @@ TEST(PdfImages, AJpegNamedOtherwiseGoesInAsItIs) {
     const unsigned char* blue = r.At(420, 297);
     EXPECT_LT(blue[0], 60);
     EXPECT_GT(blue[2], 200);
+}
+
+// A PNG whose data chunk claims a gigabyte and a BMP without its rows would have the decoder
+// allocate what they claim: both are frames, while the same BMP whole is a picture.
+TEST(PdfImages, ImagesThatClaimMoreThanTheyHoldAreFrames) {
+    SKIP_WITHOUT_PDF_TOOLS();
+    TempDir work;
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    png += std::string("\0\0\0\x0dIHDR\0\0\0\x0a\0\0\0\x0a\x08\x02\0\0\0", 21) + "CRC!";
+    png += std::string("\x3f\xff\xff\xffIDAT", 8) + "a few bytes";
+    std::ofstream(work.path() / "claims.png", std::ios::binary) << png;
+    const std::string bmp = Bmp(1000, 1000, [](int, int) { return std::array<unsigned char, 3>{0, 0, 255}; });
+    std::ofstream(work.path() / "whole.bmp", std::ios::binary) << bmp;
+    std::ofstream(work.path() / "rowless.bmp", std::ios::binary) << bmp.substr(0, 54 + 3000);
+    TDisplayList list;
+    for (const char* name : {"claims.png", "whole.bmp", "rowless.bmp"}) {
+        TDisplayImage& image = list.Images.emplace_back();
+        image.File = work.path() / name;
+        image.Name = std::u16string(name, name + std::strlen(name));
+        image.WidthMm = image.HeightMm = 50;
+        TDisplayItem& item = list.Items.emplace_back();
+        item.Kind = TItemKind::Image;
+        item.Index = static_cast<std::uint32_t>(list.Images.size() - 1);
+    }
+    TPdfNotes notes;
+    WriteListPdf(work.path() / "claims.pdf", list, notes);
+    EXPECT_EQ(notes.UndecodedImages, (std::vector<std::u16string>{u"claims.png", u"rowless.bmp"}));
 }
 
 // An image placed twice is one image object, drawn at both places; a decoded image is stored
