@@ -28,13 +28,15 @@ for target in "${targets[@]}"; do
       *) cp -n "$samples"/jww/* "$corpus"/ 2>/dev/null || true ;;
     esac
   fi
-  # A page's seeds carry a version 700 header (17 KB) and images beside their entities.
+  # A page's seeds carry a version 700 header (17 KB) and images beside their entities; a page
+  # decodes an image of up to 64 M pixels (kMaxPixels), which stb_image holds in 9 bytes a pixel for
+  # a GIF, from a few KB that may really hold it: that much memory is no finding there.
   case $target in
-    FuzzPdfPage) max_len=32768 ;;
-    *) max_len=20000 ;;
+    FuzzPdfPage) max_len=32768 malloc_limit=640 ;;
+    *) max_len=20000 malloc_limit=64 ;;
   esac
   echo "== $target for ${seconds} s"
   build/fuzz/fuzz/$target "$corpus" -dict=fuzz/jww.dict -max_total_time="$seconds" -max_len="$max_len" \
-    -malloc_limit_mb=64 -artifact_prefix="$artifacts"/ -print_final_stats=1 2>&1 |
+    -malloc_limit_mb="$malloc_limit" -artifact_prefix="$artifacts"/ -print_final_stats=1 2>&1 |
     grep -E '^(Done|stat::number_of_executed_units|==[0-9]+==|SUMMARY)' || true
 done

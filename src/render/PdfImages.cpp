@@ -63,21 +63,35 @@ std::optional<TJpegInfo> JpegInfo(const std::string& b) {
 }
 
 // Whether the bytes hold what a PNG's chunks or an uncompressed BMP's rows announce. stb_image
-// allocates what a header claims before it reads (a PNG's data chunk of a gigabyte, or every row of
-// a BMP), so a few bytes that claim much are refused here, as allocation follows the bytes there.
+// allocates what a header claims before it reads (a PNG's data chunk of a gigabyte, the whole of
+// its rows, every row of a BMP), so a few bytes that claim much are refused here, as allocation
+// follows the bytes there.
 bool HoldsWhatItClaims(const std::string& b) {
     auto u8 = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(b[i])); };
+    auto be32 = [&](std::size_t i) { return u8(i) << 24 | u8(i + 1) << 16 | u8(i + 2) << 8 | u8(i + 3); };
     auto le32 = [&](std::size_t i) { return u8(i) | u8(i + 1) << 8 | u8(i + 2) << 16 | u8(i + 3) << 24; };
     auto le16 = [&](std::size_t i) { return u8(i) | u8(i + 1) << 8; };
     if (b.size() >= 8 && b.compare(0, 8, "\x89PNG\r\n\x1a\n", 8) == 0) {
-        // Chunks: u32 big-endian length, type, data, CRC.
+        // Chunks: u32 big-endian length, type, data, CRC. IHDR: width, height (u32 each), bit depth,
+        // colour type.
+        std::uint64_t rowBytes = 0, rows = 0, compressed = 0;
         for (std::size_t i = 8; i + 8 <= b.size();) {
-            const std::uint64_t length = u8(i) << 24 | u8(i + 1) << 16 | u8(i + 2) << 8 | u8(i + 3);
+            const std::uint64_t length = be32(i);
             if (length + 8 > b.size() - i) return false; // a last CRC cut short stays readable
+            if (b.compare(i + 4, 4, "IHDR") == 0 && length >= 10 && rows == 0) {
+                static constexpr std::uint64_t kChannels[] = {1, 0, 3, 1, 2, 0, 4};
+                const std::uint64_t width = be32(i + 8), depth = u8(i + 16), type = u8(i + 17);
+                rowBytes = (width * depth * (type < 7 ? kChannels[type] : 0) + 7) / 8 + 1; // its filter first
+                rows = be32(i + 12);
+            }
+            if (b.compare(i + 4, 4, "IDAT") == 0) compressed += length;
             if (b.compare(i + 4, 4, "IEND") == 0) break;
             i += static_cast<std::size_t>(length) + 12;
         }
-        return true;
+        // Deflate makes at most 1032 bytes of each byte it reads (a run of 258 bytes in 2 bits): the
+        // rows need at least their share of data.
+        return static_cast<double>(rowBytes) * static_cast<double>(rows) <=
+               1032.0 * static_cast<double>(compressed + 1);
     }
     if (b.size() >= 30 && b[0] == 'B' && b[1] == 'M') {
         // The file header's data offset (u32 at 10), then the info header: OS/2's of 12 bytes with
@@ -98,7 +112,8 @@ bool HoldsWhatItClaims(const std::string& b) {
         }
         // Rows padded to four bytes; the last one's padding may be missing.
         const std::uint64_t bitsPerRow = static_cast<std::uint64_t>(std::llabs(w)) * bits;
-        const std::uint64_t stride = (bitsPerRow + 31) / 32 * 4, rows = static_cast<std::uint64_t>(std::llabs(h));
+        const std::uint64_t stride = (bitsPerRow + 31) / 32 * 4,
+                            rows = static_cast<std::uint64_t>(std::llabs(h));
         return rows == 0 || offset + stride * (rows - 1) + (bitsPerRow + 7) / 8 <= b.size();
     }
     return true;

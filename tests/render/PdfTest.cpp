@@ -597,8 +597,9 @@ TEST(PdfImages, AJpegNamedOtherwiseGoesInAsItIs) {
     EXPECT_GT(blue[2], 200);
 }
 
-// A PNG whose data chunk claims a gigabyte and a BMP without its rows would have the decoder
-// allocate what they claim: both are frames, while the same BMP whole is a picture.
+// A PNG whose data chunk claims a gigabyte, one whose rows could never come out of its data, and a
+// BMP without its rows would have the decoder allocate what they claim: they are frames, while the
+// same data as one pixel and the same BMP whole are pictures.
 TEST(PdfImages, ImagesThatClaimMoreThanTheyHoldAreFrames) {
     SKIP_WITHOUT_PDF_TOOLS();
     TempDir work;
@@ -606,11 +607,21 @@ TEST(PdfImages, ImagesThatClaimMoreThanTheyHoldAreFrames) {
     png += std::string("\0\0\0\x0dIHDR\0\0\0\x0a\0\0\0\x0a\x08\x02\0\0\0", 21) + "CRC!";
     png += std::string("\x3f\xff\xff\xffIDAT", 8) + "a few bytes";
     std::ofstream(work.path() / "claims.png", std::ios::binary) << png;
+    // 4000 × 4000 RGB, 48 MB of rows, from a data chunk of eleven bytes.
+    std::string big("\x89PNG\r\n\x1a\n", 8);
+    big += std::string("\0\0\0\x0dIHDR\0\0\x0f\xa0\0\0\x0f\xa0\x08\x02\0\0\0", 21) + "CRC!";
+    big += std::string("\0\0\0\x0bIDAT\x08\xd7\x63\xf8\xcf\xc0\0\0\x03\x01\x01", 19) + "CRC!";
+    big += std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+    std::ofstream(work.path() / "big.png", std::ios::binary) << big;
+    // The same data as a picture of one red pixel.
+    std::string one = big;
+    one.replace(16, 8, std::string("\0\0\0\x01\0\0\0\x01", 8));
+    std::ofstream(work.path() / "one.png", std::ios::binary) << one;
     const std::string bmp = Bmp(1000, 1000, [](int, int) { return std::array<unsigned char, 3>{0, 0, 255}; });
     std::ofstream(work.path() / "whole.bmp", std::ios::binary) << bmp;
     std::ofstream(work.path() / "rowless.bmp", std::ios::binary) << bmp.substr(0, 54 + 3000);
     TDisplayList list;
-    for (const char* name : {"claims.png", "whole.bmp", "rowless.bmp"}) {
+    for (const char* name : {"claims.png", "big.png", "one.png", "whole.bmp", "rowless.bmp"}) {
         TDisplayImage& image = list.Images.emplace_back();
         image.File = work.path() / name;
         image.Name = std::u16string(name, name + std::strlen(name));
@@ -621,7 +632,7 @@ TEST(PdfImages, ImagesThatClaimMoreThanTheyHoldAreFrames) {
     }
     TPdfNotes notes;
     WriteListPdf(work.path() / "claims.pdf", list, notes);
-    EXPECT_EQ(notes.UndecodedImages, (std::vector<std::u16string>{u"claims.png", u"rowless.bmp"}));
+    EXPECT_EQ(notes.UndecodedImages, (std::vector<std::u16string>{u"claims.png", u"big.png", u"rowless.bmp"}));
 }
 
 // An image placed twice is one image object, drawn at both places; a decoded image is stored
