@@ -601,7 +601,6 @@ TEST(PdfImages, AJpegNamedOtherwiseGoesInAsItIs) {
 // BMP without its rows would have the decoder allocate what they claim: they are frames, while the
 // same data as one pixel and the same BMP whole are pictures.
 TEST(PdfImages, ImagesThatClaimMoreThanTheyHoldAreFrames) {
-    SKIP_WITHOUT_PDF_TOOLS();
     TempDir work;
     std::string png("\x89PNG\r\n\x1a\n", 8);
     png += std::string("\0\0\0\x0dIHDR\0\0\0\x0a\0\0\0\x0a\x08\x02\0\0\0", 21) + "CRC!";
