@@ -1,8 +1,10 @@
 #pragma once
 
-// A read drawing as it prints: every item that reaches the paper, in drawing order, in paper
-// millimetres (origin at the centre of the sheet, y upwards), each with its printed colour and
-// stroke width. Painters (SVG, QPainter) draw it as it is and decide nothing about printing.
+// A read drawing as it prints: every item that reaches the paper, in the order it prints (the
+// drawing's order, or its print order: images and solids first, texts last), in paper millimetres
+// (origin at the centre of the sheet, y upwards), each with its printed colour and stroke width.
+// Painters (SVG, PDF, QPainter, GDI+) draw it as it is, each item over those before it, and decide
+// nothing about printing: the mask behind a text is a polygon in the paper's colour before it.
 
 #include <cstdint>
 #include <filesystem>

@@ -1,5 +1,7 @@
 // The walk over a drawing that makes its display list: the main list in drawing order, block
-// insertions expanded in place, each entity through the printing rules.
+// insertions expanded in place, each entity through the printing rules. The drawing's print order
+// (images and solids first, texts last) takes a walk for each group that goes before or after the
+// rest, so that the list, whole or in pieces, is made front to back without holding the rest.
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +23,41 @@ constexpr std::u16string_view kEmbeddedPrefix = u"%temp%";
 // Marks at the ends of a dimension in SXF mode, in paper mm at scale 1.
 constexpr double kArrowLength = 2.5;
 constexpr double kArrowHalfAngle = 15 * kDegree;
+// The paper's colour, in which masks behind texts are filled.
+constexpr std::uint32_t kPaperColour = 0xFFFFFF;
+
+// What a walk over the drawing makes, so that each group of the print order is a walk of its own.
+enum TKinds : unsigned {
+    kOthers = 1, // lines, arcs, points, dimension lines and marks
+    kImages = 2,
+    kSolids = 4,
+    kTexts = 8, // texts, those of dimensions and blocks too, with their masks
+    kEverything = 15,
+};
+
+// nBitMapFirstDraw's ones digit: what goes before everything else.
+constexpr int kImagesAndSolidsFirst = 1;
+constexpr int kSolidsFirst = 2;
+// nMojiBG's ones digit: what masks a text; its tens digit 1 draws the texts last.
+constexpr int kMaskOutline = 2;
+constexpr int kMaskBox = 3;
+constexpr int kTextsLast = 1;
+
+// The decimal digit of a setting at 10^place; a negative setting is 0.
+int Digit(std::int32_t value, int place) {
+    if (value < 0) return 0;
+    for (int k = 0; k < place; ++k)
+        value /= 10;
+    return value % 10;
+}
+
+// Half-width characters take half a cell: the single-byte ones of code page 932.
+bool HalfWidth(char32_t ch) {
+    return ch < 0x80 || (ch >= 0xFF61 && ch <= 0xFF9F);
+}
+bool Blank(char32_t ch) {
+    return ch == U' ' || ch == U'\u3000' || ch == U'\t';
+}
 
 // x' = x0 + a·x + b·y, y' = y0 + c·x + d·y: drawing coordinates of a point of a block definition.
 struct TAffine {
@@ -91,7 +128,9 @@ std::vector<double> ImageParameters(std::u16string_view rest) {
 class TBuilder {
 public:
     TBuilder(const TJwwData& JW, const TRenderLimits& limits, TDisplayList& list)
-        : JW_(JW), limits_(limits), list_(list), rules_(JW, list), defs_(DefinitionsByNumber(JW)) {}
+        : JW_(JW), limits_(limits), list_(list), rules_(JW, list), defs_(DefinitionsByNumber(JW)),
+          mask_(Digit(JW.Enthd.nMojiBG, 0)),
+          maskMargin_(Finite(JW.Enthd.dMojiBG) && JW.Enthd.dMojiBG > 0 ? JW.Enthd.dMojiBG : 0) {}
 
     // Hands the list over in pieces of pieceItems items instead of keeping it whole.
     void InPieces(std::size_t pieceItems, const TDisplayListTaker& take) {
@@ -99,13 +138,42 @@ public:
         take_ = &take;
     }
 
+    // The drawing in its print order: images first, then solids (in their own order), when the
+    // drawing says so; then the rest in drawing order; then its texts, when it draws them last.
     void MainList() {
-        // The builder only reads; the codec's list view is the one dispatch over the seven kinds.
-        Entries(const_cast<TJwwData&>(JW_).MainList(), JW_.Enthd.n1, TAffine{}, nullptr);
+        const int first = Digit(JW_.Enthd.nBitMapFirstDraw, 0);
+        const bool imagesFirst = first == kImagesAndSolidsFirst;
+        const bool solidsFirst = first == kImagesAndSolidsFirst || first == kSolidsFirst;
+        const bool textsLast = Digit(JW_.Enthd.nMojiBG, 1) == kTextsLast;
+        unsigned rest = kEverything;
+        if (imagesFirst) {
+            Walk(kImages);
+            rest &= ~kImages;
+        }
+        if (solidsFirst) {
+            holdSolids_ = true;
+            Walk(kSolids);
+            holdSolids_ = false;
+            PutHeldSolids(Digit(JW_.Enthd.nBitMapFirstDraw, 1));
+            rest &= ~kSolids;
+        }
+        if (textsLast) rest &= ~kTexts;
+        Walk(rest);
+        if (textsLast) Walk(kTexts);
         if (take_) Hand(true);
     }
 
 private:
+    // One walk over the main list, making the items of these kinds. Each walk expands the same
+    // insertions; the items blocks may add are counted over all walks.
+    void Walk(unsigned kinds) {
+        wanted_ = kinds;
+        instances_ = 0;
+        // The builder only reads; the codec's list view is the one dispatch over the seven kinds.
+        Entries(const_cast<TJwwData&>(JW_).MainList(), JW_.Enthd.n1, TAffine{}, nullptr);
+    }
+    bool Wanted(unsigned kind) const { return (wanted_ & kind) != 0; }
+
     template <class Table> static bool Valid(std::int32_t index, std::int32_t count, const Table& table) {
         return index >= 0 && index < count && static_cast<std::size_t>(index) < table.size();
     }
@@ -122,13 +190,46 @@ private:
         return false;
     }
     TDisplayItem& Add(TItemKind kind, const TEntJwwAttr& att) {
-        // The item before is complete here, so a full piece goes before the next one begins.
-        if (take_ && list_.Items.size() >= pieceItems_) Hand(false);
         if (depth_ > 0) ++blockItems_;
-        TDisplayItem& item = list_.Items.emplace_back();
+        TDisplayItem& item = Next();
         item.Kind = kind;
         item.Colour = rules_.Colour(att.nPenColor);
         return item;
+    }
+    TDisplayItem& Next() {
+        // The item before is complete here, so a full piece goes before the next one begins.
+        if (take_ && list_.Items.size() >= pieceItems_) Hand(false);
+        return list_.Items.emplace_back();
+    }
+
+    // A solid held until its walk is over, ranked for the solids' own order.
+    TDisplayItem& Held(const TEntJwwAttr& att, const TEntJwwAttr* placed) {
+        if (depth_ > 0) ++blockItems_;
+        const TEntJwwAttr& layer = placed ? *placed : att;
+        // Out-of-range numbers print as group 0 / layer 0 (as LayerPrints reads them).
+        const unsigned g = layer.nGLayer > 15 ? 0 : layer.nGLayer, l = layer.nLayer > 15 ? 0 : layer.nLayer;
+        THeldSolid& held = held_.emplace_back();
+        held.Layer = g * 16 + l;
+        held.Colour = att.nPenColor;
+        held.Item.Kind = TItemKind::Polygon;
+        return held.Item;
+    }
+    // The held solids in their own order, nBitMapFirstDraw's tens digit: 0 by layer, 3 by layer
+    // reversed, 6 by the print setting's layer order (not known: the drawing's order is kept), plus
+    // 1 by colour or 2 by colour reversed, within each layer. Equal ones keep the drawing's order.
+    void PutHeldSolids(int order) {
+        const int byLayer = order / 3, byColour = order % 3;
+        auto rank = [&](const THeldSolid& h) {
+            const std::uint32_t layer = byLayer == 0 ? h.Layer : byLayer == 1 ? 255 - h.Layer : 0;
+            const std::uint32_t colour = byColour == 1 ? h.Colour : byColour == 2 ? 0xFFFFu - h.Colour : 0;
+            return layer << 16 | colour;
+        };
+        std::stable_sort(held_.begin(), held_.end(),
+                         [&](const THeldSolid& a, const THeldSolid& b) { return rank(a) < rank(b); });
+        for (const THeldSolid& h : held_)
+            Next() = h.Item;
+        held_.clear();
+        held_.shrink_to_fit();
     }
 
     // The items so far, with the texts and images they name, as a piece of their own; the sheet
@@ -148,7 +249,9 @@ private:
     }
 
     void Line(const TEntJwwLine& l, const TAffine& m, const TEntJwwAttr* placed) {
-        if (!TPrintRules::Prints(l.att.nPenStyle, l.att.nPenColor) || !Shows(l.att, placed) || !Room()) return;
+        if (!Wanted(kOthers) || !TPrintRules::Prints(l.att.nPenStyle, l.att.nPenColor) ||
+            !Shows(l.att, placed) || !Room())
+            return;
         if (!Finite(l.start_x) || !Finite(l.start_y) || !Finite(l.end_x) || !Finite(l.end_y)) return;
         Stroke(l.att, m, l.start_x, l.start_y, l.end_x, l.end_y);
     }
@@ -161,7 +264,9 @@ private:
     }
 
     void Arc(const TEntJwwEnko& e, const TAffine& m, const TEntJwwAttr* placed) {
-        if (!TPrintRules::Prints(e.att.nPenStyle, e.att.nPenColor) || !Shows(e.att, placed) || !Room()) return;
+        if (!Wanted(kOthers) || !TPrintRules::Prints(e.att.nPenStyle, e.att.nPenColor) ||
+            !Shows(e.att, placed) || !Room())
+            return;
         const double values[] = {e.start_x, e.start_y, e.dHankei, e.radKaishiKaku, e.radEnkoKaku,
                                  e.radKatamukiKaku, e.dHenpeiRitsu};
         if (!std::all_of(std::begin(values), std::end(values), Finite) || e.dHankei <= 0) return;
@@ -199,7 +304,9 @@ private:
 
     void Point(const TEntJwwTen& t, const TAffine& m, const TEntJwwAttr* placed) {
         // Temporary points are construction aids and never print.
-        if (t.bKariten != 0 || t.att.nPenColor == kAuxiliaryColour || !Shows(t.att, placed) || !Room()) return;
+        if (!Wanted(kOthers) || t.bKariten != 0 || t.att.nPenColor == kAuxiliaryColour ||
+            !Shows(t.att, placed) || !Room())
+            return;
         if (!Finite(t.start_x) || !Finite(t.start_y)) return;
         Dot(t.att, Paper(m, t.start_x, t.start_y));
     }
@@ -211,11 +318,13 @@ private:
     }
 
     void Text(const TEntJwwMoji& t, const TAffine& m, const TEntJwwAttr* placed) {
+        const std::u16string_view str = t.str;
+        const bool image = str.starts_with(kImagePrefix);
+        if (!Wanted(image ? kImages : kTexts)) return;
         if (!TPrintRules::Prints(t.att.nPenStyle, t.att.nPenColor) || !Shows(t.att, placed) || !Room()) return;
         const double values[] = {t.start_x, t.start_y, t.end_x, t.end_y, t.dSizeX, t.dSizeY, t.dKankaku, t.degKakudo};
         if (!std::all_of(std::begin(values), std::end(values), Finite)) return;
-        const std::u16string_view str = t.str;
-        if (str.starts_with(kImagePrefix)) {
+        if (image) {
             Image(t, m);
             return;
         }
@@ -238,10 +347,70 @@ private:
         text.Angle = static_cast<float>(std::atan2(uy, ux) / kDegree);
         text.Length = std::hypot(end.x - text.Origin.x, end.y - text.Origin.y);
         if (text.Height <= 0) return;
+        if (mask_ == kMaskOutline || mask_ == kMaskBox) Mask(text, t.att);
         TDisplayItem& item = Add(TItemKind::Text, t.att);
         item.p[0] = text.Origin;
         item.Index = static_cast<std::uint32_t>(list_.Texts.size());
         list_.Texts.push_back(std::move(text));
+    }
+
+    // What hides the drawing behind a text, in the paper's colour: its box (the text line's length
+    // by the character height), or, for its outline, each run of characters (their cells without
+    // the spacing, blanks left out) as a box of its own; each grown by the drawing's margin. A
+    // half-width character's cell is half as wide, and the cells are scaled to end at the stored end.
+    void Mask(const TDisplayText& text, const TEntJwwAttr& att) {
+        // Each character with its share of a full-width cell and its spacing.
+        std::vector<std::pair<double, char32_t>> cells;
+        for (std::size_t i = 0; i < text.Str.size(); ++i) {
+            char32_t ch = text.Str[i];
+            if (ch >= 0xD800 && ch < 0xDC00 && i + 1 < text.Str.size() && text.Str[i + 1] >= 0xDC00 &&
+                text.Str[i + 1] < 0xE000)
+                ch = 0x10000 + ((ch - 0xD800) << 10) + (text.Str[++i] - 0xDC00);
+            cells.emplace_back(HalfWidth(ch) ? 0.5 : 1.0, ch);
+        }
+        if (cells.empty()) return;
+        double ruled = 0;
+        for (const auto& [w, ch] : cells)
+            ruled += w * (text.Width + text.Spacing);
+        ruled -= cells.back().first * text.Spacing;
+        const double length = text.Length > 0 ? text.Length : std::max(ruled, 0.0);
+        const double scale = text.Length > 0 && ruled > 0 ? text.Length / ruled : 1;
+        const double m = maskMargin_, top = text.Height + m;
+        if (mask_ == kMaskBox) {
+            MaskBox(text, att, -m, length + m, -m, top);
+            return;
+        }
+        double at = 0, from = 0, to = 0;
+        bool open = false;
+        for (const auto& [w, ch] : cells) {
+            const double left = at * scale, right = (at + w * text.Width) * scale;
+            at += w * (text.Width + text.Spacing);
+            if (Blank(ch)) continue;
+            if (open && left - m <= to) {
+                to = std::max(to, right + m);
+                continue;
+            }
+            if (open) MaskBox(text, att, from, to, -m, top);
+            open = true;
+            from = left - m;
+            to = right + m;
+        }
+        if (open) MaskBox(text, att, from, to, -m, top);
+    }
+    // The rectangle [x0, x1] × [y0, y1] in the text's own axes (x along its line, y up its characters).
+    void MaskBox(const TDisplayText& text, const TEntJwwAttr& att, double x0, double x1, double y0,
+                 double y1) {
+        const double a = text.Angle * kDegree, ux = std::cos(a), uy = std::sin(a);
+        auto at = [&](double x, double y) {
+            return TPaperPoint{static_cast<float>(text.Origin.x + x * ux - y * uy),
+                               static_cast<float>(text.Origin.y + x * uy + y * ux)};
+        };
+        TDisplayItem& item = Add(TItemKind::Polygon, att);
+        item.Colour = kPaperColour;
+        item.p[0] = at(x0, y0);
+        item.p[1] = at(x1, y0);
+        item.p[2] = at(x1, y1);
+        item.p[3] = at(x0, y1);
     }
 
     // "^@BM" path "," width "," height ...: an image of width × height mm whose lower left is the
@@ -300,7 +469,9 @@ private:
     }
     // An arrow pointing out of the dimension line at a point coded with a mark, else a dot.
     void EndMark(const TEntJwwTen& t, const TEntJwwLine& sen, const TAffine& m, const TEntJwwAttr* placed) {
-        if (t.bKariten != 0 || !TPrintRules::Prints(1, t.att.nPenColor) || !Shows(t.att, placed) || !Room()) return;
+        if (!Wanted(kOthers) || t.bKariten != 0 || !TPrintRules::Prints(1, t.att.nPenColor) ||
+            !Shows(t.att, placed) || !Room())
+            return;
         if (!Finite(t.start_x) || !Finite(t.start_y)) return;
         if (t.att.nPenStyle != 100) {
             Dot(t.att, Paper(m, t.start_x, t.start_y));
@@ -323,10 +494,11 @@ private:
     }
 
     void Solid(const TEntJwwSolid& s, const TAffine& m, const TEntJwwAttr* placed) {
-        if (s.att.nPenColor == kAuxiliaryColour || !Shows(s.att, placed) || !Room()) return;
+        if (!Wanted(kSolids) || s.att.nPenColor == kAuxiliaryColour || !Shows(s.att, placed) || !Room())
+            return;
         const double values[] = {s.start_x, s.start_y, s.end_x, s.end_y, s.DPoint2_x, s.DPoint2_y, s.DPoint3_x, s.DPoint3_y};
         if (!std::all_of(std::begin(values), std::end(values), Finite)) return;
-        TDisplayItem& item = Add(TItemKind::Polygon, s.att);
+        TDisplayItem& item = holdSolids_ ? Held(s.att, placed) : Add(TItemKind::Polygon, s.att);
         item.Colour = rules_.Colour(s.att.nPenColor, s.Color);
         item.p[0] = Paper(m, s.start_x, s.start_y);
         item.p[1] = Paper(m, s.end_x, s.end_y);
@@ -395,6 +567,15 @@ private:
     std::size_t blockItems_ = 0;
     std::size_t pieceItems_ = 0;
     const TDisplayListTaker* take_ = nullptr;
+    int mask_;          // nMojiBG's ones digit
+    double maskMargin_; // dMojiBG, mm on paper
+    unsigned wanted_ = kEverything;
+    struct THeldSolid {
+        std::uint32_t Layer = 0, Colour = 0;
+        TDisplayItem Item;
+    };
+    bool holdSolids_ = false;
+    std::vector<THeldSolid> held_;
 };
 
 } // namespace

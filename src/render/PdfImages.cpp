@@ -7,11 +7,17 @@
 
 #include "DisplayListSvg.h"
 
+// Only the decoders of the formats a drawing embeds that PDF cannot take as they are. A JPEG goes
+// into the page as it is, never through stb_image (whose JPEG decoder in Debian's 2.27 overruns its
+// Huffman table on a damaged file).
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_NO_STDIO
 #define STBI_NO_HDR
 #define STBI_NO_LINEAR
+#define STBI_ONLY_PNG
+#define STBI_ONLY_BMP
+#define STBI_ONLY_GIF
 #include <stb_image.h>
 
 namespace tintora::pdf {
@@ -54,6 +60,63 @@ std::optional<TJpegInfo> JpegInfo(const std::string& b) {
         i += 2 + length;
     }
     return std::nullopt;
+}
+
+// Whether the bytes hold what a PNG's chunks or an uncompressed BMP's rows announce. stb_image
+// allocates what a header claims before it reads (a PNG's data chunk of a gigabyte, the whole of
+// its rows, every row of a BMP), so a few bytes that claim much are refused here, as allocation
+// follows the bytes there.
+bool HoldsWhatItClaims(const std::string& b) {
+    auto u8 = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(b[i])); };
+    auto be32 = [&](std::size_t i) { return u8(i) << 24 | u8(i + 1) << 16 | u8(i + 2) << 8 | u8(i + 3); };
+    auto le32 = [&](std::size_t i) { return u8(i) | u8(i + 1) << 8 | u8(i + 2) << 16 | u8(i + 3) << 24; };
+    auto le16 = [&](std::size_t i) { return u8(i) | u8(i + 1) << 8; };
+    if (b.size() >= 8 && b.compare(0, 8, "\x89PNG\r\n\x1a\n", 8) == 0) {
+        // Chunks: u32 big-endian length, type, data, CRC. IHDR: width, height (u32 each), bit depth,
+        // colour type.
+        std::uint64_t rowBytes = 0, rows = 0, compressed = 0;
+        for (std::size_t i = 8; i + 8 <= b.size();) {
+            const std::uint64_t length = be32(i);
+            if (length + 8 > b.size() - i) return false; // a last CRC cut short stays readable
+            if (b.compare(i + 4, 4, "IHDR") == 0 && length >= 10 && rows == 0) {
+                static constexpr std::uint64_t kChannels[] = {1, 0, 3, 1, 2, 0, 4};
+                const std::uint64_t width = be32(i + 8), depth = u8(i + 16), type = u8(i + 17);
+                rowBytes = (width * depth * (type < 7 ? kChannels[type] : 0) + 7) / 8 + 1; // its filter first
+                rows = be32(i + 12);
+            }
+            if (b.compare(i + 4, 4, "IDAT") == 0) compressed += length;
+            if (b.compare(i + 4, 4, "IEND") == 0) break;
+            i += static_cast<std::size_t>(length) + 12;
+        }
+        // Deflate makes at most 1032 bytes of each byte it reads (a run of 258 bytes in 2 bits): the
+        // rows need at least their share of data.
+        return static_cast<double>(rowBytes) * static_cast<double>(rows) <=
+               1032.0 * static_cast<double>(compressed + 1);
+    }
+    if (b.size() >= 30 && b[0] == 'B' && b[1] == 'M') {
+        // The file header's data offset (u32 at 10), then the info header: OS/2's of 12 bytes with
+        // u16 sizes, or Windows' with i32 sizes (a negative height is stored top down), bits per
+        // pixel and compression (0 and 3, bit fields, are rows as they are; stb_image reads no other).
+        const std::uint64_t offset = le32(10), header = le32(14);
+        std::int64_t w = 0, h = 0;
+        std::uint32_t bits = 0;
+        if (header == 12) {
+            w = le16(18);
+            h = le16(20);
+            bits = le16(24);
+        } else if (b.size() >= 34) {
+            if (const std::uint32_t compression = le32(30); compression != 0 && compression != 3) return true;
+            w = static_cast<std::int32_t>(le32(18));
+            h = static_cast<std::int32_t>(le32(22));
+            bits = le16(28);
+        }
+        // Rows padded to four bytes; the last one's padding may be missing.
+        const std::uint64_t bitsPerRow = static_cast<std::uint64_t>(std::llabs(w)) * bits;
+        const std::uint64_t stride = (bitsPerRow + 31) / 32 * 4,
+                            rows = static_cast<std::uint64_t>(std::llabs(h));
+        return rows == 0 || offset + stride * (rows - 1) + (bitsPerRow + 7) / 8 <= b.size();
+    }
+    return true;
 }
 
 std::string Size(int w, int h) {
@@ -121,7 +184,10 @@ void WriteSamples(TObjects& out, int number, std::string dict, const std::string
 std::optional<int> WriteImage(TObjects& out, const TDisplayImage& image) {
     const auto bytes = ImageFileBytes(image);
     if (!bytes) return std::nullopt;
-    if (bytes->MediaType == "image/jpeg") {
+    // A JPEG by its first bytes too, whatever its name says.
+    const bool jpeg = bytes->Bytes.size() >= 2 && static_cast<unsigned char>(bytes->Bytes[0]) == 0xFF &&
+                      static_cast<unsigned char>(bytes->Bytes[1]) == 0xD8;
+    if (bytes->MediaType == "image/jpeg" || jpeg) {
         const auto info = JpegInfo(bytes->Bytes);
         if (!info) return std::nullopt;
         std::string dict = "/Type /XObject /Subtype /Image" + Size(info->Width, info->Height) + " /ColorSpace ";
@@ -135,7 +201,8 @@ std::optional<int> WriteImage(TObjects& out, const TDisplayImage& image) {
     const int size = static_cast<int>(bytes->Bytes.size());
     int w = 0, h = 0, channels = 0;
     if (!stbi_info_from_memory(data, size, &w, &h, &channels) || w <= 0 || h <= 0 ||
-        static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > kMaxPixels)
+        static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > kMaxPixels ||
+        !HoldsWhatItClaims(bytes->Bytes))
         return std::nullopt;
     std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load_from_memory(data, size, &w, &h, &channels, 0),
                                                     stbi_image_free);

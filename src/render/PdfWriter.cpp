@@ -585,12 +585,16 @@ TPdfNotes TPdfDocument::AddPage(const TDisplayList& list, std::u16string_view bo
     return EndPage(page, bookmark);
 }
 
-TPdfNotes TPdfDocument::AddPage(const TJwwData& JW, std::u16string_view bookmark) {
+TPdfNotes TPdfDocument::AddPage(const TJwwData& JW, std::u16string_view bookmark,
+                                const TRenderLimits& limits) {
     TPdfPageWriter page(impl_->out, impl_->fonts);
     // The display list is made in pieces of a run each, written while the next is being made.
-    MakeDisplayListInPieces(JW, kRunItems, [&](TDisplayList&& piece, bool last) {
-        page.Add(std::make_shared<const TDisplayList>(std::move(piece)), last);
-    });
+    MakeDisplayListInPieces(
+        JW, kRunItems,
+        [&](TDisplayList&& piece, bool last) {
+            page.Add(std::make_shared<const TDisplayList>(std::move(piece)), last);
+        },
+        limits);
     return EndPage(page, bookmark);
 }
 

@@ -47,8 +47,9 @@ public:
     // The drawing's sheet as the next page; with a bookmark, an outline entry of that title leads to it.
     TPdfNotes AddPage(const TDisplayList& list, std::u16string_view bookmark = {});
     // The same page made straight from the read drawing: its display list is made piece by piece
-    // while the pieces before are written, and never held whole.
-    TPdfNotes AddPage(const TJwwData& JW, std::u16string_view bookmark = {});
+    // while the pieces before are written, and never held whole; blocks expanded within limits.
+    TPdfNotes AddPage(const TJwwData& JW, std::u16string_view bookmark = {},
+                      const TRenderLimits& limits = {});
     // The document's title (shown by viewers instead of the file name).
     void SetTitle(std::u16string_view title);
     // The fonts (subset to the glyphs of all pages), the page tree, the outline and the

@@ -10,15 +10,20 @@ namespace {
 // Layer and layer group states: 0 hidden, 1 display only, 2 editable, 3 the write layer.
 constexpr std::int32_t kHidden = 0;
 constexpr std::int32_t kDisplayOnly = 1;
-
-// A pattern unit is one printer dot per pitch step, like the widths given in dots.
-constexpr float kPitchMm = kDotMm;
+// The print value's dpi code that makes a dot 1/600 inch.
+constexpr std::int32_t kPrtDpi600 = 2;
 
 } // namespace
 
 TPrintRules::TPrintRules(const TJwwData& JW, TDisplayList& list)
-    : JW_(JW), list_(list), colourPrint_(JW.Enthd.nColorPrint != 0), widthsInHundredths_(JW.Enthd.bSenHaba100),
+    : JW_(JW), list_(list), colourPrint_(JW.Enthd.nColorPrint != 0),
+      widthsInHundredths_(JW.Enthd.bSenHaba100), dotMm_(DotMm(JW)),
       pointsAtRadius_(JW.Enthd.nDrawPrtTen != 0), displayOnlyPrints_(JW.Enthd.nPrtDispOnlyNonDraw == 0) {}
+
+float TPrintRules::DotMm(const TJwwData& JW) {
+    // Below version 600 the print value holds no dpi code (and reads as 0): those are 300 dpi too.
+    return JW.Enthd.jwVer >= 600 && JW.Enthd.nPrtDpi == kPrtDpi600 ? kFineDotMm : kDotMm;
+}
 
 bool TPrintRules::LayerPrints(std::uint16_t group, std::uint16_t layer) const {
     auto shows = [&](std::int32_t state) {
@@ -65,7 +70,7 @@ float TPrintRules::Width(std::uint16_t colour, std::uint16_t entityWidth) const 
             w = JW_.EntCol[pen].anPrtPenWidth;
         }
     }
-    const float mm = widthsInHundredths_ ? static_cast<float>(w) / 100.0f : static_cast<float>(w) * kDotMm;
+    const float mm = widthsInHundredths_ ? static_cast<float>(w) / 100.0f : static_cast<float>(w) * dotMm_;
     return std::max(mm, kHairlineMm);
 }
 
@@ -124,7 +129,8 @@ TDashPattern TPrintRules::PatternOf(std::uint8_t style) const {
     return {};
 }
 
-// The low `unitDots` bits of the pattern, most significant first, each `pitch` printer dots long:
+// The low `unitDots` bits of the pattern, most significant first, each `pitch` printer dots long
+// (a pattern's unit is the dot of the widths given in dots, whatever unit the widths are in):
 // runs of ones are dashes, runs of zeros gaps.
 TDashPattern TPrintRules::BitPattern(std::int32_t bits, std::int32_t unitDots, std::int32_t pitch) const {
     const int n = std::clamp(unitDots, 1, 32);
@@ -134,7 +140,7 @@ TDashPattern TPrintRules::BitPattern(std::int32_t bits, std::int32_t unitDots, s
     for (int k = 0; k < n && first < 0; ++k)
         if (bit(k) && !bit(k + n - 1)) first = k;
     if (first < 0) return {}; // all ones (solid) or all zeros: drawn solid
-    const float step = static_cast<float>(std::max(pitch, 1)) * kPitchMm;
+    const float step = static_cast<float>(std::max(pitch, 1)) * dotMm_;
     TDashPattern runs;
     bool on = true;
     int run = 0;

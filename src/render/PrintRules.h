@@ -18,8 +18,11 @@ constexpr std::uint16_t kSolidOwnColour = 10;  // a solid in its own colour
 constexpr std::uint16_t kFirstSxfColour = 101; // 101 to 356: SXF colours 1 to 256
 constexpr std::uint16_t kLastSxfColour = 356;
 
-// Printer width unit when the drawing gives widths in printer dots: one dot of a 360 dpi printer.
-constexpr float kDotMm = 25.4f / 360.0f;
+// Printer width and pitch unit when the drawing gives widths in printer dots: one dot of a 300 dpi
+// printer (Jw_cad's unit for files below version 600 and for the dpi code 1, the default), or of a
+// 600 dpi one for the dpi code 2.
+constexpr float kDotMm = 25.4f / 300.0f;
+constexpr float kFineDotMm = 25.4f / 600.0f;
 // Thinnest stroke drawn, so that width 0 still shows as a hairline.
 constexpr float kHairlineMm = 0.05f;
 
@@ -42,6 +45,8 @@ public:
     std::uint16_t Dash(std::uint8_t style);
     // The radius in mm of a printed point.
     float PointRadius(std::uint16_t colour, float strokeWidth) const;
+    // The printer dot of a drawing, in mm: the unit of widths in dots and of line-type pitches.
+    static float DotMm(const TJwwData& JW);
 
 private:
     TDashPattern PatternOf(std::uint8_t style) const;
@@ -52,6 +57,7 @@ private:
     TDisplayList& list_;
     bool colourPrint_;
     bool widthsInHundredths_;
+    float dotMm_;
     bool pointsAtRadius_;
     bool displayOnlyPrints_;
     std::map<std::uint8_t, std::uint16_t> dashes_;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <span>
 #include <tuple>
 
 namespace tintora {
@@ -44,6 +45,12 @@ QPen StrokePen(const TDisplayList& list, const TStyleKey& key, double scale) {
     return pen;
 }
 
+// Whether an item covers an area of the paper (a solid, a mask, an image): what lies under it must
+// be painted before it, what comes after it over it.
+bool Area(const TDisplayItem& item) {
+    return item.Kind == TItemKind::Polygon || item.Kind == TItemKind::Image;
+}
+
 } // namespace
 
 std::vector<QImage> DecodeImages(const std::vector<std::optional<TImageBytes>>& bytes) {
@@ -59,14 +66,15 @@ std::vector<QImage> DecodeImages(const std::vector<std::optional<TImageBytes>>& 
     return images;
 }
 
-TPaintCounts PaintDisplayList(QPainter& p, const TDisplayList& list, const std::vector<QImage>& images,
-                              const TPaperMapping& v, const QRectF& visible) {
-    TPaintCounts counts;
-    const double scale = v.UnitsPerMm;
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing, true);
+namespace {
 
-    // Fills first, in drawing order; then strokes by style; then texts on top.
+// A stretch of the list that begins with its areas: those first, in drawing order (with the points);
+// then the strokes by style; then the texts on top. Nothing after the areas lies under them, so the
+// stretch looks as the list's order draws it.
+void PaintStretch(QPainter& p, const TDisplayList& list, std::span<const TDisplayItem> items,
+                  const std::vector<QImage>& images, const TPaperMapping& v, const QRectF& visible,
+                  TPaintCounts& counts) {
+    const double scale = v.UnitsPerMm;
     std::map<TStyleKey, std::vector<QLineF>> lines;
     std::map<TStyleKey, std::vector<QPolygonF>> curves;
     std::map<std::uint32_t, std::vector<QPointF>> dots;
@@ -77,7 +85,7 @@ TPaintCounts PaintDisplayList(QPainter& p, const TDisplayList& list, const std::
         ++counts.Merged;
         dots[item.Colour].push_back(a);
     };
-    for (const TDisplayItem& item : list.Items) {
+    for (const TDisplayItem& item : items) {
         switch (item.Kind) {
         case TItemKind::Line: {
             const QPointF a = v.Px(item.p[0]), b = v.Px(item.p[1]);
@@ -171,7 +179,7 @@ TPaintCounts PaintDisplayList(QPainter& p, const TDisplayList& list, const std::
         p.drawPoints(batch.data(), static_cast<int>(batch.size()));
     }
     p.setRenderHint(QPainter::Antialiasing, true);
-    for (const TDisplayItem& item : list.Items) {
+    for (const TDisplayItem& item : items) {
         if (item.Kind != TItemKind::Text || item.Index >= list.Texts.size()) continue;
         const TDisplayText& t = list.Texts[item.Index];
         const QPointF at = v.Px(t.Origin);
@@ -201,6 +209,23 @@ TPaintCounts PaintDisplayList(QPainter& p, const TDisplayList& list, const std::
         if (t.Length > 0 && advance > 0) p.scale(length / advance, 1);
         p.drawText(QPointF(0, 0), text);
         p.restore();
+    }
+}
+
+} // namespace
+
+TPaintCounts PaintDisplayList(QPainter& p, const TDisplayList& list, const std::vector<QImage>& images,
+                              const TPaperMapping& v, const QRectF& visible) {
+    TPaintCounts counts;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    // The list in stretches, each ending where an area follows something that is not one.
+    const std::span<const TDisplayItem> items(list.Items);
+    std::size_t begin = 0;
+    for (std::size_t i = 1; i <= items.size(); ++i) {
+        if (i < items.size() && !(Area(items[i]) && !Area(items[i - 1]))) continue;
+        PaintStretch(p, list, items.subspan(begin, i - begin), images, v, visible, counts);
+        begin = i;
     }
     p.restore();
     return counts;

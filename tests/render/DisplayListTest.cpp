@@ -209,7 +209,7 @@ TEST_F(EveryKind, EachItemAtItsPaperPlaceWithItsPrintedColourAndWidth) {
 
     const TDisplayItem& dashed = list.Items[17];
     ASSERT_GT(dashed.Dash, 0);
-    const float unit = 10 * kDotMm;
+    const float unit = 10 * (25.4f / 300); // the pitch, ten dots of 1/300 inch
     EXPECT_EQ(list.Dashes[dashed.Dash], (TDashPattern{4 * unit, 4 * unit}));
 
     const TDisplayItem& imageItem = list.Items[18];

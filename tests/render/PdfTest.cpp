@@ -1,5 +1,6 @@
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <numbers>
@@ -501,16 +502,27 @@ TEST(PdfFonts, LookupFindsNamedFacesAndSameKindSubstitutes) {
     EXPECT_FALSE(FindFontFaceFor(0x378, TFontKind::Gothic));
 }
 
+// A small blue JPEG, 4 × 2 pixels.
+std::string BlueJpeg() {
+    const char* jpegHex =
+        "ffd8ffe000104a46494600010100000100010000ffdb0043000302020302020303030304030304050805050404050a070706"
+        "080c0a0c0c0b0a0b0b0d0e12100d0e110e0b0b1016101113141515150c0f171816141812141514ffdb004301030404050405"
+        "09050509140d0b0d141414141414141414141414141414141414141414141414141414141414141414141414141414141414"
+        "1414141414141414ffc00011080002000403011100021101031101ffc40014000100000000000000000000000000000009ff"
+        "c40014100100000000000000000000000000000000ffc4001501010100000000000000000000000000000609ffc400141101"
+        "00000000000000000000000000000000ffda000c03010002110311003f003dd54c1dffd9";
+    std::string jpeg;
+    for (const char* p = jpegHex; *p; p += 2)
+        jpeg += static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16));
+    return jpeg;
+}
+
 TEST(PdfImages, ImagesAtTheirPlacesAndUndecodableOnesAsFrames) {
     SKIP_WITHOUT_PDF_TOOLS();
     TempDir work;
     // A 2 × 2 red BMP and a small blue JPEG.
     std::ofstream(work.path() / "red.bmp.gz", std::ios::binary) << Gzip(SolidBmp(255, 0, 0));
-    const char* jpegHex =
-        "ffd8ffe000104a46494600010100000100010000ffdb0043000302020302020303030304030304050805050404050a070706080c0a0c0c0b0a0b0b0d0e12100d0e110e0b0b1016101113141515150c0f171816141812141514ffdb00430103040405040509050509140d0b0d1414141414141414141414141414141414141414141414141414141414141414141414141414141414141414141414141414ffc00011080002000403011100021101031101ffc40014000100000000000000000000000000000009ffc40014100100000000000000000000000000000000ffc4001501010100000000000000000000000000000609ffc40014110100000000000000000000000000000000ffda000c03010002110311003f003dd54c1dffd9";
-    std::string jpeg;
-    for (const char* p = jpegHex; *p; p += 2) jpeg += static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16));
-    std::ofstream(work.path() / "blue.jpg", std::ios::binary) << jpeg;
+    std::ofstream(work.path() / "blue.jpg", std::ios::binary) << BlueJpeg();
     std::ofstream(work.path() / "broken.bmp", std::ios::binary) << "BM not an image at all";
 
     TDisplayList list;
@@ -559,6 +571,67 @@ TEST(PdfImages, ImagesAtTheirPlacesAndUndecodableOnesAsFrames) {
     for (int d = -1; d <= 1; ++d) frame = std::min(frame, r.Grey(static_cast<int>((-60 + 210) * 2) + d, static_cast<int>((148.5 + 75) * 2)));
     EXPECT_LT(frame, 200);
     EXPECT_GT(r.Grey(static_cast<int>((-10 + 210) * 2), static_cast<int>((148.5 + 75) * 2)), 240);
+}
+
+// A JPEG under another format's name goes into the page as it is, as one under its own name does:
+// it never reaches the image decoder, which decodes the other formats only.
+TEST(PdfImages, AJpegNamedOtherwiseGoesInAsItIs) {
+    SKIP_WITHOUT_PDF_TOOLS();
+    TempDir work;
+    std::ofstream(work.path() / "blue.png", std::ios::binary) << BlueJpeg();
+    TDisplayList list;
+    TDisplayImage& image = list.Images.emplace_back();
+    image.File = work.path() / "blue.png";
+    image.Name = u"blue.png";
+    image.Origin = {-50, -25};
+    image.WidthMm = 100;
+    image.HeightMm = 50;
+    list.Items.emplace_back().Kind = TItemKind::Image;
+    TPdfNotes notes;
+    const auto pdf = WriteListPdf(work.path() / "named.pdf", list, notes);
+    EXPECT_TRUE(notes.UndecodedImages.empty());
+    EXPECT_NE(PlainPdf(pdf).find("/DCTDecode"), std::string::npos);
+    const TRaster r = RasterisePdf(pdf, 840, 594);
+    const unsigned char* blue = r.At(420, 297);
+    EXPECT_LT(blue[0], 60);
+    EXPECT_GT(blue[2], 200);
+}
+
+// A PNG whose data chunk claims a gigabyte, one whose rows could never come out of its data, and a
+// BMP without its rows would have the decoder allocate what they claim: they are frames, while the
+// same data as one pixel and the same BMP whole are pictures.
+TEST(PdfImages, ImagesThatClaimMoreThanTheyHoldAreFrames) {
+    TempDir work;
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    png += std::string("\0\0\0\x0dIHDR\0\0\0\x0a\0\0\0\x0a\x08\x02\0\0\0", 21) + "CRC!";
+    png += std::string("\x3f\xff\xff\xffIDAT", 8) + "a few bytes";
+    std::ofstream(work.path() / "claims.png", std::ios::binary) << png;
+    // 4000 × 4000 RGB, 48 MB of rows, from a data chunk of eleven bytes.
+    std::string big("\x89PNG\r\n\x1a\n", 8);
+    big += std::string("\0\0\0\x0dIHDR\0\0\x0f\xa0\0\0\x0f\xa0\x08\x02\0\0\0", 21) + "CRC!";
+    big += std::string("\0\0\0\x0bIDAT\x08\xd7\x63\xf8\xcf\xc0\0\0\x03\x01\x01", 19) + "CRC!";
+    big += std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+    std::ofstream(work.path() / "big.png", std::ios::binary) << big;
+    // The same data as a picture of one red pixel.
+    std::string one = big;
+    one.replace(16, 8, std::string("\0\0\0\x01\0\0\0\x01", 8));
+    std::ofstream(work.path() / "one.png", std::ios::binary) << one;
+    const std::string bmp = Bmp(1000, 1000, [](int, int) { return std::array<unsigned char, 3>{0, 0, 255}; });
+    std::ofstream(work.path() / "whole.bmp", std::ios::binary) << bmp;
+    std::ofstream(work.path() / "rowless.bmp", std::ios::binary) << bmp.substr(0, 54 + 3000);
+    TDisplayList list;
+    for (const char* name : {"claims.png", "big.png", "one.png", "whole.bmp", "rowless.bmp"}) {
+        TDisplayImage& image = list.Images.emplace_back();
+        image.File = work.path() / name;
+        image.Name = std::u16string(name, name + std::strlen(name));
+        image.WidthMm = image.HeightMm = 50;
+        TDisplayItem& item = list.Items.emplace_back();
+        item.Kind = TItemKind::Image;
+        item.Index = static_cast<std::uint32_t>(list.Images.size() - 1);
+    }
+    TPdfNotes notes;
+    WriteListPdf(work.path() / "claims.pdf", list, notes);
+    EXPECT_EQ(notes.UndecodedImages, (std::vector<std::u16string>{u"claims.png", u"big.png", u"rowless.bmp"}));
 }
 
 // An image placed twice is one image object, drawn at both places; a decoded image is stored

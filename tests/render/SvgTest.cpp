@@ -87,9 +87,10 @@ TEST(Svg, ItemsTextsAndImagesAsMarkup) {
     const std::string svg = DisplayListSvg(MakeDisplayList(doc));
     EXPECT_EQ(XmlFault(svg), "");
     EXPECT_NE(svg.find("width=\"420mm\" height=\"297mm\" viewBox=\"-210 -148.5 420 297\""), std::string::npos);
-    // y is turned downwards; the dash pattern of line type 2 is four dots on, four off.
+    // y is turned downwards; the dash pattern of line type 2 is four units on, four off, a unit
+    // its pitch of ten dots of 1/300 inch.
     EXPECT_NE(svg.find("<line x1=\"1\" y1=\"-2\" x2=\"3\" y2=\"-4\" stroke=\"#010b0a\" stroke-width=\"0.1\" "
-                       "stroke-dasharray=\"2.822 2.822\"/>"),
+                       "stroke-dasharray=\"3.387 3.387\"/>"),
               std::string::npos)
         << svg;
     EXPECT_NE(svg.find(">a&lt;b &amp; &quot;c&quot;&apos;d&apos;</text>"), std::string::npos);

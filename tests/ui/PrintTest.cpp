@@ -97,6 +97,45 @@ private slots:
         QVERIFY(std::fabs(moment / covered - (image.height() / 2.0 - 0.1 * dpi / 25.4)) < 0.5);
     }
 
+    // What comes later in the list lies on top: a solid over a line, a line over the solid, the
+    // paper-coloured mask of a text over a line.
+    void itemsLieOnEachOtherInTheListsOrder() {
+        TDisplayList list;
+        list.SheetWidth = 40;
+        list.SheetHeight = 40;
+        auto line = [&](float x1, float y1, float x2, float y2, std::uint32_t colour) {
+            TDisplayItem& item = list.Items.emplace_back();
+            item.Kind = TItemKind::Line;
+            item.Colour = colour;
+            item.Width = 1;
+            item.p[0] = {x1, y1};
+            item.p[1] = {x2, y2};
+        };
+        auto area = [&](float x0, float y0, float x1, float y1, std::uint32_t colour) {
+            TDisplayItem& item = list.Items.emplace_back();
+            item.Kind = TItemKind::Polygon;
+            item.Colour = colour;
+            item.p[0] = {x0, y0};
+            item.p[1] = {x1, y0};
+            item.p[2] = {x1, y1};
+            item.p[3] = {x0, y1};
+        };
+        line(-15, 0, 15, 0, 0x0000FF); // red
+        area(-5, -5, 5, 5, 0x00FF00);  // green, over the red line
+        line(0, -15, 0, 15, 0xFF0000); // blue, over the green
+        area(8, -2, 12, 2, 0xFFFFFF);  // a mask over the red line
+        const QImage image = Painted(list, {}, 100);
+        auto at = [&](double x, double y) {
+            return image.pixelColor(static_cast<int>((x + 20) * 100 / 25.4),
+                                    static_cast<int>((20 - y) * 100 / 25.4));
+        };
+        QCOMPARE(at(-10, 0), QColor(255, 0, 0));
+        QCOMPARE(at(-3, 0), QColor(0, 255, 0));
+        QCOMPARE(at(0, 3), QColor(0, 0, 255));
+        QCOMPARE(at(10, 0), QColor(255, 255, 255));
+        QCOMPARE(at(14, 0), QColor(255, 0, 0));
+    }
+
     void twoDrawingsPrintAsTwoPagesOfTheirSheetsInMonochrome() {
         if (!HasSamples()) QSKIP("no sample drawings");
         if (!HavePdfTools()) QSKIP("poppler-utils missing (scripts/setup.sh installs them)");
