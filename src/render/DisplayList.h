@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "TextLayout.h"
+
 namespace tintora {
 
 class TJwwData;
@@ -39,6 +41,8 @@ struct TDisplayItem {
 };
 
 struct TDisplayText {
+    // The characters that print (control codes taken out, the print-time macro replaced), one
+    // TDisplayChar each in order: Chars[FirstChar] to Chars[FirstChar + CharCount - 1].
     std::u16string Str;
     std::u16string FontName;
     TPaperPoint Origin;   // lower left of the first character
@@ -47,6 +51,7 @@ struct TDisplayText {
     float Spacing = 0;    // between characters, mm
     float Angle = 0;      // degrees, anticlockwise
     float Length = 0;     // the text line from its start to its end point, mm; 0 when not known
+    std::uint32_t FirstChar = 0, CharCount = 0;
 };
 
 struct TDisplayImage {
@@ -65,6 +70,7 @@ struct TDisplayList {
     std::u16string SheetName;                  // "A3", "2A", ...
     std::vector<TDisplayItem> Items;
     std::vector<TDisplayText> Texts;
+    std::vector<TDisplayChar> Chars; // of all texts, each text's in a row
     std::vector<TDisplayImage> Images;
     std::vector<TDashPattern> Dashes{TDashPattern{}};
     // Block insertions were cut short (cyclic or explosive nesting): what is shown is a subset.
@@ -78,8 +84,11 @@ struct TRenderLimits {
     std::size_t MaxBlockItems = 1u << 23;
 };
 
-// The display list of a read drawing with the printer colours its pen table holds now.
+// The display list of a read drawing with the printer colours its pen table holds now. With the
+// facts of the drawing's file, its texts' print-time macros are replaced; without, they print as
+// they stand.
 TDisplayList MakeDisplayList(const TJwwData& JW, const TRenderLimits& limits = {});
+TDisplayList MakeDisplayList(const TJwwData& JW, const TDrawingFileFacts& file, const TRenderLimits& limits = {});
 
 // The same display list handed over in pieces of at most pieceItems items, each as soon as it is
 // complete, so that a painter may draw the first while the rest is still being made. Each piece
@@ -88,7 +97,16 @@ TDisplayList MakeDisplayList(const TJwwData& JW, const TRenderLimits& limits = {
 // over, empty when the drawing prints nothing; its BlocksTruncated holds for the whole drawing.
 using TDisplayListTaker = std::function<void(TDisplayList&& piece, bool last)>;
 void MakeDisplayListInPieces(const TJwwData& JW, std::size_t pieceItems, const TDisplayListTaker& take,
-                             const TRenderLimits& limits = {});
+                             const TRenderLimits& limits = {}, const TDrawingFileFacts& file = {});
+
+// A text's characters in the list, as a painter reads them.
+inline const TDisplayChar* TextChars(const TDisplayList& list, const TDisplayText& text) {
+    return text.FirstChar + static_cast<std::size_t>(text.CharCount) <= list.Chars.size() ? list.Chars.data() + text.FirstChar
+                                                                                         : nullptr;
+}
+// For a list made by hand: the text's characters (Str as it stands, no codes) laid in their cells
+// by Jw_cad's rule and added to the list, the line stretched to Length when it is given.
+void PlaceTextChars(TDisplayList& list, TDisplayText& text);
 
 // The sheet of a paper size number: A0 to A4 (0 to 4), 2A to 5A (8 to 11), 10 m, 50 m, 100 m (12 to 14);
 // any other number gives A3.

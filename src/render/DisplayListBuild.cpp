@@ -21,6 +21,8 @@ constexpr std::u16string_view kEmbeddedPrefix = u"%temp%";
 // Marks at the ends of a dimension in SXF mode, in paper mm at scale 1.
 constexpr double kArrowLength = 2.5;
 constexpr double kArrowHalfAngle = 15 * kDegree;
+// The thickness of a text's underline and strike-through, in its height.
+constexpr double kDecorationWidth = 0.06;
 
 // x' = x0 + a·x + b·y, y' = y0 + c·x + d·y: drawing coordinates of a point of a block definition.
 struct TAffine {
@@ -90,8 +92,8 @@ std::vector<double> ImageParameters(std::u16string_view rest) {
 
 class TBuilder {
 public:
-    TBuilder(const TJwwData& JW, const TRenderLimits& limits, TDisplayList& list)
-        : JW_(JW), limits_(limits), list_(list), rules_(JW, list), defs_(DefinitionsByNumber(JW)) {}
+    TBuilder(const TJwwData& JW, const TRenderLimits& limits, TDisplayList& list, const TDrawingFileFacts* file)
+        : JW_(JW), limits_(limits), list_(list), rules_(JW, list), defs_(DefinitionsByNumber(JW)), file_(file) {}
 
     // Hands the list over in pieces of pieceItems items instead of keeping it whole.
     void InPieces(std::size_t pieceItems, const TDisplayListTaker& take) {
@@ -142,6 +144,7 @@ private:
         piece.BlocksTruncated = list_.BlocksTruncated;
         piece.Items.swap(list_.Items);
         piece.Texts.swap(list_.Texts);
+        piece.Chars.swap(list_.Chars);
         piece.Images.swap(list_.Images);
         if (!last) list_.Items.reserve(pieceItems_);
         (*take_)(std::move(piece), last);
@@ -210,7 +213,7 @@ private:
         item.rx = item.ry = rules_.PointRadius(att.nPenColor, width);
     }
 
-    void Text(const TEntJwwMoji& t, const TAffine& m, const TEntJwwAttr* placed) {
+    void Text(const TEntJwwMoji& t, const TAffine& m, const TEntJwwAttr* placed, bool dimension = false) {
         if (!TPrintRules::Prints(t.att.nPenStyle, t.att.nPenColor) || !Shows(t.att, placed) || !Room()) return;
         const double values[] = {t.start_x, t.start_y, t.end_x, t.end_y, t.dSizeX, t.dSizeY, t.dKankaku, t.degKakudo};
         if (!std::all_of(std::begin(values), std::end(values), Finite)) return;
@@ -227,8 +230,6 @@ private:
                      vy = -m.c * std::sin(ang) + m.d * std::cos(ang);
         const double sx = std::hypot(ux, uy), sy = std::hypot(vx, vy);
         TDisplayText text;
-        // Bytes the code page cannot decode are kept for writing back; on paper they show as "・".
-        text.Str = HeldTextToUtf16(str);
         text.FontName = HeldTextToUtf16(std::u16string_view(t.strFontName));
         text.Origin = Paper(m, t.start_x, t.start_y);
         const TPaperPoint end = Paper(m, t.end_x, t.end_y);
@@ -238,10 +239,52 @@ private:
         text.Angle = static_cast<float>(std::atan2(uy, ux) / kDegree);
         text.Length = std::hypot(end.x - text.Origin.x, end.y - text.Origin.y);
         if (text.Height <= 0) return;
+        // Bytes the code page cannot decode are kept for writing back; on paper they show as "・".
+        // A dimension's value is left as it stands: whether Jw_cad reads codes in it is not known.
+        std::u16string& raw = raw_;
+        raw = HeldTextToUtf16(str);
+        const double stored = TextRuleLength(raw, text.Width, text.Spacing);
+        const bool replaced = !dimension && file_ && ReplaceTextMacro(raw, *file_);
+        chars_.clear();
+        lines_.clear();
+        const double laid = LayOutText(raw, !dimension, text.Width, text.Height, text.Spacing, chars_, text.Str, lines_);
+        if (chars_.empty()) return;
+        // A text whose stored end is not where the rule puts it (an edited text) keeps its end:
+        // its cells stretch or shrink along the line. A replaced macro is laid by the rule.
+        const double tolerance = 1e-4 * std::max(1.0, static_cast<double>(text.Length));
+        if (!replaced && text.Length > 0 && std::fabs(text.Length - stored) > tolerance &&
+            std::fabs(text.Length - laid) > tolerance) {
+            const double factor = text.Length / (stored > 0 ? stored : laid);
+            if (std::isfinite(factor) && factor > 0) {
+                for (TDisplayChar& c : chars_) {
+                    c.x = static_cast<float>(c.x * factor);
+                    c.Cell = static_cast<float>(c.Cell * factor);
+                }
+                for (TTextDecoration& d : lines_) {
+                    d.x0 = static_cast<float>(d.x0 * factor);
+                    d.x1 = static_cast<float>(d.x1 * factor);
+                }
+            }
+        }
         TDisplayItem& item = Add(TItemKind::Text, t.att);
         item.p[0] = text.Origin;
         item.Index = static_cast<std::uint32_t>(list_.Texts.size());
+        const std::uint32_t colour = item.Colour;
+        text.FirstChar = static_cast<std::uint32_t>(list_.Chars.size());
+        text.CharCount = static_cast<std::uint32_t>(chars_.size());
+        list_.Chars.insert(list_.Chars.end(), chars_.begin(), chars_.end());
+        const TPaperPoint origin = text.Origin;
+        const double a = text.Angle * kDegree, ca = std::cos(a), sa = std::sin(a);
+        const float width = static_cast<float>(text.Height * kDecorationWidth);
         list_.Texts.push_back(std::move(text));
+        // Underlines and strike-throughs are lines of the text's colour, so every painter agrees.
+        for (const TTextDecoration& d : lines_) {
+            TDisplayItem& line = Add(TItemKind::Line, t.att);
+            line.Colour = colour;
+            line.Width = width;
+            line.p[0] = {static_cast<float>(origin.x + d.x0 * ca - d.y * sa), static_cast<float>(origin.y + d.x0 * sa + d.y * ca)};
+            line.p[1] = {static_cast<float>(origin.x + d.x1 * ca - d.y * sa), static_cast<float>(origin.y + d.x1 * sa + d.y * ca)};
+        }
     }
 
     // "^@BM" path "," width "," height ...: an image of width × height mm whose lower left is the
@@ -291,7 +334,7 @@ private:
     void Dimension(const TEntJwwSunpo& s, const TAffine& m, const TEntJwwAttr* placed) {
         if (!Shows(s.att, placed)) return;
         Line(s.Sen, m, placed ? placed : &s.att);
-        Text(s.Moji, m, placed ? placed : &s.att);
+        Text(s.Moji, m, placed ? placed : &s.att, true);
         if (s.bSxfMode == 0) return;
         // In SXF mode the dimension carries its extension lines and end marks itself.
         for (const TEntJwwLine* h : {&s.Ho1, &s.Ho2})
@@ -395,26 +438,54 @@ private:
     std::size_t blockItems_ = 0;
     std::size_t pieceItems_ = 0;
     const TDisplayListTaker* take_ = nullptr;
+    const TDrawingFileFacts* file_ = nullptr; // none: macros print as they stand
+    // A text's characters and decorations as they are laid, their memory kept from text to text.
+    std::u16string raw_;
+    std::vector<TDisplayChar> chars_;
+    std::vector<TTextDecoration> lines_;
 };
+
+TDisplayList Made(const TJwwData& JW, const TRenderLimits& limits, const TDrawingFileFacts* file) {
+    TDisplayList list;
+    PaperSize(JW.Enthd.nZumen, list.SheetWidth, list.SheetHeight, list.SheetName);
+    list.Items.reserve(static_cast<std::size_t>(std::max(JW.Enthd.n1, 0)));
+    TBuilder(JW, limits, list, file).MainList();
+    return list;
+}
 
 } // namespace
 
 TDisplayList MakeDisplayList(const TJwwData& JW, const TRenderLimits& limits) {
-    TDisplayList list;
-    PaperSize(JW.Enthd.nZumen, list.SheetWidth, list.SheetHeight, list.SheetName);
-    list.Items.reserve(static_cast<std::size_t>(std::max(JW.Enthd.n1, 0)));
-    TBuilder(JW, limits, list).MainList();
-    return list;
+    return Made(JW, limits, nullptr);
+}
+
+TDisplayList MakeDisplayList(const TJwwData& JW, const TDrawingFileFacts& file, const TRenderLimits& limits) {
+    return Made(JW, limits, &file);
 }
 
 void MakeDisplayListInPieces(const TJwwData& JW, std::size_t pieceItems, const TDisplayListTaker& take,
-                             const TRenderLimits& limits) {
+                             const TRenderLimits& limits, const TDrawingFileFacts& file) {
     TDisplayList list;
     PaperSize(JW.Enthd.nZumen, list.SheetWidth, list.SheetHeight, list.SheetName);
     list.Items.reserve(std::min(pieceItems, static_cast<std::size_t>(std::max(JW.Enthd.n1, 0))));
-    TBuilder builder(JW, limits, list);
+    TBuilder builder(JW, limits, list, file.Path.empty() && !file.Saved ? nullptr : &file);
     builder.InPieces(pieceItems, take);
     builder.MainList();
+}
+
+void PlaceTextChars(TDisplayList& list, TDisplayText& text) {
+    std::vector<TDisplayChar> chars;
+    std::vector<TTextDecoration> lines;
+    std::u16string printed;
+    const double laid = LayOutText(text.Str, false, text.Width, text.Height, text.Spacing, chars, printed, lines);
+    if (text.Length > 0 && laid > 0)
+        for (TDisplayChar& c : chars) {
+            c.x = static_cast<float>(c.x * text.Length / laid);
+            c.Cell = static_cast<float>(c.Cell * text.Length / laid);
+        }
+    text.FirstChar = static_cast<std::uint32_t>(list.Chars.size());
+    text.CharCount = static_cast<std::uint32_t>(chars.size());
+    list.Chars.insert(list.Chars.end(), chars.begin(), chars.end());
 }
 
 } // namespace tintora

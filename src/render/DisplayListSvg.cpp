@@ -140,31 +140,66 @@ void Arc(TSvgOut& o, const TDisplayList& list, const TDisplayItem& e) {
     o << "/>\n";
 }
 
+// A character XML can carry.
+bool XmlChar(char32_t c) {
+    return (c >= 0x20 && c != 0xFFFE && c != 0xFFFF) || c == u'\t';
+}
+
+// A text in its own axes (its origin, turned by its angle, the glyphs stretched to their width),
+// each character placed at its cell's centre: common renderers ignore textLength, so the cells are
+// given one by one, a tspan for each run of characters of one size, baseline and style.
 void Text(TSvgOut& o, const TDisplayList& list, const TDisplayItem& item) {
     const TDisplayText& t = list.Texts[item.Index];
-    o << "<text x=\"";
-    o.X(t.Origin.x) << "\" y=\"";
-    o.Y(t.Origin.y) << "\" font-size=\"";
-    o.Num(t.Height) << "\" font-family=\"";
+    const TDisplayChar* chars = TextChars(list, t);
+    if (!chars || t.CharCount == 0) return;
+    const double ratio = chars[0].Width > 0 && chars[0].Height > 0 ? chars[0].Width / chars[0].Height : 1;
+    o << "<text font-family=\"";
     if (!t.FontName.empty()) {
         o << "'";
         o.Text(t.FontName) << "', ";
     }
     o << kJapaneseFallbackFonts << "\" fill=\"";
-    o.Colour(item.Colour) << "\"";
-    if (t.Length > 0) {
-        // The stored text line fixes the width the characters take on paper.
-        o << " textLength=\"";
-        o.Num(t.Length) << "\" lengthAdjust=\"spacingAndGlyphs\"";
-    }
+    o.Colour(item.Colour) << "\" text-anchor=\"middle\" transform=\"translate(";
+    o.X(t.Origin.x) << " ";
+    o.Y(t.Origin.y) << ")";
     if (t.Angle != 0) {
-        o << " transform=\"rotate(";
-        o.Num(-t.Angle) << " ";
-        o.X(t.Origin.x) << " ";
-        o.Y(t.Origin.y) << ")\"";
+        o << " rotate(";
+        o.Num(-t.Angle) << ")";
     }
-    o << " xml:space=\"preserve\">";
-    o.Text(t.Str) << "</text>\n";
+    if (std::fabs(ratio - 1) > 1e-6) {
+        o << " scale(";
+        o.Num(ratio) << " 1)";
+    }
+    o << "\" xml:space=\"preserve\">";
+    std::u16string run;
+    for (std::uint32_t i = 0; i < t.CharCount;) {
+        const TDisplayChar& first = chars[i];
+        o << "<tspan x=\"";
+        run.clear();
+        std::uint32_t k = i;
+        for (; k < t.CharCount; ++k) {
+            const TDisplayChar& c = chars[k];
+            if (c.y != first.y || c.Height != first.Height || c.Style != first.Style) break;
+            if (!XmlChar(c.Ch)) continue;
+            if (!run.empty()) o << " ";
+            o.Num((c.x + c.Cell / 2.0) / ratio);
+            if (c.Ch >= 0x10000) {
+                run += static_cast<char16_t>(0xD800 + ((c.Ch - 0x10000) >> 10));
+                run += static_cast<char16_t>(0xDC00 + ((c.Ch - 0x10000) & 0x3FF));
+            } else {
+                run += static_cast<char16_t>(c.Ch);
+            }
+        }
+        o << "\" y=\"";
+        o.Num(-static_cast<double>(first.y)) << "\" font-size=\"";
+        o.Num(first.Height) << "\"";
+        if (first.Style & kCharBold) o << " font-weight=\"bold\"";
+        if (first.Style & kCharItalic) o << " font-style=\"italic\"";
+        o << ">";
+        o.Text(run) << "</tspan>";
+        i = k;
+    }
+    o << "</text>\n";
 }
 
 void Image(TSvgOut& o, const TDisplayList& list, const TDisplayItem& item) {

@@ -171,11 +171,28 @@ TPaintCounts PaintDisplayList(QPainter& p, const TDisplayList& list, const std::
         p.drawPoints(batch.data(), static_cast<int>(batch.size()));
     }
     p.setRenderHint(QPainter::Antialiasing, true);
+    // Each character at its cell's centre in the text's axes, from a font of its size and style.
+    std::map<std::tuple<std::u16string, int, std::uint8_t>, QFont> fonts;
+    auto fontOf = [&](const std::u16string& name, int pixels, std::uint8_t style) -> const QFont& {
+        auto [it, fresh] = fonts.try_emplace({name, pixels, style});
+        if (fresh) {
+            QFont& font = it->second;
+            font.setFamilies({QString::fromStdU16String(name), QStringLiteral("Noto Sans CJK JP"),
+                              QStringLiteral("IPAGothic"), QStringLiteral("Sans Serif")});
+            font.setPixelSize(pixels);
+            font.setBold((style & kCharBold) != 0);
+            font.setItalic((style & kCharItalic) != 0);
+        }
+        return it->second;
+    };
     for (const TDisplayItem& item : list.Items) {
         if (item.Kind != TItemKind::Text || item.Index >= list.Texts.size()) continue;
         const TDisplayText& t = list.Texts[item.Index];
+        const TDisplayChar* chars = TextChars(list, t);
+        if (!chars || t.CharCount == 0) continue;
         const QPointF at = v.Px(t.Origin);
-        const double length = (t.Length > 0 ? t.Length : t.Width * static_cast<double>(t.Str.size())) * scale;
+        const TDisplayChar& last = chars[t.CharCount - 1];
+        const double length = std::max<double>(t.Length, last.x + last.Cell) * scale;
         if (!visible.adjusted(-length, -length, length, length).contains(at)) continue;
         const double height = t.Height * scale;
         const double angle = t.Angle * std::numbers::pi / 180;
@@ -186,20 +203,28 @@ TPaintCounts PaintDisplayList(QPainter& p, const TDisplayList& list, const std::
             continue;
         }
         ++counts.Painted;
-        QFont font;
-        font.setFamilies({QString::fromStdU16String(t.FontName), QStringLiteral("Noto Sans CJK JP"),
-                          QStringLiteral("IPAGothic"), QStringLiteral("Sans Serif")});
-        font.setPixelSize(std::max(1, static_cast<int>(std::lround(height))));
-        p.setFont(font);
         p.setPen(Printed(item.Colour));
-        const QString text = QString::fromStdU16String(t.Str);
         p.save();
         p.translate(at);
         p.rotate(-t.Angle);
-        // The stored text line fixes the width the characters take on paper.
-        const double advance = QFontMetricsF(font, p.device()).horizontalAdvance(text);
-        if (t.Length > 0 && advance > 0) p.scale(length / advance, 1);
-        p.drawText(QPointF(0, 0), text);
+        const QTransform axes = p.transform();
+        for (std::uint32_t i = 0; i < t.CharCount; ++i) {
+            const TDisplayChar& c = chars[i];
+            const double px = c.Height * scale;
+            if (px <= 0) continue;
+            const int pixels = std::max(1, static_cast<int>(std::lround(px)));
+            const QFont& font = fontOf(t.FontName, pixels, c.Style);
+            p.setFont(font);
+            const QString ch = QString::fromUcs4(&c.Ch, 1);
+            // The font's whole pixels brought to the character's height, and its width to the em's.
+            const double sy = px / pixels, sx = sy * (c.Width > 0 ? c.Width / c.Height : 1.0);
+            const double advance = QFontMetricsF(font, p.device()).horizontalAdvance(ch) * sx;
+            QTransform placed = axes;
+            placed.translate((c.x + c.Cell / 2.0) * scale - advance / 2, -c.y * scale);
+            placed.scale(sx, sy);
+            p.setTransform(placed);
+            p.drawText(QPointF(0, 0), ch);
+        }
         p.restore();
     }
     p.restore();

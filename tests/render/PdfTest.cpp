@@ -258,7 +258,8 @@ protected:
         text.dSizeX = 8;
         text.dSizeY = 10;
         text.dKankaku = 1;
-        text.end_x = -100 + 2 * 8 + 3 * 4 + 4 * 1;
+        // Two full-width cells with their spacing, three half-width ones with half of it, none after the last.
+        text.end_x = -100 + 2 * (8 + 1) + 3 * (4 + 0.5) - 0.5;
         text.end_y = 60;
         Add(doc, text);
         TEntJwwMoji turned = Text(u"回転文字", Pen(4));
@@ -308,14 +309,14 @@ TEST_F(PdfEveryKind, DrawsAsThePreviewWithRealText) {
     EXPECT_EQ(fonts, 1u);
     ExpectSameDrawing(work.path(), "kinds", list);
 
-    // The horizontal text's cells: two full-width, three half-width, 1 mm between: it ends at its end point.
+    // The horizontal text's cells: two full-width, three half-width: it ends at its end point.
     const TRun boxes = RunTool("pdftotext -bbox " + Quoted(pdf) + " -");
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(boxes.Out, m, std::regex(R"re(xMin="([\d.]+)" yMin="[\d.]+" xMax="[\d.]+" yMax="[\d.]+">図面)re")))
+    ASSERT_TRUE(std::regex_search(boxes.Out, m, std::regex(R"re(xMin="([\d.]+)" yMin="[\d.]+" xMax="[\d.]+" yMax="[\d.]+">図)re")))
         << boxes.Out;
     EXPECT_NEAR(std::stod(m[1]), (210 - 100) * kPt, 0.5);
     ASSERT_TRUE(std::regex_search(boxes.Out, m, std::regex(R"re(xMax="([\d.]+)" yMax="[\d.]+">(図面)?ABC<)re")));
-    EXPECT_NEAR(std::stod(m[1]), (210 - 100 + 32) * kPt, 0.5);
+    EXPECT_NEAR(std::stod(m[1]), (210 - 100 + 31) * kPt, 0.5);
 }
 
 // A drawing written straight from its records is made and written piece by piece: it gives
@@ -405,6 +406,7 @@ TEST(PdfFonts, MissingFontsAndCharactersAreSubstitutedOrCounted) {
         t.Height = t.Width = 10;
         list.Items[i].Kind = TItemKind::Text;
         list.Items[i].Index = static_cast<std::uint32_t>(i);
+        PlaceTextChars(list, t);
         list.Texts.push_back(t);
     }
     TPdfNotes notes;
@@ -446,6 +448,7 @@ TEST(PdfFonts, AFaceSubsetAgainAndAgainGivesTheSameDocument) {
     t.FontName = u"IPAGothic";
     t.Origin = {-100.0f, 0.0f};
     t.Height = t.Width = 5;
+    PlaceTextChars(list, t);
     list.Texts.push_back(t);
     list.Items.resize(1);
     list.Items[0].Kind = TItemKind::Text;

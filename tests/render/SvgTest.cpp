@@ -92,9 +92,9 @@ TEST(Svg, ItemsTextsAndImagesAsMarkup) {
                        "stroke-dasharray=\"2.822 2.822\"/>"),
               std::string::npos)
         << svg;
-    EXPECT_NE(svg.find(">a&lt;b &amp; &quot;c&quot;&apos;d&apos;</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">a&lt;b &amp; &quot;c&quot;&apos;d&apos;</tspan></text>"), std::string::npos) << svg;
     EXPECT_NE(svg.find("font-family=\"'Font&apos;s &amp; &lt;name&gt;', 'Noto Sans CJK JP'"), std::string::npos);
-    EXPECT_NE(svg.find("transform=\"rotate(-90 0 0)\""), std::string::npos);
+    EXPECT_NE(svg.find("transform=\"translate(0 0) rotate(-90)\""), std::string::npos);
     EXPECT_NE(svg.find("href=\"data:image/jpeg;base64,SlBFR0JZVEVT\""), std::string::npos);
     EXPECT_NE(svg.find("<ellipse cx=\"0\" cy=\"0\" rx=\"5\" ry=\"5\""), std::string::npos);
 }

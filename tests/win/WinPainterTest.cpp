@@ -82,6 +82,7 @@ void AddText(TDisplayList& list, std::u16string str, TPaperPoint origin, float h
     item.Colour = kBlue;
     item.p[0] = origin;
     item.Index = static_cast<std::uint32_t>(list.Texts.size());
+    PlaceTextChars(list, text);
     list.Texts.push_back(std::move(text));
     list.Items.push_back(item);
 }
