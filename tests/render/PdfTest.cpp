@@ -390,6 +390,74 @@ TEST_F(PdfEveryKind, MonochromeHasNoColouredPixel) {
     EXPECT_GT(dark, 500u);
 }
 
+// The words pdftotext finds, with their boxes in points (y downwards from the page's top).
+struct TWord {
+    double x0, y0, x1, y1;
+    std::string text;
+};
+std::vector<TWord> PdfWords(const std::filesystem::path& pdf) {
+    const TRun boxes = RunTool("pdftotext -bbox " + Quoted(pdf) + " -");
+    EXPECT_EQ(boxes.Status, 0) << boxes.Out;
+    std::vector<TWord> words;
+    const std::regex word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    for (auto it = std::sregex_iterator(boxes.Out.begin(), boxes.Out.end(), word); it != std::sregex_iterator(); ++it)
+        words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
+    return words;
+}
+
+// Each glyph at its cell's centre on the page, as the display list lays it; codes are never text.
+TEST(PdfTexts, EachGlyphAtItsCellsCentreAndTheCodesLeftOut) {
+    SKIP_WITHOUT_PDF_TOOLS();
+    TempDir work;
+    TJwwData doc;
+    MakePrintingDrawing(doc, 700);
+    auto text = [&](std::u16string_view str, double x, double y, double w, double h, double k) {
+        TEntJwwMoji t = Text(JwwString(str), Pen(1));
+        t.start_x = x;
+        t.start_y = y;
+        t.dSizeX = w;
+        t.dSizeY = h;
+        t.dKankaku = k;
+        t.end_x = x + TextRuleLength(str, w, k);
+        t.end_y = y;
+        Add(doc, t);
+    };
+    text(u"A図B面", -100, 100, 6, 6, 6); // spaced wide: a word a character
+    std::u16string row = u"東京都千代田区丸の";
+    for (int i = 0; i < 52; ++i) row += static_cast<char16_t>(u'0' + i % 10);
+    text(row, -200, 50, 3, 3, 0.5);       // the issue's table row: 122.25 mm
+    text(u"面積(mm^u2)", -100, 0, 5, 5, 0);
+    text(u"^!太字^#と^/斜体", -100, -50, 5, 5, 0);
+    doc.MakeBlockTree();
+    const TDisplayList list = MakeDisplayList(doc);
+    TPdfNotes notes;
+    const auto pdf = WriteListPdf(work.path() / "cells.pdf", list, notes);
+    const std::vector<TWord> words = PdfWords(pdf);
+    auto find = [&](const std::string& w) -> const TWord* {
+        for (const TWord& word : words)
+            if (word.text == w) return &word;
+        ADD_FAILURE() << "no word " << w;
+        return nullptr;
+    };
+    const std::pair<const char*, double> centres[] = {{"A", 1.5}, {"図", 9}, {"B", 19.5}, {"面", 27}};
+    for (const auto& [w, centre] : centres)
+        if (const TWord* word = find(w)) {
+            EXPECT_NEAR((word->x0 + word->x1) / 2, (210 - 100 + centre) * kPt, 0.3) << w;
+        }
+    double rowEnd = 0;
+    for (const TWord& word : words)
+        if (std::fabs(word.y1 - (148.5 - 50) * kPt) < 2) rowEnd = std::max(rowEnd, word.x1);
+    EXPECT_NEAR(rowEnd, (210 - 200 + 122.25) * kPt, 0.3) << "the row ends at its stored end";
+    const std::string plain = PdfText(pdf);
+    EXPECT_NE(plain.find("面積(mm2)"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("太字と斜体"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find('^'), std::string::npos) << plain;
+    // Bold strokes its glyphs, italic slants its text matrix.
+    const std::string content = PlainPdf(pdf);
+    EXPECT_NE(content.find("2 Tr"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(content, std::regex(R"(\d+ 0 [1-9]\d* 5000 -?\d+ -?\d+ Tm)"))) << "no slanted matrix";
+}
+
 TEST(PdfFonts, MissingFontsAndCharactersAreSubstitutedOrCounted) {
     SKIP_WITHOUT_PDF_TOOLS();
     TempDir work;
