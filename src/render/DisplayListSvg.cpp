@@ -146,14 +146,15 @@ bool XmlChar(char32_t c) {
 }
 
 // A text in its own axes (its origin, turned by its angle, the glyphs stretched to their width),
-// each character placed at its cell's centre: common renderers ignore textLength, so the cells are
-// given one by one, a tspan for each run of characters of one size, baseline and style.
+// each character placed at its cell's centre in an element of its own: common renderers ignore
+// textLength, and librsvg takes only the first of several x positions.
 void Text(TSvgOut& o, const TDisplayList& list, const TDisplayItem& item) {
     const TDisplayText& t = list.Texts[item.Index];
     const TDisplayChar* chars = TextChars(list, t);
     if (!chars || t.CharCount == 0) return;
     const double ratio = chars[0].Width > 0 && chars[0].Height > 0 ? chars[0].Width / chars[0].Height : 1;
-    o << "<text font-family=\"";
+    o << "<text font-size=\"";
+    o.Num(t.Height) << "\" font-family=\"";
     if (!t.FontName.empty()) {
         o << "'";
         o.Text(t.FontName) << "', ";
@@ -171,33 +172,33 @@ void Text(TSvgOut& o, const TDisplayList& list, const TDisplayItem& item) {
         o.Num(ratio) << " 1)";
     }
     o << "\" xml:space=\"preserve\">";
-    std::u16string run;
-    for (std::uint32_t i = 0; i < t.CharCount;) {
-        const TDisplayChar& first = chars[i];
+    std::u16string ch;
+    float y = 0; // the baseline the characters so far left, as a tspan's y holds for those after it
+    for (std::uint32_t i = 0; i < t.CharCount; ++i) {
+        const TDisplayChar& c = chars[i];
+        if (!XmlChar(c.Ch)) continue;
         o << "<tspan x=\"";
-        run.clear();
-        std::uint32_t k = i;
-        for (; k < t.CharCount; ++k) {
-            const TDisplayChar& c = chars[k];
-            if (c.y != first.y || c.Height != first.Height || c.Style != first.Style) break;
-            if (!XmlChar(c.Ch)) continue;
-            if (!run.empty()) o << " ";
-            o.Num((c.x + c.Cell / 2.0) / ratio);
-            if (c.Ch >= 0x10000) {
-                run += static_cast<char16_t>(0xD800 + ((c.Ch - 0x10000) >> 10));
-                run += static_cast<char16_t>(0xDC00 + ((c.Ch - 0x10000) & 0x3FF));
-            } else {
-                run += static_cast<char16_t>(c.Ch);
-            }
+        o.Num((c.x + c.Cell / 2.0) / ratio) << "\"";
+        if (c.y != y) {
+            o << " y=\"";
+            o.Num(-static_cast<double>(c.y)) << "\"";
+            y = c.y;
         }
-        o << "\" y=\"";
-        o.Num(-static_cast<double>(first.y)) << "\" font-size=\"";
-        o.Num(first.Height) << "\"";
-        if (first.Style & kCharBold) o << " font-weight=\"bold\"";
-        if (first.Style & kCharItalic) o << " font-style=\"italic\"";
+        if (c.Height != t.Height) {
+            o << " font-size=\"";
+            o.Num(c.Height) << "\"";
+        }
+        if (c.Style & kCharBold) o << " font-weight=\"bold\"";
+        if (c.Style & kCharItalic) o << " font-style=\"italic\"";
         o << ">";
-        o.Text(run) << "</tspan>";
-        i = k;
+        ch.clear();
+        if (c.Ch >= 0x10000) {
+            ch += static_cast<char16_t>(0xD800 + ((c.Ch - 0x10000) >> 10));
+            ch += static_cast<char16_t>(0xDC00 + ((c.Ch - 0x10000) & 0x3FF));
+        } else {
+            ch += static_cast<char16_t>(c.Ch);
+        }
+        o.Text(ch) << "</tspan>";
     }
     o << "</text>\n";
 }

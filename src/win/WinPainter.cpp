@@ -313,17 +313,17 @@ TPaintCounts TWinPainter::Paint(HDC dc, const TDisplayList& list, const TPaperVi
                 placed.Scale(static_cast<gp::REAL>(sx), 1);
                 if (slant) placed.Shear(-kItalicSlant, 0);
                 g.SetTransform(&placed);
-                const gp::PointF top(0, static_cast<gp::REAL>(-ascent));
+                const gp::PointF cellTop(0, static_cast<gp::REAL>(-ascent));
                 if (textsAsOutlines_ || strokeBold) {
                     gp::GraphicsPath outline;
-                    outline.AddString(Wide(ch), n, &family, style, static_cast<gp::REAL>(px), top, &format);
+                    outline.AddString(Wide(ch), n, &family, style, static_cast<gp::REAL>(px), cellTop, &format);
                     g.FillPath(&brushOf(item.Colour), &outline);
                     if (strokeBold) {
                         gp::Pen stroke(Printed(item.Colour), static_cast<gp::REAL>(px * kBoldStroke));
                         g.DrawPath(&stroke, &outline);
                     }
                 } else {
-                    g.DrawString(Wide(ch), n, font.get(), top, &format, &brushOf(item.Colour));
+                    g.DrawString(Wide(ch), n, font.get(), cellTop, &format, &brushOf(item.Colour));
                 }
             }
             g.Restore(state);

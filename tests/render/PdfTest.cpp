@@ -458,6 +458,52 @@ TEST(PdfTexts, EachGlyphAtItsCellsCentreAndTheCodesLeftOut) {
     EXPECT_TRUE(std::regex_search(content, std::regex(R"(\d+ 0 [1-9]\d* 5000 -?\d+ -?\d+ Tm)"))) << "no slanted matrix";
 }
 
+// The centres of the runs of columns with ink, left to right.
+std::vector<double> InkColumns(const TRaster& r) {
+    std::vector<double> centres;
+    int from = -1;
+    for (int x = 0; x <= r.Width; ++x) {
+        bool ink = false;
+        for (int y = 0; x < r.Width && y < r.Height && !ink; ++y) ink = r.Grey(x, y) < 128;
+        if (ink && from < 0) from = x;
+        if (!ink && from >= 0) {
+            centres.push_back((from + x - 1) / 2.0);
+            from = -1;
+        }
+    }
+    return centres;
+}
+
+// The SVG and the PDF page draw each character at its cell's centre: a full-width square, a
+// half-width bar (half the width and half the spacing) and another square, 8 mm wide, 8 mm apart.
+TEST(PdfTexts, TheSvgAndThePdfPutEachCharacterAtItsCellsCentre) {
+    SKIP_WITHOUT_PDF_TOOLS();
+    TempDir work;
+    TDisplayList list;
+    list.SheetWidth = 60;
+    list.SheetHeight = 20;
+    TDisplayText t;
+    t.Str = u"■|■";
+    t.FontName = u"IPAGothic";
+    t.Origin = {-20, -4};
+    t.Height = t.Width = t.Spacing = 8;
+    PlaceTextChars(list, t);
+    list.Texts.push_back(t);
+    list.Items.resize(1);
+    list.Items[0].Kind = TItemKind::Text;
+    TPdfNotes notes;
+    const auto pdf = WriteListPdf(work.path() / "cells.pdf", list, notes);
+    const std::filesystem::path svg = work.path() / "cells.svg", png = work.path() / "cells.png";
+    std::ofstream(svg, std::ios::binary) << DisplayListSvg(list);
+    ASSERT_EQ(RunTool("rsvg-convert -w 600 -h 200 -o " + Quoted(png) + " " + Quoted(svg)).Status, 0);
+    const double cells[] = {4, 18, 28}; // the centres of ■ [0, 8], | [16, 20], ■ [24, 32]
+    for (const TRaster& r : {RasterisePdf(pdf, 600, 200), ReadPng(png)}) {
+        const std::vector<double> centres = InkColumns(r);
+        ASSERT_EQ(centres.size(), 3u);
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(centres[k], (30 - 20 + cells[k]) * 10, 4) << k;
+    }
+}
+
 TEST(PdfFonts, MissingFontsAndCharactersAreSubstitutedOrCounted) {
     SKIP_WITHOUT_PDF_TOOLS();
     TempDir work;

@@ -92,7 +92,10 @@ TEST(Svg, ItemsTextsAndImagesAsMarkup) {
                        "stroke-dasharray=\"2.822 2.822\"/>"),
               std::string::npos)
         << svg;
-    EXPECT_NE(svg.find(">a&lt;b &amp; &quot;c&quot;&apos;d&apos;</tspan></text>"), std::string::npos) << svg;
+    // Each character in an element of its own, XML's special ones escaped, the one XML forbids left out.
+    for (const char* escaped : {">a<", ">&lt;<", ">&amp;<", ">&quot;<", ">&apos;<", ">d</tspan><tspan x=\"9.615\">&apos;</tspan></text>"})
+        EXPECT_NE(svg.find(escaped), std::string::npos) << escaped << "\n" << svg;
+    EXPECT_EQ(svg.find('\x01'), std::string::npos);
     EXPECT_NE(svg.find("font-family=\"'Font&apos;s &amp; &lt;name&gt;', 'Noto Sans CJK JP'"), std::string::npos);
     EXPECT_NE(svg.find("transform=\"translate(0 0) rotate(-90)\""), std::string::npos);
     EXPECT_NE(svg.find("href=\"data:image/jpeg;base64,SlBFR0JZVEVT\""), std::string::npos);

@@ -229,6 +229,38 @@ TEST(WinPainter, TextsTurnAnticlockwiseAboutTheirOriginAndTakeTheirStoredLength)
         }
 }
 
+// Each character at the centre of the cell the display list gives it: a full-width square, a
+// half-width bar (half the width and half the spacing) and another square, 8 mm wide, 8 mm apart.
+TEST(WinPainter, EachCharacterAtItsCellsCentre) {
+    for (const bool outlines : {false, true}) {
+        TDisplayList list;
+        AddText(list, u"■|■", {-20, -4}, 8, 0, 0);
+        list.Texts[0].Spacing = 8;
+        list.Chars.clear();
+        PlaceTextChars(list, list.Texts[0]);
+        TBitmapPage page(400, 320);
+        TWinPainter painter;
+        painter.TextsAsOutlines(outlines);
+        painter.Paint(page.Dc(), list, kView);
+        // The columns with ink, in runs: one run a character.
+        std::vector<double> centres;
+        int from = -1;
+        for (int x = 0; x <= page.Width(); ++x) {
+            bool ink = false;
+            for (int y = 0; x < page.Width() && y < page.Height() && !ink; ++y) ink = page.Blue(x, y);
+            if (ink && from < 0) from = x;
+            if (!ink && from >= 0) {
+                centres.push_back((from + x - 1) / 2.0);
+                from = -1;
+            }
+        }
+        SCOPED_TRACE(outlines ? "outlines" : "text");
+        ASSERT_EQ(centres.size(), 3u);
+        const double cells[] = {4, 18, 28}; // the centres of ■ [0, 8], | [16, 20], ■ [24, 32]
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(centres[k], kView.X(-20 + cells[k]), 4) << k;
+    }
+}
+
 // A printer's resolution: widths stay in millimetres, colours exact, black stays grey.
 TEST(WinPainter, AtPrinterResolutionWidthsStayMillimetresAndColoursAreExact) {
     constexpr double kPxPerMm = 600 / 25.4;
