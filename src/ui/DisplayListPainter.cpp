@@ -172,16 +172,22 @@ TPaintCounts PaintDisplayList(QPainter& p, const TDisplayList& list, const std::
     }
     p.setRenderHint(QPainter::Antialiasing, true);
     // Each character at its cell's centre in the text's axes, from a font of its size and style.
-    std::map<std::tuple<std::u16string, int, std::uint8_t>, QFont> fonts;
-    auto fontOf = [&](const std::u16string& name, int pixels, std::uint8_t style) -> const QFont& {
-        auto [it, fresh] = fonts.try_emplace({name, pixels, style});
-        if (fresh) {
-            QFont& font = it->second;
+    struct TFontUsed {
+        QFont Font;
+        QFontMetricsF Metrics;
+    };
+    std::map<std::tuple<std::u16string, int, std::uint8_t>, TFontUsed> fonts;
+    auto fontOf = [&](const std::u16string& name, int pixels, std::uint8_t style) -> const TFontUsed& {
+        const auto key = std::make_tuple(name, pixels, style);
+        auto it = fonts.find(key);
+        if (it == fonts.end()) {
+            QFont font;
             font.setFamilies({QString::fromStdU16String(name), QStringLiteral("Noto Sans CJK JP"),
                               QStringLiteral("IPAGothic"), QStringLiteral("Sans Serif")});
             font.setPixelSize(pixels);
             font.setBold((style & kCharBold) != 0);
             font.setItalic((style & kCharItalic) != 0);
+            it = fonts.emplace(key, TFontUsed{font, QFontMetricsF(font, p.device())}).first;
         }
         return it->second;
     };
@@ -213,12 +219,12 @@ TPaintCounts PaintDisplayList(QPainter& p, const TDisplayList& list, const std::
             const double px = c.Height * scale;
             if (px <= 0) continue;
             const int pixels = std::max(1, static_cast<int>(std::lround(px)));
-            const QFont& font = fontOf(t.FontName, pixels, c.Style);
-            p.setFont(font);
+            const TFontUsed& used = fontOf(t.FontName, pixels, c.Style);
+            p.setFont(used.Font);
             const QString ch = QString::fromUcs4(&c.Ch, 1);
             // The font's whole pixels brought to the character's height, and its width to the em's.
             const double sy = px / pixels, sx = sy * (c.Width > 0 ? c.Width / c.Height : 1.0);
-            const double advance = QFontMetricsF(font, p.device()).horizontalAdvance(ch) * sx;
+            const double advance = used.Metrics.horizontalAdvance(ch) * sx;
             QTransform placed = axes;
             placed.translate((c.x + c.Cell / 2.0) * scale - advance / 2, -c.y * scale);
             placed.scale(sx, sy);

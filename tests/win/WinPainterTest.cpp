@@ -204,11 +204,12 @@ TEST(WinPainter, TextsTurnAnticlockwiseAboutTheirOriginAndTakeTheirStoredLength)
         int along;   // at least this many pixels of its length show
     };
     // 4 mm high (32 pixels), 16 mm long (128 pixels) or stretched to 32 mm, from the sheet's
-    // centre (200, 160).
+    // centre (200, 160). Stretched, the cells widen and the glyphs keep their size: the first from
+    // 2.6 mm, the last to 30.7 mm.
     const TCase cases[] = {{0, 16, {198, 126, 330, 164}, 100},
                            {90, 16, {166, 30, 204, 162}, 100},
                            {180, 16, {70, 156, 202, 194}, 100},
-                           {0, 32, {198, 126, 458, 164}, 230}};
+                           {0, 32, {198, 126, 458, 164}, 215}};
     for (const bool outlines : {false, true})
         for (const TCase& c : cases) {
             TDisplayList list;
