@@ -245,10 +245,21 @@ private:
         raw = HeldTextToUtf16(str);
         const double stored = TextRuleLength(raw, text.Width, text.Spacing);
         const bool replaced = !dimension && file_ && ReplaceTextMacro(raw, *file_);
-        chars_.clear();
+        // The item first: a full piece is handed over before it, so its characters go with it.
+        TDisplayItem& item = Add(TItemKind::Text, t.att);
+        item.p[0] = text.Origin;
+        item.Index = static_cast<std::uint32_t>(list_.Texts.size());
+        const std::uint32_t colour = item.Colour;
         lines_.clear();
-        const double laid = LayOutText(raw, !dimension, text.Width, text.Height, text.Spacing, chars_, text.Str, lines_);
-        if (chars_.empty()) return;
+        const std::size_t first = list_.Chars.size();
+        const double laid =
+            LayOutText(raw, !dimension, text.Width, text.Height, text.Spacing, list_.Chars, text.Str, lines_);
+        if (list_.Chars.size() == first) {
+            // Nothing but codes: nothing prints.
+            list_.Items.pop_back();
+            if (depth_ > 0) --blockItems_;
+            return;
+        }
         // A text whose stored end is not where the rule puts it (an edited text) keeps its end:
         // its cells stretch or shrink along the line. A replaced macro is laid by the rule.
         const double tolerance = 1e-4 * std::max(1.0, static_cast<double>(text.Length));
@@ -256,7 +267,8 @@ private:
             std::fabs(text.Length - laid) > tolerance) {
             const double factor = text.Length / (stored > 0 ? stored : laid);
             if (std::isfinite(factor) && factor > 0) {
-                for (TDisplayChar& c : chars_) {
+                for (std::size_t k = first; k < list_.Chars.size(); ++k) {
+                    TDisplayChar& c = list_.Chars[k];
                     c.x = static_cast<float>(c.x * factor);
                     c.Cell = static_cast<float>(c.Cell * factor);
                 }
@@ -266,13 +278,8 @@ private:
                 }
             }
         }
-        TDisplayItem& item = Add(TItemKind::Text, t.att);
-        item.p[0] = text.Origin;
-        item.Index = static_cast<std::uint32_t>(list_.Texts.size());
-        const std::uint32_t colour = item.Colour;
-        text.FirstChar = static_cast<std::uint32_t>(list_.Chars.size());
-        text.CharCount = static_cast<std::uint32_t>(chars_.size());
-        list_.Chars.insert(list_.Chars.end(), chars_.begin(), chars_.end());
+        text.FirstChar = static_cast<std::uint32_t>(first);
+        text.CharCount = static_cast<std::uint32_t>(list_.Chars.size() - first);
         const TPaperPoint origin = text.Origin;
         const double a = text.Angle * kDegree, ca = std::cos(a), sa = std::sin(a);
         const float width = static_cast<float>(text.Height * kDecorationWidth);
@@ -441,7 +448,6 @@ private:
     const TDrawingFileFacts* file_ = nullptr; // none: macros print as they stand
     // A text's characters and decorations as they are laid, their memory kept from text to text.
     std::u16string raw_;
-    std::vector<TDisplayChar> chars_;
     std::vector<TTextDecoration> lines_;
 };
 
