@@ -51,7 +51,6 @@ TDisplayList ListOnPaper(const TDisplayList& list, const TPrintPaper& paper, con
         c.x *= s;
         c.y *= s;
         c.Cell *= s;
-        c.Width *= s;
         c.Height *= s;
     }
     for (TDisplayImage& image : out.Images) {

@@ -99,6 +99,12 @@ using TDisplayListTaker = std::function<void(TDisplayList&& piece, bool last)>;
 void MakeDisplayListInPieces(const TJwwData& JW, std::size_t pieceItems, const TDisplayListTaker& take,
                              const TRenderLimits& limits = {}, const TDrawingFileFacts& file = {});
 
+// The width of a text's em over its height: a glyph is drawn as wide as a full-width character of
+// its size (as wide as high in a text without a width, whose cells stay as stored).
+inline double EmAspect(const TDisplayText& text) {
+    return text.Width > 0 && text.Height > 0 ? static_cast<double>(text.Width) / text.Height : 1.0;
+}
+
 // A text's characters in the list, as a painter reads them.
 inline const TDisplayChar* TextChars(const TDisplayList& list, const TDisplayText& text) {
     return text.FirstChar + static_cast<std::size_t>(text.CharCount) <= list.Chars.size() ? list.Chars.data() + text.FirstChar

@@ -242,7 +242,10 @@ private:
         // Bytes the code page cannot decode are kept for writing back; on paper they show as "・".
         // A dimension's value is left as it stands: whether Jw_cad reads codes in it is not known.
         std::u16string& raw = raw_;
-        raw = HeldTextToUtf16(str);
+        if (HoldsReservedUnits(str))
+            raw = HeldTextToUtf16(str);
+        else
+            raw.assign(str);
         const double stored = TextRuleLength(raw, text.Width, text.Spacing);
         const bool replaced = !dimension && file_ && ReplaceTextMacro(raw, *file_);
         // The item first: a full piece is handed over before it, so its characters go with it.
@@ -251,6 +254,7 @@ private:
         item.Index = static_cast<std::uint32_t>(list_.Texts.size());
         const std::uint32_t colour = item.Colour;
         lines_.clear();
+        text.Str.reserve(raw.size());
         const std::size_t first = list_.Chars.size();
         const double laid =
             LayOutText(raw, !dimension, text.Width, text.Height, text.Spacing, list_.Chars, text.Str, lines_);
@@ -451,10 +455,20 @@ private:
     std::vector<TTextDecoration> lines_;
 };
 
+// About as many characters as the main list's texts hold, so that a drawing of many texts does
+// not copy its characters again and again as they grow.
+std::size_t CharactersOf(const TJwwData& JW) {
+    std::size_t chars = 0;
+    const auto texts = std::min<std::size_t>(static_cast<std::size_t>(std::max(JW.EntMojiN, 0)), JW.EntMoji.size());
+    for (std::size_t i = 0; i < texts; ++i) chars += JW.EntMoji[i].str.size();
+    return chars;
+}
+
 TDisplayList Made(const TJwwData& JW, const TRenderLimits& limits, const TDrawingFileFacts* file) {
     TDisplayList list;
     PaperSize(JW.Enthd.nZumen, list.SheetWidth, list.SheetHeight, list.SheetName);
     list.Items.reserve(static_cast<std::size_t>(std::max(JW.Enthd.n1, 0)));
+    list.Chars.reserve(CharactersOf(JW));
     TBuilder(JW, limits, list, file).MainList();
     return list;
 }

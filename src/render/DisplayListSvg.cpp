@@ -152,7 +152,7 @@ void Text(TSvgOut& o, const TDisplayList& list, const TDisplayItem& item) {
     const TDisplayText& t = list.Texts[item.Index];
     const TDisplayChar* chars = TextChars(list, t);
     if (!chars || t.CharCount == 0) return;
-    const double ratio = chars[0].Width > 0 && chars[0].Height > 0 ? chars[0].Width / chars[0].Height : 1;
+    const double ratio = EmAspect(t);
     o << "<text font-size=\"";
     o.Num(t.Height) << "\" font-family=\"";
     if (!t.FontName.empty()) {

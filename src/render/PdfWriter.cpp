@@ -337,6 +337,7 @@ private:
         const std::size_t n = chars ? std::min<std::size_t>(glyphs.size(), t.CharCount) : 0;
         if (n == 0) return;
         const double a = t.Angle * std::numbers::pi / 180, ca = std::cos(a), sa = std::sin(a);
+        const double aspect = EmAspect(t);
         Fill(item.Colour);
         Lit("BT\n");
         double pen = 0;  // where the last glyph left the text position, along the line
@@ -351,10 +352,10 @@ private:
         for (std::size_t i = 0; i < n; ++i) {
             const pdf::TGlyph& g = glyphs[i];
             const TDisplayChar& c = chars[i];
-            const double em = c.Width > 0 ? c.Width : c.Height;
+            const double em = c.Height * aspect;
             const double advance = g.Advance / 1000.0 * em;
             const double start = c.x + (c.Cell - advance) / 2;
-            if (!run || run->y != c.y || run->Width != c.Width || run->Height != c.Height || run->Style != c.Style) {
+            if (!run || run->y != c.y || run->Height != c.Height || run->Style != c.Style) {
                 close();
                 const bool bold = (c.Style & kCharBold) != 0;
                 if (bold != stroked) {

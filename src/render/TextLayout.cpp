@@ -50,8 +50,6 @@ double TextRuleLength(std::u16string_view text, double width, double spacing) {
 
 double LayOutText(std::u16string_view text, bool codes, double width, double height, double spacing,
                   std::vector<TDisplayChar>& chars, std::u16string& printed, std::vector<TTextDecoration>& lines) {
-    // A text without a width draws its glyphs as wide as high (their cells stay as stored).
-    const double em = width > 0 ? width : height;
     double pen = 0, end = 0;
     bool any = false;
     std::uint8_t style = 0;
@@ -64,7 +62,6 @@ double LayOutText(std::u16string_view text, bool codes, double width, double hei
         TDisplayChar& c = chars.emplace_back();
         c.Ch = ch;
         c.Cell = static_cast<float>(w * width * size);
-        c.Width = static_cast<float>(em * size);
         c.Height = static_cast<float>(height * size);
         c.y = static_cast<float>(y);
         c.Style = style;

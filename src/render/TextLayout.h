@@ -24,8 +24,7 @@ struct TDisplayChar {
     float x = 0;      // the left of its cell
     float y = 0;      // its baseline (above the text's for a superscript)
     float Cell = 0;   // the cell's width
-    float Width = 0;  // the width of a full-width character of its size (the em's width)
-    float Height = 0; // its height (the em's height)
+    float Height = 0; // its height (the em's height; the em's width is the text's aspect times it)
     std::uint8_t Style = 0; // kCharBold, kCharItalic
 };
 

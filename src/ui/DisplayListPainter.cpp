@@ -223,7 +223,7 @@ TPaintCounts PaintDisplayList(QPainter& p, const TDisplayList& list, const std::
             p.setFont(used.Font);
             const QString ch = QString::fromUcs4(&c.Ch, 1);
             // The font's whole pixels brought to the character's height, and its width to the em's.
-            const double sy = px / pixels, sx = sy * (c.Width > 0 ? c.Width / c.Height : 1.0);
+            const double sy = px / pixels, sx = sy * EmAspect(t);
             const double advance = used.Metrics.horizontalAdvance(ch) * sx;
             QTransform placed = axes;
             placed.translate((c.x + c.Cell / 2.0) * scale - advance / 2, -c.y * scale);

@@ -302,7 +302,7 @@ TPaintCounts TWinPainter::Paint(HDC dc, const TDisplayList& list, const TPaperVi
                 gp::RectF bounds;
                 g.SetTransform(&axes);
                 g.MeasureString(Wide(ch), n, font.get(), gp::PointF(0, 0), &format, &bounds);
-                const double sx = c.Width > 0 ? c.Width / c.Height : 1.0;
+                const double sx = EmAspect(t);
                 // The origin is on the baseline; GDI+ places a string by the top of its cell.
                 const double ascent =
                     px * family.GetCellAscent(style) / std::max<double>(family.GetEmHeight(style), 1);

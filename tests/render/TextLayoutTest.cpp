@@ -89,7 +89,7 @@ TEST(TextCells, HalfWidthCharactersTakeHalfTheWidthAndHalfTheSpacing) {
             EXPECT_NEAR(laid.Char(i, k).x, cases[i].cells[k].first, 1e-5) << k;
             EXPECT_NEAR(laid.Char(i, k).Cell, cases[i].cells[k].second, 1e-5) << k;
             EXPECT_NEAR(laid.Char(i, k).Height, 5, 1e-6);
-            EXPECT_NEAR(laid.Char(i, k).Width, cases[i].width, 1e-6);
+            EXPECT_NEAR(laid.Char(i, k).Height * EmAspect(t), cases[i].width, 1e-6);
             EXPECT_EQ(laid.Char(i, k).y, 0);
         }
         // No spacing after the last: the line ends at the stored end point.
@@ -117,7 +117,7 @@ TEST(TextCells, AnEditedTextStretchesItsCellsToItsStoredEnd) {
         EXPECT_NEAR(laid.Char(i, 1).x, 5 * factor, 1e-4);
         EXPECT_NEAR(laid.Char(i, 2).x, 7.5 * factor, 1e-4);
         EXPECT_NEAR(laid.Char(i, 2).Cell, 2 * factor, 1e-4);
-        EXPECT_NEAR(laid.Char(i, 2).Width, 4, 1e-6) << "the glyphs keep their size";
+        EXPECT_NEAR(laid.Char(i, 2).Height * EmAspect(laid.At(i)), 4, 1e-6) << "the glyphs keep their size";
     }
 }
 
@@ -152,7 +152,7 @@ TEST(TextCodes, EachCodeActsAndIsNeverPrinted) {
     // m², the 2 at half the height with its top at the cell's top, in the cell of its smaller size.
     const TDisplayChar& sup = laid.Char(0, 2);
     EXPECT_NEAR(sup.Height, h / 2, 1e-6);
-    EXPECT_NEAR(sup.Width, w / 2, 1e-6);
+    EXPECT_NEAR(sup.Height * EmAspect(laid.At(0)), w / 2, 1e-6);
     EXPECT_NEAR(sup.y, h / 2, 1e-6);
     EXPECT_NEAR(sup.x, 2 * (w / 2 + k / 2), 1e-6);
     EXPECT_NEAR(sup.Cell, w / 4, 1e-6);
