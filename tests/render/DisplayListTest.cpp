@@ -103,7 +103,15 @@ TEST_F(EveryKind, InPiecesTheListJoinsIntoTheWholeOne) {
                 EXPECT_AT(item.p[1], same.p[1].x, same.p[1].y);
                 EXPECT_EQ(piece.Dashes.at(item.Dash), whole.Dashes.at(same.Dash));
                 if (item.Kind == TItemKind::Text) {
-                    EXPECT_EQ(piece.Texts.at(item.Index).Str, whole.Texts.at(same.Index).Str);
+                    const TDisplayText &t = piece.Texts.at(item.Index), &w = whole.Texts.at(same.Index);
+                    EXPECT_EQ(t.Str, w.Str);
+                    // Its characters come with it.
+                    ASSERT_EQ(t.CharCount, w.CharCount);
+                    ASSERT_NE(TextChars(piece, t), nullptr);
+                    for (std::uint32_t k = 0; k < t.CharCount; ++k) {
+                        EXPECT_EQ(TextChars(piece, t)[k].Ch, TextChars(whole, w)[k].Ch);
+                        EXPECT_EQ(TextChars(piece, t)[k].x, TextChars(whole, w)[k].x);
+                    }
                 } else if (item.Kind == TItemKind::Image) {
                     EXPECT_EQ(piece.Images.at(item.Index).Name, whole.Images.at(same.Index).Name);
                 }
