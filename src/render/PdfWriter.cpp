@@ -330,8 +330,8 @@ private:
     }
 
     // Each character at its cell's centre, as the display list lays it: a run of characters of one
-    // size, baseline and style from one text matrix, the glyphs moved into their cells by TJ;
-    // bold ones filled and stroked, italic ones slanted.
+    // size, baseline and style from one text matrix, the glyphs moved into their cells by TJ; bold
+    // and italic ones from their own face, else from the regular one filled and stroked, slanted.
     void Text(const TDisplayItem& item, const TDisplayText& t, const std::vector<pdf::TGlyph>& glyphs) {
         const TDisplayChar* chars = TextChars(list_, t);
         const std::size_t n = chars ? std::min<std::size_t>(glyphs.size(), t.CharCount) : 0;
@@ -342,6 +342,7 @@ private:
         Lit("BT\n");
         double pen = 0;  // where the last glyph left the text position, along the line
         const TDisplayChar* run = nullptr; // the character whose matrix is set
+        std::uint8_t synthetic = 0;        // the styles its glyphs draw by stroke and slant
         bool open = false, hex = false;    // in the TJ array; in a string of glyphs within it
         auto close = [&] {
             if (hex) Ch('>');
@@ -355,9 +356,10 @@ private:
             const double em = c.Height * aspect;
             const double advance = g.Advance / 1000.0 * em;
             const double start = c.x + (c.Cell - advance) / 2;
-            if (!run || run->y != c.y || run->Height != c.Height || run->Style != c.Style) {
+            if (!run || run->y != c.y || run->Height != c.Height || synthetic != g.Synthetic) {
                 close();
-                const bool bold = (c.Style & kCharBold) != 0;
+                synthetic = g.Synthetic;
+                const bool bold = (g.Synthetic & kCharBold) != 0;
                 if (bold != stroked) {
                     if (bold) {
                         // The stroke of a bold character, in the page's units.
@@ -372,7 +374,7 @@ private:
                     }
                     stroked = bold;
                 }
-                const double skew = (c.Style & kCharItalic) ? kItalicSlant : 0;
+                const double skew = (g.Synthetic & kCharItalic) ? kItalicSlant : 0;
                 const double h = c.Height;
                 for (double v : {em * ca, em * sa, skew * h * ca - h * sa, skew * h * sa + h * ca}) N(v * kUnitsPerMm, 2);
                 P(t.Origin.x + start * ca - c.y * sa, t.Origin.y + start * sa + c.y * ca);
@@ -535,7 +537,10 @@ private:
             const TDisplayItem& item = list.Items[i];
             if (ShownText(list, item)) {
                 const TDisplayText& t = list.Texts[item.Index];
-                run.Glyphs.push_back(fonts_.Glyphs(t.Str, t.FontName, notes_));
+                const TDisplayChar* chars = TextChars(list, t);
+                run.Glyphs.push_back(fonts_.Glyphs(t.Str, t.FontName, notes_,
+                                                   chars ? std::span<const TDisplayChar>(chars, t.CharCount)
+                                                         : std::span<const TDisplayChar>()));
             } else if (ShownImage(list, item)) {
                 // Images are objects of their own, decoded one at a time; an image the drawing
                 // places again is drawn from the same object.

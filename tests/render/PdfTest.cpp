@@ -458,6 +458,36 @@ TEST(PdfTexts, EachGlyphAtItsCellsCentreAndTheCodesLeftOut) {
     EXPECT_TRUE(std::regex_search(content, std::regex(R"(\d+ 0 [1-9]\d* 5000 -?\d+ -?\d+ Tm)"))) << "no slanted matrix";
 }
 
+// A bold character takes the font's own bold face where the system has one; else the regular
+// face is stroked.
+TEST(PdfTexts, BoldFromTheFontsBoldFaceWhereTheSystemHasOne) {
+    SKIP_WITHOUT_PDF_TOOLS();
+    const auto ipa = FindFontFace(u"IPAGothic", TFontKind::Gothic);
+    if (ipa && !ipa->Substituted) {
+        EXPECT_FALSE(FindStyledFontFace(u"IPAGothic", true, false)) << "IPAGothic has no bold face of its own";
+    }
+    const auto bold = FindStyledFontFace(u"Noto Serif CJK JP", true, false);
+    if (!bold) GTEST_SKIP() << "no bold face of Noto Serif CJK JP";
+    TempDir work;
+    TDisplayList list;
+    TDisplayText t;
+    t.Str = u"明朝";
+    t.FontName = u"Noto Serif CJK JP";
+    t.Origin = {-100, 0};
+    t.Height = t.Width = 10;
+    PlaceTextChars(list, t);
+    for (std::uint32_t k = 0; k < t.CharCount; ++k) list.Chars[t.FirstChar + k].Style = kCharBold;
+    list.Texts.push_back(t);
+    list.Items.resize(1);
+    list.Items[0].Kind = TItemKind::Text;
+    TPdfNotes notes;
+    const auto pdf = WriteListPdf(work.path() / "bold.pdf", list, notes);
+    const TRun fonts = RunTool("pdffonts " + Quoted(pdf));
+    EXPECT_NE(fonts.Out.find("Bold"), std::string::npos) << fonts.Out;
+    EXPECT_EQ(PlainPdf(pdf).find("2 Tr"), std::string::npos) << "a bold face is not stroked as well";
+    EXPECT_NE(PdfText(pdf).find("明朝"), std::string::npos);
+}
+
 // The centres of the runs of columns with ink, left to right.
 std::vector<double> InkColumns(const TRaster& r) {
     std::vector<double> centres;
