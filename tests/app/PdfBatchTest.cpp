@@ -175,7 +175,7 @@ TEST_F(PdfBatch, TheTextsMacrosPrintFromTheDrawingsFile) {
     TJwwData doc;
     MakePrintingDrawing(doc, 700);
     double y = 0;
-    for (const char16_t* str : {u"%f", u"&F1", u"m^u2"}) {
+    for (const char16_t* str : {u"%f", u"&F1", u"m^u2", u"^!太字^#^/斜体"}) {
         TEntJwwMoji text = Text(str);
         text.start_y = text.end_y = y -= 20;
         Add(doc, text);
@@ -187,7 +187,7 @@ TEST_F(PdfBatch, TheTextsMacrosPrintFromTheDrawingsFile) {
         colors.PdfMerged = merged;
         EXPECT_EQ(Run({u"平面 図.jww"}).Converted, 1);
         const std::string text = PdfText(merged ? out / "plans.pdf" : out / u8"平面 図.pdf");
-        for (const char* expected : {"平面図.jww", "plans", "m2"}) EXPECT_NE(text.find(expected), std::string::npos) << expected << ": " << text;
+        for (const char* expected : {"平面図.jww", "plans", "m2", "太字斜体"}) EXPECT_NE(text.find(expected), std::string::npos) << expected << ": " << text;
         EXPECT_EQ(text.find('%'), std::string::npos) << text;
     }
 }
