@@ -455,12 +455,14 @@ private:
     std::vector<TTextDecoration> lines_;
 };
 
-// About as many characters as the main list's texts hold, so that a drawing of many texts does
+// About as many characters as the drawing's texts and dimension values hold, so that a drawing of many texts does
 // not copy its characters again and again as they grow.
 std::size_t CharactersOf(const TJwwData& JW) {
     std::size_t chars = 0;
     const auto texts = std::min<std::size_t>(static_cast<std::size_t>(std::max(JW.EntMojiN, 0)), JW.EntMoji.size());
     for (std::size_t i = 0; i < texts; ++i) chars += JW.EntMoji[i].str.size();
+    const auto dims = std::min<std::size_t>(static_cast<std::size_t>(std::max(JW.EntSunpoN, 0)), JW.EntSunpo.size());
+    for (std::size_t i = 0; i < dims; ++i) chars += JW.EntSunpo[i].Moji.str.size();
     return chars;
 }
 
