@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,7 @@ struct TDisplayItem {
 
 struct TDisplayText {
     // The characters that print (control codes taken out, the print-time macro replaced), one
-    // TDisplayChar each in order: Chars[FirstChar] to Chars[FirstChar + CharCount - 1].
+    // TDisplayChar each in order (TextChars gives them).
     std::u16string Str;
     std::u16string FontName;
     TPaperPoint Origin;   // lower left of the first character
@@ -51,6 +52,9 @@ struct TDisplayText {
     float Spacing = 0;    // between characters, mm
     float Angle = 0;      // degrees, anticlockwise
     float Length = 0;     // the text line from its start to its end point, mm; 0 when not known
+    // Laid by the rule alone (no codes, its stored end the rule's): its characters are laid from
+    // Str when read, and the list holds none. Otherwise Chars[FirstChar] and the CharCount after it.
+    bool Plain = false;
     std::uint32_t FirstChar = 0, CharCount = 0;
 };
 
@@ -70,7 +74,7 @@ struct TDisplayList {
     std::u16string SheetName;                  // "A3", "2A", ...
     std::vector<TDisplayItem> Items;
     std::vector<TDisplayText> Texts;
-    std::vector<TDisplayChar> Chars; // of all texts, each text's in a row
+    std::vector<TDisplayChar> Chars; // of the texts that are not plain, each text's in a row
     std::vector<TDisplayImage> Images;
     std::vector<TDashPattern> Dashes{TDashPattern{}};
     // Block insertions were cut short (cyclic or explosive nesting): what is shown is a subset.
@@ -105,11 +109,10 @@ inline double EmAspect(const TDisplayText& text) {
     return text.Width > 0 && text.Height > 0 ? static_cast<double>(text.Width) / text.Height : 1.0;
 }
 
-// A text's characters in the list, as a painter reads them.
-inline const TDisplayChar* TextChars(const TDisplayList& list, const TDisplayText& text) {
-    return text.FirstChar + static_cast<std::size_t>(text.CharCount) <= list.Chars.size() ? list.Chars.data() + text.FirstChar
-                                                                                         : nullptr;
-}
+// A text's characters as a painter reads them: those the list holds for it, or a plain text's laid
+// into space (whose memory a painter keeps from text to text). Empty when the list holds none.
+std::span<const TDisplayChar> TextChars(const TDisplayList& list, const TDisplayText& text,
+                                        std::vector<TDisplayChar>& space);
 // For a list made by hand: the text's characters (Str as it stands, no codes) laid in their cells
 // by Jw_cad's rule and added to the list, the line stretched to Length when it is given.
 void PlaceTextChars(TDisplayList& list, TDisplayText& text);

@@ -248,29 +248,43 @@ private:
             raw.assign(str);
         const double stored = TextRuleLength(raw, text.Width, text.Spacing);
         const bool replaced = !dimension && file_ && ReplaceTextMacro(raw, *file_);
+        const bool coded = !dimension && raw.find(u'^') != std::u16string::npos;
+        if (raw.empty()) return;
         // The item first: a full piece is handed over before it, so its characters go with it.
         TDisplayItem& item = Add(TItemKind::Text, t.att);
         item.p[0] = text.Origin;
         item.Index = static_cast<std::uint32_t>(list_.Texts.size());
         const std::uint32_t colour = item.Colour;
         lines_.clear();
-        text.Str.reserve(raw.size());
         const std::size_t first = list_.Chars.size();
-        const double laid =
-            LayOutText(raw, !dimension, text.Width, text.Height, text.Spacing, list_.Chars, text.Str, lines_);
-        if (list_.Chars.size() == first) {
-            // Nothing but codes: nothing prints.
-            list_.Items.pop_back();
-            if (depth_ > 0) --blockItems_;
-            return;
+        double laid = 0;
+        if (coded) {
+            text.Str.reserve(raw.size());
+            laid = LayOutText(raw, true, text.Width, text.Height, text.Spacing, list_.Chars, text.Str, lines_);
+            if (list_.Chars.size() == first) {
+                // Nothing but codes: nothing prints.
+                list_.Items.pop_back();
+                if (depth_ > 0) --blockItems_;
+                return;
+            }
+        } else {
+            text.Str = raw;
+            laid = TextRuleLength(raw, text.Width, text.Spacing);
         }
         // A text whose stored end is not where the rule puts it (an edited text) keeps its end:
         // its cells stretch or shrink along the line. A replaced macro is laid by the rule.
         const double tolerance = 1e-4 * std::max(1.0, static_cast<double>(text.Length));
+        double factor = 1;
         if (!replaced && text.Length > 0 && std::fabs(text.Length - stored) > tolerance &&
             std::fabs(text.Length - laid) > tolerance) {
-            const double factor = text.Length / (stored > 0 ? stored : laid);
-            if (std::isfinite(factor) && factor > 0) {
+            factor = text.Length / (stored > 0 ? stored : laid);
+            if (!std::isfinite(factor) || factor <= 0) factor = 1;
+        }
+        // Most texts are laid by the rule alone, which a painter lays again as it reads them.
+        text.Plain = !coded && factor == 1;
+        if (!text.Plain) {
+            if (!coded) LayOutPlainText(raw, text.Width, text.Height, text.Spacing, list_.Chars);
+            if (factor != 1) {
                 for (std::size_t k = first; k < list_.Chars.size(); ++k) {
                     TDisplayChar& c = list_.Chars[k];
                     c.x = static_cast<float>(c.x * factor);
@@ -281,9 +295,9 @@ private:
                     d.x1 = static_cast<float>(d.x1 * factor);
                 }
             }
+            text.FirstChar = static_cast<std::uint32_t>(first);
+            text.CharCount = static_cast<std::uint32_t>(list_.Chars.size() - first);
         }
-        text.FirstChar = static_cast<std::uint32_t>(first);
-        text.CharCount = static_cast<std::uint32_t>(list_.Chars.size() - first);
         const TPaperPoint origin = text.Origin;
         const double a = text.Angle * kDegree, ca = std::cos(a), sa = std::sin(a);
         const float width = static_cast<float>(text.Height * kDecorationWidth);
@@ -455,22 +469,10 @@ private:
     std::vector<TTextDecoration> lines_;
 };
 
-// About as many characters as the drawing's texts and dimension values hold, so that a drawing of many texts does
-// not copy its characters again and again as they grow.
-std::size_t CharactersOf(const TJwwData& JW) {
-    std::size_t chars = 0;
-    const auto texts = std::min<std::size_t>(static_cast<std::size_t>(std::max(JW.EntMojiN, 0)), JW.EntMoji.size());
-    for (std::size_t i = 0; i < texts; ++i) chars += JW.EntMoji[i].str.size();
-    const auto dims = std::min<std::size_t>(static_cast<std::size_t>(std::max(JW.EntSunpoN, 0)), JW.EntSunpo.size());
-    for (std::size_t i = 0; i < dims; ++i) chars += JW.EntSunpo[i].Moji.str.size();
-    return chars;
-}
-
 TDisplayList Made(const TJwwData& JW, const TRenderLimits& limits, const TDrawingFileFacts* file) {
     TDisplayList list;
     PaperSize(JW.Enthd.nZumen, list.SheetWidth, list.SheetHeight, list.SheetName);
     list.Items.reserve(static_cast<std::size_t>(std::max(JW.Enthd.n1, 0)));
-    list.Chars.reserve(CharactersOf(JW));
     TBuilder(JW, limits, list, file).MainList();
     return list;
 }
@@ -493,6 +495,17 @@ void MakeDisplayListInPieces(const TJwwData& JW, std::size_t pieceItems, const T
     TBuilder builder(JW, limits, list, file.Path.empty() && !file.Saved ? nullptr : &file);
     builder.InPieces(pieceItems, take);
     builder.MainList();
+}
+
+std::span<const TDisplayChar> TextChars(const TDisplayList& list, const TDisplayText& text,
+                                        std::vector<TDisplayChar>& space) {
+    if (text.Plain) {
+        space.clear();
+        LayOutPlainText(text.Str, text.Width, text.Height, text.Spacing, space);
+        return space;
+    }
+    if (text.FirstChar > list.Chars.size() || text.CharCount > list.Chars.size() - text.FirstChar) return {};
+    return {list.Chars.data() + text.FirstChar, text.CharCount};
 }
 
 void PlaceTextChars(TDisplayList& list, TDisplayText& text) {

@@ -148,10 +148,10 @@ bool XmlChar(char32_t c) {
 // A text in its own axes (its origin, turned by its angle, the glyphs stretched to their width),
 // each character placed at its cell's centre in an element of its own: common renderers ignore
 // textLength, and librsvg takes only the first of several x positions.
-void Text(TSvgOut& o, const TDisplayList& list, const TDisplayItem& item) {
+void Text(TSvgOut& o, const TDisplayList& list, const TDisplayItem& item, std::vector<TDisplayChar>& space) {
     const TDisplayText& t = list.Texts[item.Index];
-    const TDisplayChar* chars = TextChars(list, t);
-    if (!chars || t.CharCount == 0) return;
+    const std::span<const TDisplayChar> chars = TextChars(list, t, space);
+    if (chars.empty()) return;
     const double ratio = EmAspect(t);
     o << "<text font-size=\"";
     o.Num(t.Height) << "\" font-family=\"";
@@ -174,8 +174,7 @@ void Text(TSvgOut& o, const TDisplayList& list, const TDisplayItem& item) {
     o << "\" xml:space=\"preserve\">";
     std::u16string ch;
     float y = 0; // the baseline the characters so far left, as a tspan's y holds for those after it
-    for (std::uint32_t i = 0; i < t.CharCount; ++i) {
-        const TDisplayChar& c = chars[i];
+    for (const TDisplayChar& c : chars) {
         if (!XmlChar(c.Ch)) continue;
         o << "<tspan x=\"";
         o.Num((c.x + c.Cell / 2.0) / ratio) << "\"";
@@ -239,6 +238,7 @@ std::string DisplayListSvg(const TDisplayList& list) {
     o.Num(list.SheetWidth) << "\" height=\"";
     o.Num(list.SheetHeight) << "\" fill=\"#ffffff\"/>\n";
     o << "<g fill=\"none\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";
+    std::vector<TDisplayChar> chars; // a plain text's characters
     for (const TDisplayItem& item : list.Items) {
         switch (item.Kind) {
         case TItemKind::Line:
@@ -271,7 +271,7 @@ std::string DisplayListSvg(const TDisplayList& list) {
             o.Colour(item.Colour) << "\"/>\n";
             break;
         case TItemKind::Text:
-            if (item.Index < list.Texts.size()) Text(o, list, item);
+            if (item.Index < list.Texts.size()) Text(o, list, item, chars);
             break;
         case TItemKind::Image:
             if (item.Index < list.Images.size()) Image(o, list, item);

@@ -333,8 +333,8 @@ private:
     // size, baseline and style from one text matrix, the glyphs moved into their cells by TJ; bold
     // and italic ones from their own face, else from the regular one filled and stroked, slanted.
     void Text(const TDisplayItem& item, const TDisplayText& t, const std::vector<pdf::TGlyph>& glyphs) {
-        const TDisplayChar* chars = TextChars(list_, t);
-        const std::size_t n = chars ? std::min<std::size_t>(glyphs.size(), t.CharCount) : 0;
+        const std::span<const TDisplayChar> chars = TextChars(list_, t, chars_);
+        const std::size_t n = std::min(glyphs.size(), chars.size());
         if (n == 0) return;
         const double a = t.Angle * std::numbers::pi / 180, ca = std::cos(a), sa = std::sin(a);
         const double aspect = EmAspect(t);
@@ -451,6 +451,7 @@ private:
     char* w_ = nullptr;
     char* end_ = nullptr;
     std::vector<TCurvePoint> curve_;
+    std::vector<TDisplayChar> chars_; // a plain text's characters
     std::optional<std::uint32_t> stroke_, fill_;
     std::optional<float> width_;
     std::optional<std::uint16_t> dash_;
@@ -537,10 +538,9 @@ private:
             const TDisplayItem& item = list.Items[i];
             if (ShownText(list, item)) {
                 const TDisplayText& t = list.Texts[item.Index];
-                const TDisplayChar* chars = TextChars(list, t);
+                // A plain text's characters have no style.
                 run.Glyphs.push_back(fonts_.Glyphs(t.Str, t.FontName, notes_,
-                                                   chars ? std::span<const TDisplayChar>(chars, t.CharCount)
-                                                         : std::span<const TDisplayChar>()));
+                                                   t.Plain ? std::span<const TDisplayChar>() : TextChars(list, t, chars_)));
             } else if (ShownImage(list, item)) {
                 // Images are objects of their own, decoded one at a time; an image the drawing
                 // places again is drawn from the same object.
@@ -601,6 +601,7 @@ private:
     TPdfNotes notes_;
     std::string xobjects_;
     std::map<std::filesystem::path, std::optional<int>> images_; // each work file's image object, if any
+    std::vector<TDisplayChar> chars_;
     std::vector<int> contents_;
     std::deque<TRunInFlight> running_;
 };

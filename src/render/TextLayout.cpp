@@ -48,24 +48,27 @@ double TextRuleLength(std::u16string_view text, double width, double spacing) {
     return length - last;
 }
 
+void LayOutPlainText(std::u16string_view text, double width, double height, double spacing,
+                     std::vector<TDisplayChar>& chars) {
+    double pen = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t ch = NextTextChar(text, i);
+        const double w = HalfWidthChar(ch) ? 0.5 : 1;
+        TDisplayChar& c = chars.emplace_back();
+        c.Ch = ch;
+        c.x = static_cast<float>(pen);
+        c.Cell = static_cast<float>(w * width);
+        c.Height = static_cast<float>(height);
+        pen += c.Cell + w * spacing;
+    }
+}
+
 double LayOutText(std::u16string_view text, bool codes, double width, double height, double spacing,
                   std::vector<TDisplayChar>& chars, std::u16string& printed, std::vector<TTextDecoration>& lines) {
     if (!codes || text.find(u'^') == std::u16string_view::npos) {
-        // Most texts: every character in its cell, one after the other.
         printed += text;
-        double pen = 0, end = 0;
-        for (std::size_t i = 0; i < text.size();) {
-            const char32_t ch = NextTextChar(text, i);
-            const double w = HalfWidthChar(ch) ? 0.5 : 1;
-            TDisplayChar& c = chars.emplace_back();
-            c.Ch = ch;
-            c.x = static_cast<float>(pen);
-            c.Cell = static_cast<float>(w * width);
-            c.Height = static_cast<float>(height);
-            end = pen + c.Cell;
-            pen = end + w * spacing;
-        }
-        return end;
+        LayOutPlainText(text, width, height, spacing, chars);
+        return TextRuleLength(text, width, spacing);
     }
     double pen = 0, end = 0;
     bool any = false;

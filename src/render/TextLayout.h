@@ -50,6 +50,10 @@ inline char32_t NextTextChar(std::u16string_view text, std::size_t& i) {
 // one's w·spacing, w being 1 for a full-width character and 1/2 for a half-width one.
 double TextRuleLength(std::u16string_view text, double width, double spacing);
 
+// The characters of text in their cells by the rule alone (no codes), added to chars.
+void LayOutPlainText(std::u16string_view text, double width, double height, double spacing,
+                     std::vector<TDisplayChar>& chars);
+
 // The characters of text in their cells, a full-width character width × height with spacing
 // between, added to chars (their printed characters to printed, underlines and strike-throughs to
 // lines); with codes, the control codes act and are never printed. The length of the line: from

@@ -191,13 +191,14 @@ TPaintCounts PaintDisplayList(QPainter& p, const TDisplayList& list, const std::
         }
         return it->second;
     };
+    std::vector<TDisplayChar> space; // a plain text's characters
     for (const TDisplayItem& item : list.Items) {
         if (item.Kind != TItemKind::Text || item.Index >= list.Texts.size()) continue;
         const TDisplayText& t = list.Texts[item.Index];
-        const TDisplayChar* chars = TextChars(list, t);
-        if (!chars || t.CharCount == 0) continue;
+        const std::span<const TDisplayChar> chars = TextChars(list, t, space);
+        if (chars.empty()) continue;
         const QPointF at = v.Px(t.Origin);
-        const TDisplayChar& last = chars[t.CharCount - 1];
+        const TDisplayChar& last = chars.back();
         const double length = std::max<double>(t.Length, last.x + last.Cell) * scale;
         if (!visible.adjusted(-length, -length, length, length).contains(at)) continue;
         const double height = t.Height * scale;
@@ -214,8 +215,7 @@ TPaintCounts PaintDisplayList(QPainter& p, const TDisplayList& list, const std::
         p.translate(at);
         p.rotate(-t.Angle);
         const QTransform axes = p.transform();
-        for (std::uint32_t i = 0; i < t.CharCount; ++i) {
-            const TDisplayChar& c = chars[i];
+        for (const TDisplayChar& c : chars) {
             const double px = c.Height * scale;
             if (px <= 0) continue;
             const int pixels = std::max(1, static_cast<int>(std::lround(px)));

@@ -171,6 +171,7 @@ TPaintCounts TWinPainter::Paint(HDC dc, const TDisplayList& list, const TPaperVi
         g.FillRectangle(&brushOf(colour), static_cast<INT>(std::floor(x)), static_cast<INT>(std::floor(y)), 1, 1);
     };
     const gp::StringFormat& typographic = *gp::StringFormat::GenericTypographic();
+    std::vector<TDisplayChar> space; // a plain text's characters
 
     for (const TDisplayItem& item : list.Items) {
         switch (item.Kind) {
@@ -241,10 +242,10 @@ TPaintCounts TWinPainter::Paint(HDC dc, const TDisplayList& list, const TPaperVi
         case TItemKind::Text: {
             if (item.Index >= list.Texts.size()) break;
             const TDisplayText& t = list.Texts[item.Index];
-            const TDisplayChar* chars = TextChars(list, t);
-            if (!chars || t.CharCount == 0) break;
+            const std::span<const TDisplayChar> chars = TextChars(list, t, space);
+            if (chars.empty()) break;
             const double x = v.X(t.Origin.x), y = v.Y(t.Origin.y);
-            const TDisplayChar& last = chars[t.CharCount - 1];
+            const TDisplayChar& last = chars.back();
             const double length = std::max<double>(t.Length, last.x + last.Cell) * v.Scale;
             const double height = t.Height * v.Scale, reach = std::max(length, height);
             if (outside(x - reach, y - reach, x + reach, y + reach)) break;
@@ -273,8 +274,7 @@ TPaintCounts TWinPainter::Paint(HDC dc, const TDisplayList& list, const TPaperVi
             double fontPx = -1;
             INT fontStyle = -1;
             bool strokeBold = false, slant = false;
-            for (std::uint32_t i = 0; i < t.CharCount; ++i) {
-                const TDisplayChar& c = chars[i];
+            for (const TDisplayChar& c : chars) {
                 const double px = c.Height * v.Scale;
                 if (px <= 0) continue;
                 INT wanted = gp::FontStyleRegular;

@@ -106,11 +106,12 @@ TEST_F(EveryKind, InPiecesTheListJoinsIntoTheWholeOne) {
                     const TDisplayText &t = piece.Texts.at(item.Index), &w = whole.Texts.at(same.Index);
                     EXPECT_EQ(t.Str, w.Str);
                     // Its characters come with it.
-                    ASSERT_EQ(t.CharCount, w.CharCount);
-                    ASSERT_NE(TextChars(piece, t), nullptr);
-                    for (std::uint32_t k = 0; k < t.CharCount; ++k) {
-                        EXPECT_EQ(TextChars(piece, t)[k].Ch, TextChars(whole, w)[k].Ch);
-                        EXPECT_EQ(TextChars(piece, t)[k].x, TextChars(whole, w)[k].x);
+                    std::vector<TDisplayChar> a, b;
+                    const std::span<const TDisplayChar> mine = TextChars(piece, t, a), its = TextChars(whole, w, b);
+                    ASSERT_EQ(mine.size(), its.size());
+                    for (std::size_t k = 0; k < mine.size(); ++k) {
+                        EXPECT_EQ(mine[k].Ch, its[k].Ch);
+                        EXPECT_EQ(mine[k].x, its[k].x);
                     }
                 } else if (item.Kind == TItemKind::Image) {
                     EXPECT_EQ(piece.Images.at(item.Index).Name, whole.Images.at(same.Index).Name);

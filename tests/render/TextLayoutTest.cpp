@@ -29,19 +29,18 @@ TEntJwwMoji TextAt(std::u16string_view str, double x, double y, double width, do
 
 struct TLaid {
     TDisplayList List;
+    mutable std::vector<TDisplayChar> space;
     const TDisplayText& At(std::size_t text) const { return List.Texts.at(text); }
-    const TDisplayChar& Char(std::size_t text, std::size_t k) const {
-        EXPECT_LT(k, At(text).CharCount);
-        return List.Chars.at(At(text).FirstChar + k);
+    std::size_t Count(std::size_t text) const { return TextChars(List, At(text), space).size(); }
+    TDisplayChar Char(std::size_t text, std::size_t k) const {
+        const std::span<const TDisplayChar> chars = TextChars(List, At(text), space);
+        EXPECT_LT(k, chars.size());
+        return k < chars.size() ? chars[k] : TDisplayChar{};
     }
     // Where the line ends: the end of its last cell.
     double End(std::size_t text) const {
-        const TDisplayText& t = At(text);
         double end = 0;
-        for (std::uint32_t k = 0; k < t.CharCount; ++k) {
-            const TDisplayChar& c = List.Chars.at(t.FirstChar + k);
-            end = std::max<double>(end, c.x + c.Cell);
-        }
+        for (const TDisplayChar& c : TextChars(List, At(text), space)) end = std::max<double>(end, c.x + c.Cell);
         return end;
     }
 };
@@ -51,7 +50,7 @@ TLaid Laid(const std::vector<TEntJwwMoji>& texts, const TDrawingFileFacts* file 
     MakePrintingDrawing(doc, 700);
     for (const TEntJwwMoji& t : texts) Add(doc, t);
     doc.MakeBlockTree();
-    return {file ? MakeDisplayList(doc, *file) : MakeDisplayList(doc)};
+    return {file ? MakeDisplayList(doc, *file) : MakeDisplayList(doc), {}};
 }
 
 // The table row: 9 full-width and 52 half-width characters at width 3 and spacing 0.5.
@@ -84,7 +83,8 @@ TEST(TextCells, HalfWidthCharactersTakeHalfTheWidthAndHalfTheSpacing) {
         SCOPED_TRACE(Utf16ToUtf8(cases[i].str));
         const TDisplayText& t = laid.At(i);
         EXPECT_EQ(t.Str, cases[i].str);
-        ASSERT_EQ(t.CharCount, cases[i].cells.size());
+        EXPECT_TRUE(t.Plain) << "laid by the rule alone, so laid again as it is read";
+        ASSERT_EQ(laid.Count(i), cases[i].cells.size());
         for (std::size_t k = 0; k < cases[i].cells.size(); ++k) {
             EXPECT_NEAR(laid.Char(i, k).x, cases[i].cells[k].first, 1e-5) << k;
             EXPECT_NEAR(laid.Char(i, k).Cell, cases[i].cells[k].second, 1e-5) << k;
@@ -113,6 +113,7 @@ TEST(TextCells, AnEditedTextStretchesItsCellsToItsStoredEnd) {
     const TLaid laid = Laid({TextAt(u"図AB", 0, 0, 4, 4, 1, 2 * rule), TextAt(u"図AB", 0, 20, 4, 4, 1, rule / 2)});
     for (std::size_t i : {0u, 1u}) {
         const double factor = i == 0 ? 2 : 0.5;
+        EXPECT_FALSE(laid.At(i).Plain) << "its stretched cells are the list's";
         EXPECT_NEAR(laid.End(i), rule * factor, 1e-4);
         EXPECT_NEAR(laid.Char(i, 1).x, 5 * factor, 1e-4);
         EXPECT_NEAR(laid.Char(i, 2).x, 7.5 * factor, 1e-4);
@@ -129,14 +130,14 @@ TEST(TextCells, ATextInABlockScalesWithItsInsertion) {
     Add(def, TextAt(u"A図", 0, 0, 2, 2, 1));
     Add(doc, TEntJwwBlock{Pen(1), 10, 10, 2, 2, kPi / 2, 3});
     doc.MakeBlockTree();
-    const TDisplayList list = MakeDisplayList(doc);
-    ASSERT_EQ(list.Texts.size(), 1u);
-    const TDisplayText& t = list.Texts[0];
+    const TLaid laid{MakeDisplayList(doc), {}};
+    ASSERT_EQ(laid.List.Texts.size(), 1u);
+    const TDisplayText& t = laid.At(0);
     EXPECT_NEAR(t.Angle, 90, 1e-4);
-    ASSERT_EQ(t.CharCount, 2u);
-    EXPECT_NEAR(list.Chars[1].x, 2 * (1 + 0.5), 1e-4);
-    EXPECT_NEAR(list.Chars[1].Cell, 4, 1e-4);
-    EXPECT_NEAR(list.Chars[1].x + list.Chars[1].Cell, t.Length, 1e-4);
+    ASSERT_EQ(laid.Count(0), 2u);
+    EXPECT_NEAR(laid.Char(0, 1).x, 2 * (1 + 0.5), 1e-4);
+    EXPECT_NEAR(laid.Char(0, 1).Cell, 4, 1e-4);
+    EXPECT_NEAR(laid.End(0), t.Length, 1e-4);
 }
 
 TEST(TextCodes, EachCodeActsAndIsNeverPrinted) {
@@ -150,7 +151,7 @@ TEST(TextCodes, EachCodeActsAndIsNeverPrinted) {
     for (std::size_t i = 0; i < std::size(strs); ++i) EXPECT_EQ(laid.At(i).Str, printed[i]) << i;
 
     // m², the 2 at half the height with its top at the cell's top, in the cell of its smaller size.
-    const TDisplayChar& sup = laid.Char(0, 2);
+    const TDisplayChar sup = laid.Char(0, 2);
     EXPECT_NEAR(sup.Height, h / 2, 1e-6);
     EXPECT_NEAR(sup.Height * EmAspect(laid.At(0)), w / 2, 1e-6);
     EXPECT_NEAR(sup.y, h / 2, 1e-6);
@@ -179,7 +180,7 @@ TEST(TextCodes, EachCodeActsAndIsNeverPrinted) {
     EXPECT_EQ(laid.Char(5, 3).Style, 0);
     EXPECT_NEAR(laid.Char(5, 3).x, 3 * (w / 2 + k / 2), 1e-6) << "codes take no cell";
     // An unknown code and a ^ at the end print as they stand, each in its half-width cell.
-    EXPECT_EQ(laid.At(6).CharCount, 3u);
+    EXPECT_EQ(laid.Count(6), 3u);
     EXPECT_NEAR(laid.Char(6, 2).x, 2 * (w / 2 + k / 2), 1e-6);
 }
 
@@ -364,10 +365,12 @@ TEST(TextCells, EverySampleTextEndsAtItsStoredEnd) {
         TJwwData doc;
         ASSERT_TRUE(doc.FileIn(path)) << doc.LastError().Text;
         const TDisplayList list = MakeDisplayList(doc);
+        std::vector<TDisplayChar> space;
         for (const TDisplayText& t : list.Texts) {
-            if (t.CharCount == 0 || t.Length <= 0) continue;
+            const std::span<const TDisplayChar> chars = TextChars(list, t, space);
+            if (chars.empty() || t.Length <= 0) continue;
             ++texts;
-            const TDisplayChar& last = list.Chars[t.FirstChar + t.CharCount - 1];
+            const TDisplayChar& last = chars.back();
             EXPECT_NEAR(last.x + last.Cell, t.Length, 1e-3 * std::max(1.0f, t.Length)) << Utf16ToUtf8(t.Str);
             // And that end is the rule's: the samples' texts were never edited.
             EXPECT_NEAR(TextRuleLength(t.Str, t.Width, t.Spacing), t.Length, 1e-3 * std::max(1.0f, t.Length))
