@@ -111,11 +111,11 @@ function(printed_page_check pdf page svg own)
     endif()
   endif()
 
-  # The preview's shapes, rasterised without its texts (the SVG rasteriser does not keep texts in
-  # their cells), are on the printed page; and the printed page is the drawing's own PDF page,
+  # The preview's shapes, rasterised without its texts (the SVG rasteriser may draw them in other
+  # faces than the PDF's), are on the printed page; and the printed page is the drawing's own PDF page,
   # texts and all.
   file(READ "${svg}" text)
-  string(REGEX REPLACE "<text[^>]*>[^<]*</text>" "" text "${text}")
+  string(REGEX REPLACE "<text[^>]*>(<tspan[^>]*>[^<]*</tspan>)*</text>" "" text "${text}")
   file(WRITE "${WORK}/shapes${page}.svg" "${text}")
   tool(v ${tool_rsvg-convert} -w ${px_w} -h ${px_h} -b white "${WORK}/shapes${page}.svg" -o "${WORK}/shapes${page}.png")
   tool(t ${tool_pdftoppm} -png -singlefile -scale-to-x ${px_w} -scale-to-y ${px_h} "${own}" "${WORK}/own${page}")

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             TRenderLimits limits;
             limits.MaxBlockInstances = 4096;
             limits.MaxBlockItems = 1u << 16;
-            out.AddPage(doc, u"図面", limits);
+            out.AddPage(doc, u"図面", {}, limits);
             if (!out.Finish() || !pdf.starts_with("%PDF-") || !pdf.ends_with("%%EOF\n")) std::abort();
         }
     }

@@ -55,19 +55,26 @@ TEntJwwAttr RandomAttr(TRandom& r, std::uint8_t style) {
 const char16_t* const kWords[] = {u"平面図", u"立面図", u"断面図", u"寸法", u"通り芯", u"柱",   u"梁",  u"壁",
                                   u"窓",     u"扉",     u"階段",   u"便所", u"台所",   u"居間", u"寝室"};
 
+// The end point where Jw_cad puts it: a half-width character half the width (no spacing here).
+void EndByTheRule(TEntJwwMoji& m) {
+    double length = 0;
+    for (char16_t c : m.str) length += c < 0x80 || (c >= 0xFF61 && c <= 0xFF9F) ? m.dSizeX / 2 : m.dSizeX;
+    m.end_x = m.start_x + length;
+    m.end_y = m.start_y;
+}
+
 TEntJwwMoji RandomText(TRandom& r, double x, double y) {
     TEntJwwMoji m;
     m.att = RandomAttr(r, 1);
     m.start_x = x;
     m.start_y = y;
-    m.end_x = x + 20;
-    m.end_y = y;
     m.nMojiShu = 1 + r.Below(10);
     m.dSizeX = m.dSizeY = 2.5;
     m.dKankaku = 0;
     m.strFontName = u"ＭＳ ゴシック";
     m.str = JwwString(kWords[r.Below(15)]) + u" " + kWords[r.Below(15)] + u" No." +
             JwwString(1, static_cast<char16_t>(u'0' + r.Below(10)));
+    EndByTheRule(m);
     return m;
 }
 
@@ -94,6 +101,7 @@ void AddEntity(TRandom& r, const TJwwListRef& list, int textPercent, std::uint32
         d.Sen = TEntJwwLine{d.att, x, y, x + 1000, y};
         d.Moji = RandomText(r, x + 500, y + 2);
         d.Moji.str = u"1,000";
+        EndByTheRule(d.Moji);
         d.Ho1 = TEntJwwLine{d.att, x, y, x, y - 5};
         d.Ho2 = TEntJwwLine{d.att, x + 1000, y, x + 1000, y - 5};
         d.Te1 = TEntJwwTen{d.att, x, y, 0, 0, 0, 0};

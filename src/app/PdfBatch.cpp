@@ -123,7 +123,8 @@ void PdfWriteDrawing(TJwwData& JWW, const TColorSettings* colors, TConvertResult
     WithSheet(JWW, colors, result, [&](const TJwwData& drawing) {
         TPdfNotes notes;
         const std::error_code ec =
-            WriteDrawingPdf(result.Output, drawing, notes, TextFromPath(result.Output.stem()), batch);
+            WriteDrawingPdf(result.Output, drawing, notes, TextFromPath(result.Output.stem()), batch,
+                            DrawingFileFactsOf(result.Source));
         if (ec)
             WriteFailed(result, "File I/O Error: " + FileErrorText(ec), ec);
         else
@@ -133,7 +134,8 @@ void PdfWriteDrawing(TJwwData& JWW, const TColorSettings* colors, TConvertResult
 
 void PdfAddDrawing(TJwwData& JWW, const TColorSettings* colors, TPdfDocument& doc, TConvertResult& result) {
     WithSheet(JWW, colors, result, [&](const TJwwData& drawing) {
-        result.Note = PdfNoteReason(doc.AddPage(drawing, TextFromPath(result.Source.stem())));
+        result.Note =
+            PdfNoteReason(doc.AddPage(drawing, TextFromPath(result.Source.stem()), DrawingFileFactsOf(result.Source)));
     });
 }
 

@@ -27,13 +27,15 @@ TPreview PreparePreview(const std::filesystem::path& file, const TColorSettings&
     }
     if (afterRead) afterRead(file);
     auto wanted = [&] { return !stillWanted || stillWanted(); };
+    // The texts' print-time macros are replaced, as a print preview shows them.
+    const TDrawingFileFacts facts = DrawingFileFactsOf(file);
     if (wanted()) {
-        preview.Before = MakeDisplayList(doc);
+        preview.Before = MakeDisplayList(doc, facts);
         for (const TDisplayImage& image : preview.Before.Images) preview.ImageBytes.push_back(ImageFileBytes(image));
     }
     if (wanted()) {
         PrtColorApply(doc, colours);
-        preview.After = MakeDisplayList(doc);
+        preview.After = MakeDisplayList(doc, facts);
         preview.Ok = true;
     }
     JwwDataFree(doc);

@@ -111,7 +111,7 @@ TBatchSummary TPrintBatch::Run(const std::u16string& preFolder, const std::vecto
         try {
             result.Outcome = SheetRead(JWW, colors_, result);
             if (result.Outcome == TConvertOutcome::Converted) {
-                const TDisplayList list = MakeDisplayList(JWW);
+                const TDisplayList list = MakeDisplayList(JWW, DrawingFileFactsOf(result.Source));
                 // Read before the drawing is freed: the images are its work files.
                 std::vector<std::optional<TImageBytes>> images;
                 images.reserve(list.Images.size());

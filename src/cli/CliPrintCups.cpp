@@ -47,6 +47,12 @@ TDisplayList ListOnPaper(const TDisplayList& list, const TPrintPaper& paper, con
         text.Spacing *= s;
         text.Length *= s;
     }
+    for (TDisplayChar& c : out.Chars) {
+        c.x *= s;
+        c.y *= s;
+        c.Cell *= s;
+        c.Height *= s;
+    }
     for (TDisplayImage& image : out.Images) {
         place(image.Origin);
         image.WidthMm *= s;

@@ -50,7 +50,7 @@ ExitCode Render(const RenderOptions& o) {
     }
     // The sheet as the conversion would leave it: the same colour rule on this copy in memory.
     if (colours) PrtColorApply(doc, *colours);
-    const TDisplayList list = MakeDisplayList(doc);
+    const TDisplayList list = MakeDisplayList(doc, DrawingFileFactsOf(PathFromArgument(o.in)));
     if (list.BlocksTruncated)
         ReportFileFailure(o.in, u"ブロックの入れ子が深すぎるか多すぎるため、一部を描いていません");
     if (const std::error_code failed = WriteFileDurably(out, DisplayListSvg(list))) {

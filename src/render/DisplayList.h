@@ -9,8 +9,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "TextLayout.h"
 
 namespace tintora {
 
@@ -41,6 +44,8 @@ struct TDisplayItem {
 };
 
 struct TDisplayText {
+    // The characters that print (control codes taken out, the print-time macro replaced), one
+    // TDisplayChar each in order (TextChars gives them).
     std::u16string Str;
     std::u16string FontName;
     TPaperPoint Origin;   // lower left of the first character
@@ -49,6 +54,10 @@ struct TDisplayText {
     float Spacing = 0;    // between characters, mm
     float Angle = 0;      // degrees, anticlockwise
     float Length = 0;     // the text line from its start to its end point, mm; 0 when not known
+    // Laid by the rule alone (no codes, its stored end the rule's): its characters are laid from
+    // Str when read, and the list holds none. Otherwise Chars[FirstChar] and the CharCount after it.
+    bool Plain = false;
+    std::uint32_t FirstChar = 0, CharCount = 0;
 };
 
 struct TDisplayImage {
@@ -67,6 +76,7 @@ struct TDisplayList {
     std::u16string SheetName;                  // "A3", "2A", ...
     std::vector<TDisplayItem> Items;
     std::vector<TDisplayText> Texts;
+    std::vector<TDisplayChar> Chars; // of the texts that are not plain, each text's in a row
     std::vector<TDisplayImage> Images;
     std::vector<TDashPattern> Dashes{TDashPattern{}};
     // Block insertions were cut short (cyclic or explosive nesting): what is shown is a subset.
@@ -80,8 +90,11 @@ struct TRenderLimits {
     std::size_t MaxBlockItems = 1u << 23;
 };
 
-// The display list of a read drawing with the printer colours its pen table holds now.
+// The display list of a read drawing with the printer colours its pen table holds now. With the
+// facts of the drawing's file, its texts' print-time macros are replaced; without, they print as
+// they stand.
 TDisplayList MakeDisplayList(const TJwwData& JW, const TRenderLimits& limits = {});
+TDisplayList MakeDisplayList(const TJwwData& JW, const TDrawingFileFacts& file, const TRenderLimits& limits = {});
 
 // The same display list handed over in pieces of at most pieceItems items, each as soon as it is
 // complete, so that a painter may draw the first while the rest is still being made. Each piece
@@ -90,7 +103,21 @@ TDisplayList MakeDisplayList(const TJwwData& JW, const TRenderLimits& limits = {
 // over, empty when the drawing prints nothing; its BlocksTruncated holds for the whole drawing.
 using TDisplayListTaker = std::function<void(TDisplayList&& piece, bool last)>;
 void MakeDisplayListInPieces(const TJwwData& JW, std::size_t pieceItems, const TDisplayListTaker& take,
-                             const TRenderLimits& limits = {});
+                             const TRenderLimits& limits = {}, const TDrawingFileFacts& file = {});
+
+// The width of a text's em over its height: a glyph is drawn as wide as a full-width character of
+// its size (as wide as high in a text without a width, whose cells stay as stored).
+inline double EmAspect(const TDisplayText& text) {
+    return text.Width > 0 && text.Height > 0 ? static_cast<double>(text.Width) / text.Height : 1.0;
+}
+
+// A text's characters as a painter reads them: those the list holds for it, or a plain text's laid
+// into space (whose memory a painter keeps from text to text). Empty when the list holds none.
+std::span<const TDisplayChar> TextChars(const TDisplayList& list, const TDisplayText& text,
+                                        std::vector<TDisplayChar>& space);
+// For a list made by hand: the text's characters (Str as it stands, no codes) laid in their cells
+// by Jw_cad's rule and added to the list, the line stretched to Length when it is given.
+void PlaceTextChars(TDisplayList& list, TDisplayText& text);
 
 // The sheet of a paper size number: A0 to A4 (0 to 4), 2A to 5A (8 to 11), 10 m, 50 m, 100 m (12 to 14);
 // any other number gives A3.

@@ -51,13 +51,11 @@ int Digit(std::int32_t value, int place) {
     return value % 10;
 }
 
-// Half-width characters take half a cell: the single-byte ones of code page 932.
-bool HalfWidth(char32_t ch) {
-    return ch < 0x80 || (ch >= 0xFF61 && ch <= 0xFF9F);
-}
 bool Blank(char32_t ch) {
     return ch == U' ' || ch == U'\u3000' || ch == U'\t';
 }
+// The thickness of a text's underline and strike-through, in its height.
+constexpr double kDecorationWidth = 0.06;
 
 // x' = x0 + a·x + b·y, y' = y0 + c·x + d·y: drawing coordinates of a point of a block definition.
 struct TAffine {
@@ -127,10 +125,10 @@ std::vector<double> ImageParameters(std::u16string_view rest) {
 
 class TBuilder {
 public:
-    TBuilder(const TJwwData& JW, const TRenderLimits& limits, TDisplayList& list)
+    TBuilder(const TJwwData& JW, const TRenderLimits& limits, TDisplayList& list, const TDrawingFileFacts* file)
         : JW_(JW), limits_(limits), list_(list), rules_(JW, list), defs_(DefinitionsByNumber(JW)),
           mask_(Digit(JW.Enthd.nMojiBG, 0)),
-          maskMargin_(Finite(JW.Enthd.dMojiBG) && JW.Enthd.dMojiBG > 0 ? JW.Enthd.dMojiBG : 0) {}
+          maskMargin_(Finite(JW.Enthd.dMojiBG) && JW.Enthd.dMojiBG > 0 ? JW.Enthd.dMojiBG : 0), file_(file) {}
 
     // Hands the list over in pieces of pieceItems items instead of keeping it whole.
     void InPieces(std::size_t pieceItems, const TDisplayListTaker& take) {
@@ -243,6 +241,7 @@ private:
         piece.BlocksTruncated = list_.BlocksTruncated;
         piece.Items.swap(list_.Items);
         piece.Texts.swap(list_.Texts);
+        piece.Chars.swap(list_.Chars);
         piece.Images.swap(list_.Images);
         if (!last) list_.Items.reserve(pieceItems_);
         (*take_)(std::move(piece), last);
@@ -317,7 +316,7 @@ private:
         item.rx = item.ry = rules_.PointRadius(att.nPenColor, width);
     }
 
-    void Text(const TEntJwwMoji& t, const TAffine& m, const TEntJwwAttr* placed) {
+    void Text(const TEntJwwMoji& t, const TAffine& m, const TEntJwwAttr* placed, bool dimension = false) {
         const std::u16string_view str = t.str;
         const bool image = str.starts_with(kImagePrefix);
         if (!Wanted(image ? kImages : kTexts)) return;
@@ -336,8 +335,6 @@ private:
                      vy = -m.c * std::sin(ang) + m.d * std::cos(ang);
         const double sx = std::hypot(ux, uy), sy = std::hypot(vx, vy);
         TDisplayText text;
-        // Bytes the code page cannot decode are kept for writing back; on paper they show as "・".
-        text.Str = HeldTextToUtf16(str);
         text.FontName = HeldTextToUtf16(std::u16string_view(t.strFontName));
         text.Origin = Paper(m, t.start_x, t.start_y);
         const TPaperPoint end = Paper(m, t.end_x, t.end_y);
@@ -347,45 +344,106 @@ private:
         text.Angle = static_cast<float>(std::atan2(uy, ux) / kDegree);
         text.Length = std::hypot(end.x - text.Origin.x, end.y - text.Origin.y);
         if (text.Height <= 0) return;
-        if (mask_ == kMaskOutline || mask_ == kMaskBox) Mask(text, t.att);
+        // Bytes the code page cannot decode are kept for writing back; on paper they show as "・".
+        // A dimension's value is left as it stands: whether Jw_cad reads codes in it is not known.
+        std::u16string& raw = raw_;
+        if (HoldsReservedUnits(str))
+            raw = HeldTextToUtf16(str);
+        else
+            raw.assign(str);
+        const double stored = TextRuleLength(raw, text.Width, text.Spacing);
+        const bool replaced = !dimension && file_ && ReplaceTextMacro(raw, *file_);
+        const bool coded = !dimension && raw.find(u'^') != std::u16string::npos;
+        if (raw.empty()) return;
+        if (mask_ == kMaskOutline || mask_ == kMaskBox) Mask(text, raw, coded, replaced, stored, t.att);
+        // The item first: a full piece is handed over before it, so its characters go with it.
         TDisplayItem& item = Add(TItemKind::Text, t.att);
         item.p[0] = text.Origin;
         item.Index = static_cast<std::uint32_t>(list_.Texts.size());
+        const std::uint32_t colour = item.Colour;
+        lines_.clear();
+        const std::size_t first = list_.Chars.size();
+        double laid = 0;
+        if (coded) {
+            text.Str.reserve(raw.size());
+            laid = LayOutText(raw, true, text.Width, text.Height, text.Spacing, list_.Chars, text.Str, lines_);
+            if (list_.Chars.size() == first) {
+                // Nothing but codes: nothing prints.
+                list_.Items.pop_back();
+                if (depth_ > 0) --blockItems_;
+                return;
+            }
+        } else {
+            text.Str = raw;
+            laid = TextRuleLength(raw, text.Width, text.Spacing);
+        }
+        const double factor = Stretch(text, stored, laid, replaced);
+        // Most texts are laid by the rule alone, which a painter lays again as it reads them.
+        text.Plain = !coded && factor == 1;
+        if (!text.Plain) {
+            if (!coded) LayOutPlainText(raw, text.Width, text.Height, text.Spacing, list_.Chars);
+            if (factor != 1) {
+                for (std::size_t k = first; k < list_.Chars.size(); ++k) {
+                    TDisplayChar& c = list_.Chars[k];
+                    c.x = static_cast<float>(c.x * factor);
+                    c.Cell = static_cast<float>(c.Cell * factor);
+                }
+                for (TTextDecoration& d : lines_) {
+                    d.x0 = static_cast<float>(d.x0 * factor);
+                    d.x1 = static_cast<float>(d.x1 * factor);
+                }
+            }
+            text.FirstChar = static_cast<std::uint32_t>(first);
+            text.CharCount = static_cast<std::uint32_t>(list_.Chars.size() - first);
+        }
+        const TPaperPoint origin = text.Origin;
+        const double a = text.Angle * kDegree, ca = std::cos(a), sa = std::sin(a);
+        const float width = static_cast<float>(text.Height * kDecorationWidth);
         list_.Texts.push_back(std::move(text));
+        // Underlines and strike-throughs are lines of the text's colour, so every painter agrees.
+        for (const TTextDecoration& d : lines_) {
+            TDisplayItem& line = Add(TItemKind::Line, t.att);
+            line.Colour = colour;
+            line.Width = width;
+            line.p[0] = {static_cast<float>(origin.x + d.x0 * ca - d.y * sa), static_cast<float>(origin.y + d.x0 * sa + d.y * ca)};
+            line.p[1] = {static_cast<float>(origin.x + d.x1 * ca - d.y * sa), static_cast<float>(origin.y + d.x1 * sa + d.y * ca)};
+        }
     }
 
-    // What hides the drawing behind a text, in the paper's colour: its box (the text line's length
-    // by the character height), or, for its outline, each run of characters (their cells without
-    // the spacing, blanks left out) as a box of its own; each grown by the drawing's margin. A
-    // half-width character's cell is half as wide, and the cells are scaled to end at the stored end.
-    void Mask(const TDisplayText& text, const TEntJwwAttr& att) {
-        // Each character with its share of a full-width cell and its spacing.
-        std::vector<std::pair<double, char32_t>> cells;
-        for (std::size_t i = 0; i < text.Str.size(); ++i) {
-            char32_t ch = text.Str[i];
-            if (ch >= 0xD800 && ch < 0xDC00 && i + 1 < text.Str.size() && text.Str[i + 1] >= 0xDC00 &&
-                text.Str[i + 1] < 0xE000)
-                ch = 0x10000 + ((ch - 0xD800) << 10) + (text.Str[++i] - 0xDC00);
-            cells.emplace_back(HalfWidth(ch) ? 0.5 : 1.0, ch);
-        }
-        if (cells.empty()) return;
-        double ruled = 0;
-        for (const auto& [w, ch] : cells)
-            ruled += w * (text.Width + text.Spacing);
-        ruled -= cells.back().first * text.Spacing;
-        const double length = text.Length > 0 ? text.Length : std::max(ruled, 0.0);
-        const double scale = text.Length > 0 && ruled > 0 ? text.Length / ruled : 1;
+    // A text whose stored end is not where the rule puts it (an edited text) keeps its end: its
+    // cells stretch or shrink along the line by this factor. A replaced macro is laid by the rule.
+    static double Stretch(const TDisplayText& text, double stored, double laid, bool replaced) {
+        const double tolerance = 1e-4 * std::max(1.0, static_cast<double>(text.Length));
+        if (replaced || text.Length <= 0 || std::fabs(text.Length - stored) <= tolerance ||
+            std::fabs(text.Length - laid) <= tolerance)
+            return 1;
+        const double factor = text.Length / (stored > 0 ? stored : laid);
+        return std::isfinite(factor) && factor > 0 ? factor : 1;
+    }
+
+    // What hides the drawing behind a text, in the paper's colour, drawn just before it: its box
+    // (the text line's length by the character height), or, for its outline, each run of its
+    // characters' cells (blanks left out) as a box of its own; each grown by the drawing's margin.
+    void Mask(const TDisplayText& text, std::u16string_view raw, bool coded, bool replaced, double stored,
+              const TEntJwwAttr& att) {
+        maskChars_.clear();
+        maskLines_.clear();
+        maskPrinted_.clear();
+        const double laid =
+            LayOutText(raw, coded, text.Width, text.Height, text.Spacing, maskChars_, maskPrinted_, maskLines_);
+        if (maskChars_.empty()) return;
+        const double scale = Stretch(text, stored, laid, replaced);
         const double m = maskMargin_, top = text.Height + m;
         if (mask_ == kMaskBox) {
+            const double length = text.Length > 0 && !replaced ? text.Length : laid * scale;
             MaskBox(text, att, -m, length + m, -m, top);
             return;
         }
-        double at = 0, from = 0, to = 0;
+        double from = 0, to = 0;
         bool open = false;
-        for (const auto& [w, ch] : cells) {
-            const double left = at * scale, right = (at + w * text.Width) * scale;
-            at += w * (text.Width + text.Spacing);
-            if (Blank(ch)) continue;
+        for (const TDisplayChar& c : maskChars_) {
+            if (Blank(c.Ch)) continue;
+            const double left = c.x * scale, right = (c.x + c.Cell) * scale;
             if (open && left - m <= to) {
                 to = std::max(to, right + m);
                 continue;
@@ -460,7 +518,7 @@ private:
     void Dimension(const TEntJwwSunpo& s, const TAffine& m, const TEntJwwAttr* placed) {
         if (!Shows(s.att, placed)) return;
         Line(s.Sen, m, placed ? placed : &s.att);
-        Text(s.Moji, m, placed ? placed : &s.att);
+        Text(s.Moji, m, placed ? placed : &s.att, true);
         if (s.bSxfMode == 0) return;
         // In SXF mode the dimension carries its extension lines and end marks itself.
         for (const TEntJwwLine* h : {&s.Ho1, &s.Ho2})
@@ -576,26 +634,68 @@ private:
     };
     bool holdSolids_ = false;
     std::vector<THeldSolid> held_;
+    const TDrawingFileFacts* file_ = nullptr; // none: macros print as they stand
+    // A text's characters and decorations as they are laid, their memory kept from text to text.
+    std::u16string raw_;
+    std::vector<TTextDecoration> lines_;
+    // A masked text's characters, laid once more to shape its mask.
+    std::vector<TDisplayChar> maskChars_;
+    std::vector<TTextDecoration> maskLines_;
+    std::u16string maskPrinted_;
 };
+
+TDisplayList Made(const TJwwData& JW, const TRenderLimits& limits, const TDrawingFileFacts* file) {
+    TDisplayList list;
+    PaperSize(JW.Enthd.nZumen, list.SheetWidth, list.SheetHeight, list.SheetName);
+    list.Items.reserve(static_cast<std::size_t>(std::max(JW.Enthd.n1, 0)));
+    TBuilder(JW, limits, list, file).MainList();
+    return list;
+}
 
 } // namespace
 
 TDisplayList MakeDisplayList(const TJwwData& JW, const TRenderLimits& limits) {
-    TDisplayList list;
-    PaperSize(JW.Enthd.nZumen, list.SheetWidth, list.SheetHeight, list.SheetName);
-    list.Items.reserve(static_cast<std::size_t>(std::max(JW.Enthd.n1, 0)));
-    TBuilder(JW, limits, list).MainList();
-    return list;
+    return Made(JW, limits, nullptr);
+}
+
+TDisplayList MakeDisplayList(const TJwwData& JW, const TDrawingFileFacts& file, const TRenderLimits& limits) {
+    return Made(JW, limits, &file);
 }
 
 void MakeDisplayListInPieces(const TJwwData& JW, std::size_t pieceItems, const TDisplayListTaker& take,
-                             const TRenderLimits& limits) {
+                             const TRenderLimits& limits, const TDrawingFileFacts& file) {
     TDisplayList list;
     PaperSize(JW.Enthd.nZumen, list.SheetWidth, list.SheetHeight, list.SheetName);
     list.Items.reserve(std::min(pieceItems, static_cast<std::size_t>(std::max(JW.Enthd.n1, 0))));
-    TBuilder builder(JW, limits, list);
+    TBuilder builder(JW, limits, list, file.Path.empty() && !file.Saved ? nullptr : &file);
     builder.InPieces(pieceItems, take);
     builder.MainList();
+}
+
+std::span<const TDisplayChar> TextChars(const TDisplayList& list, const TDisplayText& text,
+                                        std::vector<TDisplayChar>& space) {
+    if (text.Plain) {
+        space.clear();
+        LayOutPlainText(text.Str, text.Width, text.Height, text.Spacing, space);
+        return space;
+    }
+    if (text.FirstChar > list.Chars.size() || text.CharCount > list.Chars.size() - text.FirstChar) return {};
+    return {list.Chars.data() + text.FirstChar, text.CharCount};
+}
+
+void PlaceTextChars(TDisplayList& list, TDisplayText& text) {
+    std::vector<TDisplayChar> chars;
+    std::vector<TTextDecoration> lines;
+    std::u16string printed;
+    const double laid = LayOutText(text.Str, false, text.Width, text.Height, text.Spacing, chars, printed, lines);
+    if (text.Length > 0 && laid > 0)
+        for (TDisplayChar& c : chars) {
+            c.x = static_cast<float>(c.x * text.Length / laid);
+            c.Cell = static_cast<float>(c.Cell * text.Length / laid);
+        }
+    text.FirstChar = static_cast<std::uint32_t>(list.Chars.size());
+    text.CharCount = static_cast<std::uint32_t>(chars.size());
+    list.Chars.insert(list.Chars.end(), chars.begin(), chars.end());
 }
 
 } // namespace tintora

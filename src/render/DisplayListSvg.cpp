@@ -140,31 +140,66 @@ void Arc(TSvgOut& o, const TDisplayList& list, const TDisplayItem& e) {
     o << "/>\n";
 }
 
-void Text(TSvgOut& o, const TDisplayList& list, const TDisplayItem& item) {
+// A character XML can carry.
+bool XmlChar(char32_t c) {
+    return (c >= 0x20 && c != 0xFFFE && c != 0xFFFF) || c == u'\t';
+}
+
+// A text in its own axes (its origin, turned by its angle, the glyphs stretched to their width),
+// each character placed at its cell's centre in an element of its own: common renderers ignore
+// textLength, and librsvg takes only the first of several x positions.
+void Text(TSvgOut& o, const TDisplayList& list, const TDisplayItem& item, std::vector<TDisplayChar>& space) {
     const TDisplayText& t = list.Texts[item.Index];
-    o << "<text x=\"";
-    o.X(t.Origin.x) << "\" y=\"";
-    o.Y(t.Origin.y) << "\" font-size=\"";
+    const std::span<const TDisplayChar> chars = TextChars(list, t, space);
+    if (chars.empty()) return;
+    const double ratio = EmAspect(t);
+    o << "<text font-size=\"";
     o.Num(t.Height) << "\" font-family=\"";
     if (!t.FontName.empty()) {
         o << "'";
         o.Text(t.FontName) << "', ";
     }
     o << kJapaneseFallbackFonts << "\" fill=\"";
-    o.Colour(item.Colour) << "\"";
-    if (t.Length > 0) {
-        // The stored text line fixes the width the characters take on paper.
-        o << " textLength=\"";
-        o.Num(t.Length) << "\" lengthAdjust=\"spacingAndGlyphs\"";
-    }
+    o.Colour(item.Colour) << "\" text-anchor=\"middle\" transform=\"translate(";
+    o.X(t.Origin.x) << " ";
+    o.Y(t.Origin.y) << ")";
     if (t.Angle != 0) {
-        o << " transform=\"rotate(";
-        o.Num(-t.Angle) << " ";
-        o.X(t.Origin.x) << " ";
-        o.Y(t.Origin.y) << ")\"";
+        o << " rotate(";
+        o.Num(-t.Angle) << ")";
     }
-    o << " xml:space=\"preserve\">";
-    o.Text(t.Str) << "</text>\n";
+    if (std::fabs(ratio - 1) > 1e-6) {
+        o << " scale(";
+        o.Num(ratio) << " 1)";
+    }
+    o << "\" xml:space=\"preserve\">";
+    std::u16string ch;
+    float y = 0; // the baseline the characters so far left, as a tspan's y holds for those after it
+    for (const TDisplayChar& c : chars) {
+        if (!XmlChar(c.Ch)) continue;
+        o << "<tspan x=\"";
+        o.Num((c.x + c.Cell / 2.0) / ratio) << "\"";
+        if (c.y != y) {
+            o << " y=\"";
+            o.Num(-static_cast<double>(c.y)) << "\"";
+            y = c.y;
+        }
+        if (c.Height != t.Height) {
+            o << " font-size=\"";
+            o.Num(c.Height) << "\"";
+        }
+        if (c.Style & kCharBold) o << " font-weight=\"bold\"";
+        if (c.Style & kCharItalic) o << " font-style=\"italic\"";
+        o << ">";
+        ch.clear();
+        if (c.Ch >= 0x10000) {
+            ch += static_cast<char16_t>(0xD800 + ((c.Ch - 0x10000) >> 10));
+            ch += static_cast<char16_t>(0xDC00 + ((c.Ch - 0x10000) & 0x3FF));
+        } else {
+            ch += static_cast<char16_t>(c.Ch);
+        }
+        o.Text(ch) << "</tspan>";
+    }
+    o << "</text>\n";
 }
 
 void Image(TSvgOut& o, const TDisplayList& list, const TDisplayItem& item) {
@@ -203,6 +238,7 @@ std::string DisplayListSvg(const TDisplayList& list) {
     o.Num(list.SheetWidth) << "\" height=\"";
     o.Num(list.SheetHeight) << "\" fill=\"#ffffff\"/>\n";
     o << "<g fill=\"none\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";
+    std::vector<TDisplayChar> chars; // a plain text's characters
     for (const TDisplayItem& item : list.Items) {
         switch (item.Kind) {
         case TItemKind::Line:
@@ -235,7 +271,7 @@ std::string DisplayListSvg(const TDisplayList& list) {
             o.Colour(item.Colour) << "\"/>\n";
             break;
         case TItemKind::Text:
-            if (item.Index < list.Texts.size()) Text(o, list, item);
+            if (item.Index < list.Texts.size()) Text(o, list, item, chars);
             break;
         case TItemKind::Image:
             if (item.Index < list.Images.size()) Image(o, list, item);

@@ -30,6 +30,9 @@ struct TFontFace {
 TFontKind FontKindOf(std::u16string_view faceName);
 // The font for a face name, or a Japanese font of the same kind; nullopt when none at all.
 std::optional<TFontFace> FindFontFace(std::u16string_view faceName, TFontKind kind);
+// The bold or italic face (or both) of a family the system has, when it has that face itself;
+// nullopt when only the regular face would stand in for it.
+std::optional<TFontFace> FindStyledFontFace(std::u16string_view family, bool bold, bool italic);
 // A font that holds the character, of the same kind where one does (fallback per character).
 std::optional<TFontFace> FindFontFaceFor(char32_t ch, TFontKind kind);
 // Whatever a first lookup sets up (fontconfig's configuration, the usual faces of drawings),

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -98,6 +99,14 @@ public:
         return Load(it->second);
     }
 
+    std::optional<TFontFace> Styled(std::u16string_view family, bool bold, bool italic) {
+        const std::lock_guard lock(mutex_);
+        const std::u16string key = std::u16string(family) + (bold ? u"\1B" : u"\1-") + (italic ? u"I" : u"-");
+        auto it = byName_.find(key);
+        if (it == byName_.end()) it = byName_.emplace(key, FindStyled(family, bold, italic)).first;
+        return Load(it->second);
+    }
+
     std::optional<TFontFace> FaceFor(char32_t ch, TFontKind kind) {
         const std::lock_guard lock(mutex_);
         const std::uint64_t key = (static_cast<std::uint64_t>(ch) << 1) | (kind == TFontKind::Mincho ? 1 : 0);
@@ -154,6 +163,35 @@ private:
         FcPattern* p = FcPatternCreate();
         FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(std::string(family).c_str()));
         auto found = Match(p, Utf8ToUtf16(family), true);
+        FcPatternDestroy(p);
+        return found;
+    }
+
+    // The family's own face of that weight and slant, among the faces the system lists for it
+    // (a match would stand the regular face in, emboldened or slanted by fontconfig's rules).
+    std::optional<TFound> FindStyled(std::u16string_view family, bool bold, bool italic) {
+        if (!config_ || family.empty()) return std::nullopt;
+        FcPattern* p = FcPatternCreate();
+        FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(Utf16ToUtf8(std::u16string(family)).c_str()));
+        FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, nullptr);
+        FcFontSet* set = FcFontList(config_, p, os);
+        std::optional<TFound> found;
+        int best = 0;
+        for (int i = 0; set && i < set->nfont; ++i) {
+            int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+            FcPatternGetInteger(set->fonts[i], FC_WEIGHT, 0, &weight);
+            FcPatternGetInteger(set->fonts[i], FC_SLANT, 0, &slant);
+            if (bold != (weight >= FC_WEIGHT_DEMIBOLD) || italic != (slant != FC_SLANT_ROMAN)) continue;
+            // The weight nearest to bold's (or regular's) among those that pass.
+            const int fit = 1000 - std::abs(weight - (bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR));
+            if (found && fit <= best) continue;
+            if (auto face = Describe(set->fonts[i], family, true)) {
+                found = face;
+                best = fit;
+            }
+        }
+        if (set) FcFontSetDestroy(set);
+        FcObjectSetDestroy(os);
         FcPatternDestroy(p);
         return found;
     }
@@ -261,6 +299,10 @@ std::optional<TFontFace> FindFontFace(std::u16string_view faceName, TFontKind ki
     auto face = Lookup().Face(faceName, kind);
     if (face) face->Substituted = Folded(face->Family) != Folded(faceName);
     return face;
+}
+
+std::optional<TFontFace> FindStyledFontFace(std::u16string_view family, bool bold, bool italic) {
+    return Lookup().Styled(family, bold, italic);
 }
 
 std::optional<TFontFace> FindFontFaceFor(char32_t ch, TFontKind kind) {

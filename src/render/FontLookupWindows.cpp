@@ -110,11 +110,13 @@ public:
 
     // Selects what the font mapper gives for the face name and returns the family it gave. Any
     // character set, so that a drawing's Latin face (Arial) is found itself.
-    std::u16string Select(std::u16string_view face) {
+    std::u16string Select(std::u16string_view face, bool bold = false, bool italic = false) {
         Deselect();
         if (!Dc || face.empty() || face.size() >= LF_FACESIZE) return {};
         LOGFONTW lf{};
         lf.lfHeight = -64;
+        lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+        lf.lfItalic = italic ? TRUE : FALSE;
         lf.lfCharSet = DEFAULT_CHARSET;
         std::copy(face.begin(), face.end(), lf.lfFaceName);
         Font = CreateFontIndirectW(&lf);
@@ -123,6 +125,16 @@ public:
         wchar_t given[LF_FACESIZE]{};
         if (GetTextFaceW(Dc, LF_FACESIZE, given) <= 0) return {};
         return std::u16string(reinterpret_cast<const char16_t*>(given), std::wcslen(given));
+    }
+
+    // Whether the selected face is itself bold or italic as asked, not the regular one that GDI
+    // would embolden or slant: its OS/2 table's fsSelection says so.
+    bool HasStyle(bool bold, bool italic) {
+        constexpr DWORD kOs2 = 0x322F534F; // "OS/2"
+        std::uint8_t selection[2];
+        if (GetFontData(Dc, kOs2, 62, selection, sizeof selection) != sizeof selection) return false;
+        const unsigned bits = static_cast<unsigned>(selection[0] << 8 | selection[1]);
+        return (!bold || (bits & 0x20) != 0) && (!italic || (bits & 0x01) != 0);
     }
 
     bool Holds(char32_t ch) {
@@ -233,6 +245,15 @@ std::optional<TFontFace> FindFontFace(std::u16string_view faceName, TFontKind ki
                 return face;
             }
     return std::nullopt;
+}
+
+std::optional<TFontFace> FindStyledFontFace(std::u16string_view family, bool bold, bool italic) {
+    TFontProbe probe;
+    std::u16string given = probe.Select(family, bold, italic);
+    if (!IsFamily(family, given) || !probe.HasStyle(bold, italic)) return std::nullopt;
+    auto face = probe.Read();
+    if (face) face->Family = std::move(given);
+    return face;
 }
 
 std::optional<TFontFace> FindFontFaceFor(char32_t ch, TFontKind kind) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <atomic>
 #include <mutex>
+#include <tuple>
 
 namespace tintora::pdf {
 
@@ -166,6 +167,13 @@ public:
         if (const auto it = named_.find(key); it != named_.end()) return it->second;
         return named_.emplace(key, Share(FindFontFace(name, kind))).first->second;
     }
+    // The family's own bold or italic face; none when the system does not have it.
+    TFaceRef Styled(const std::u16string& family, bool bold, bool italic) {
+        const std::lock_guard lock(mutex_);
+        const auto key = std::make_tuple(family, bold, italic);
+        if (const auto it = styled_.find(key); it != styled_.end()) return it->second;
+        return styled_.emplace(key, Share(FindStyledFontFace(family, bold, italic))).first->second;
+    }
     // A face that holds the character, of the kind where one does.
     TFaceRef For(char32_t ch, TFontKind kind) {
         const std::lock_guard lock(mutex_);
@@ -192,6 +200,7 @@ private:
     std::mutex mutex_;
     std::map<std::pair<std::u16string, TFontKind>, TFaceRef> named_;
     std::map<std::uint64_t, TFaceRef> byChar_;
+    std::map<std::tuple<std::u16string, bool, bool>, TFaceRef> styled_;
     std::map<std::string, std::shared_ptr<const TOpenFace>> faces_;
 };
 
@@ -226,7 +235,16 @@ int TFonts::SlotOf(const std::shared_ptr<const TOpenFace>& face) {
     return index;
 }
 
-std::vector<TGlyph> TFonts::Glyphs(std::u16string_view text, std::u16string_view faceName, TPdfNotes& notes) {
+int TFonts::StyledSlot(int regular, std::uint8_t style) {
+    const auto key = std::make_pair(regular, style);
+    if (const auto it = styled_.find(key); it != styled_.end()) return it->second;
+    const TFaceRef face = Faces().Styled(slots_[static_cast<std::size_t>(regular)]->Face->File().Family,
+                                         (style & kCharBold) != 0, (style & kCharItalic) != 0);
+    return styled_.emplace(key, SlotOf(face.Face)).first->second;
+}
+
+std::vector<TGlyph> TFonts::Glyphs(std::u16string_view text, std::u16string_view faceName, TPdfNotes& notes,
+                                   std::span<const TDisplayChar> styles) {
     if (faceName.empty()) faceName = kDefaultFace;
     const TFontKind kind = FontKindOf(faceName);
     auto named = byName_.find(std::u16string(faceName));
@@ -249,12 +267,21 @@ std::vector<TGlyph> TFonts::Glyphs(std::u16string_view text, std::u16string_view
         if (std::find(notes.FontSubstitutes.begin(), notes.FontSubstitutes.end(), note) == notes.FontSubstitutes.end())
             notes.FontSubstitutes.push_back(note);
     }
-    for (std::size_t i = 0; i < text.size();) {
+    for (std::size_t i = 0, k = 0; i < text.size(); ++k) {
         TGlyph g;
         g.Ch = NextChar(text, i);
         hb_codepoint_t id = 0;
         g.Font = primary;
-        if (!hb_font_get_nominal_glyph(slots_[static_cast<std::size_t>(primary)]->Face->Font(), g.Ch, &id)) {
+        const std::uint8_t style = k < styles.size() ? styles[k].Style & (kCharBold | kCharItalic) : 0;
+        if (style != 0) {
+            const int styled = StyledSlot(primary, style);
+            if (styled >= 0 && hb_font_get_nominal_glyph(slots_[static_cast<std::size_t>(styled)]->Face->Font(), g.Ch, &id))
+                g.Font = styled;
+            else
+                g.Synthetic = style;
+        }
+        if (g.Font == primary &&
+            !hb_font_get_nominal_glyph(slots_[static_cast<std::size_t>(primary)]->Face->Font(), g.Ch, &id)) {
             const std::uint64_t key = (static_cast<std::uint64_t>(g.Ch) << 1) | (kind == TFontKind::Mincho ? 1 : 0);
             auto other = byChar_.find(key);
             if (other == byChar_.end()) other = byChar_.emplace(key, SlotOf(Faces().For(g.Ch, kind).Face)).first;

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,8 @@ struct TGlyph {
     // Copied and found as its character through /ActualText: the font's ToUnicode map names
     // another character for the glyph (one glyph for 〜 and ～), or none (the missing-glyph box).
     bool OwnText = false;
+    // The bold and italic (kCharBold, kCharItalic) its face lacks: drawn stroked and slanted.
+    std::uint8_t Synthetic = 0;
 };
 
 class TOpenFace;
@@ -35,8 +38,11 @@ public:
     ~TFonts();
 
     // The glyphs of a text's characters, each in the font the text names, its substitute, or a
-    // font that holds the character. Empty when the system has no Japanese font at all.
-    std::vector<TGlyph> Glyphs(std::u16string_view text, std::u16string_view faceName, TPdfNotes& notes);
+    // font that holds the character. Empty when the system has no Japanese font at all. With the
+    // characters' styles (one a character), a bold or italic one takes that face of the font
+    // where the system has it.
+    std::vector<TGlyph> Glyphs(std::u16string_view text, std::u16string_view faceName, TPdfNotes& notes,
+                               std::span<const TDisplayChar> styles = {});
     // The resource name of a font ("F0").
     static std::string ResourceName(int font) { return "F" + std::to_string(font); }
     // "/F0 12 0 R ..." for every font the document has so far.
@@ -51,6 +57,7 @@ private:
         std::u16string Substitute; // the family used instead of the one named, if any
     };
     int SlotOf(const std::shared_ptr<const TOpenFace>& face);
+    int StyledSlot(int regular, std::uint8_t style);
     void Write(TSlot& slot);
 
     TObjects& out_;
@@ -58,6 +65,7 @@ private:
     std::map<const TOpenFace*, int> slotByFace_;
     std::map<std::u16string, TNamed> byName_;
     std::map<std::uint64_t, int> byChar_;
+    std::map<std::pair<int, std::uint8_t>, int> styled_; // a slot's bold or italic face, -1 if none
 };
 
 } // namespace tintora::pdf

@@ -14,6 +14,7 @@
 #include <memory>
 #include <numbers>
 #include <optional>
+#include <type_traits>
 
 #ifdef _WIN32
 #include <io.h>
@@ -41,11 +42,10 @@ constexpr double kMaxPageUnits = 14400;
 constexpr double kCurveTolerance = 0.01;
 // The frame of an image that cannot be shown.
 constexpr float kFrameWidth = 0.1f;
-
-// Half-width characters take half a cell: the single-byte ones of code page 932.
-bool HalfWidth(char32_t ch) {
-    return ch < 0x80 || (ch >= 0xFF61 && ch <= 0xFF9F);
-}
+// A bold character drawn from a regular face: its outline stroked this thick, in its height.
+constexpr double kBoldStroke = 0.03;
+// An italic character drawn from a regular face: slanted by about 12 degrees.
+constexpr double kItalicSlant = 0.2126;
 
 // Error of the usual cubic approximation of a unit circle arc of angle theta (radial, at most).
 double CircleCurveError(double theta) {
@@ -329,36 +329,65 @@ private:
         Str(local ? " Q\n" : "\n");
     }
 
-    // Each character in its cell: full-width ones the text's width wide, half-width ones half
-    // of it, the spacing between them; a glyph narrower or wider than its cell sits at its centre.
+    // Each character at its cell's centre, as the display list lays it: a run of characters of one
+    // size, baseline and style from one text matrix, the glyphs moved into their cells by TJ; bold
+    // and italic ones from their own face, else from the regular one filled and stroked, slanted.
     void Text(const TDisplayItem& item, const TDisplayText& t, const std::vector<pdf::TGlyph>& glyphs) {
-        if (glyphs.empty()) return;
-        const double w = t.Width > 0 ? t.Width : t.Height, h = t.Height;
+        const std::span<const TDisplayChar> chars = TextChars(list_, t, chars_);
+        const std::size_t n = std::min(glyphs.size(), chars.size());
+        if (n == 0) return;
         const double a = t.Angle * std::numbers::pi / 180, ca = std::cos(a), sa = std::sin(a);
-        const double gap = t.Spacing / w * 1000;
+        const double aspect = EmAspect(t);
         Fill(item.Colour);
         Lit("BT\n");
-        for (double v : {w * ca, w * sa, -h * sa, h * ca}) N(v * kUnitsPerMm, 2);
-        P(t.Origin.x, t.Origin.y);
-        Lit("Tm\n");
-        double pending = 0; // TJ adjustment waiting for the next glyph
-        bool open = false, hex = false; // in the TJ array; in a string of glyphs within it
+        double pen = 0;  // where the last glyph left the text position, along the line
+        const TDisplayChar* run = nullptr; // the character whose matrix is set
+        std::uint8_t synthetic = 0;        // the styles its glyphs draw by stroke and slant
+        bool open = false, hex = false;    // in the TJ array; in a string of glyphs within it
         auto close = [&] {
             if (hex) Ch('>');
             if (open) Lit("] TJ\n");
             open = hex = false;
         };
-        for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        bool stroked = false;
+        for (std::size_t i = 0; i < n; ++i) {
             const pdf::TGlyph& g = glyphs[i];
+            const TDisplayChar& c = chars[i];
+            const double em = c.Height * aspect;
+            const double advance = g.Advance / 1000.0 * em;
+            const double start = c.x + (c.Cell - advance) / 2;
+            if (!run || run->y != c.y || run->Height != c.Height || synthetic != g.Synthetic) {
+                close();
+                synthetic = g.Synthetic;
+                const bool bold = (g.Synthetic & kCharBold) != 0;
+                if (bold != stroked) {
+                    if (bold) {
+                        // The stroke of a bold character, in the page's units.
+                        const float width = static_cast<float>(c.Height * kBoldStroke);
+                        if (!stroke_ || *stroke_ != item.Colour) Colour(item.Colour, "RG");
+                        stroke_ = item.Colour;
+                        N(width * kUnitsPerMm, 1);
+                        Lit("w 2 Tr\n");
+                        width_ = width;
+                    } else {
+                        Lit("0 Tr\n");
+                    }
+                    stroked = bold;
+                }
+                const double skew = (g.Synthetic & kCharItalic) ? kItalicSlant : 0;
+                const double h = c.Height;
+                for (double v : {em * ca, em * sa, skew * h * ca - h * sa, skew * h * sa + h * ca}) N(v * kUnitsPerMm, 2);
+                P(t.Origin.x + start * ca - c.y * sa, t.Origin.y + start * sa + c.y * ca);
+                Lit("Tm\n");
+                run = &c;
+                pen = start;
+            }
             // The font stays set from text to text (BT does not reset it), so it is set when it changes.
             if (g.Font != font_ || g.OwnText) {
                 close();
                 if (g.Font != font_) Str("/" + pdf::TFonts::ResourceName(g.Font) + " 1 Tf\n");
                 font_ = g.Font;
             }
-            const double cell = HalfWidth(g.Ch) ? 500 : 1000;
-            const double centre = (cell - g.Advance) / 2;
-            pending -= centre;
             if (g.OwnText) {
                 std::u16string actual;
                 if (g.Ch >= 0x10000) {
@@ -372,21 +401,23 @@ private:
             if (!open) Ch('[');
             open = true;
             // Glyphs that follow each other without an adjustment share one string.
-            if (std::fabs(pending) > 0.005) {
+            const double move = -(start - pen) / em * 1000;
+            if (std::fabs(move) > 0.005) {
                 if (hex) Lit("> ");
                 hex = false;
-                N(pending, 2);
+                N(move, 2);
             }
             if (!hex) Ch('<');
             hex = true;
             Hex4(g.Id);
-            pending = centre + g.Advance - cell - (i + 1 < glyphs.size() ? gap : 0);
+            pen = start + advance;
             if (g.OwnText) {
                 close();
                 Lit("EMC\n");
             }
         }
         close();
+        if (stroked) Lit("0 Tr\n");
         Lit("ET\n");
     }
 
@@ -420,6 +451,7 @@ private:
     char* w_ = nullptr;
     char* end_ = nullptr;
     std::vector<TCurvePoint> curve_;
+    std::vector<TDisplayChar> chars_; // a plain text's characters
     std::optional<std::uint32_t> stroke_, fill_;
     std::optional<float> width_;
     std::optional<std::uint16_t> dash_;
@@ -506,7 +538,9 @@ private:
             const TDisplayItem& item = list.Items[i];
             if (ShownText(list, item)) {
                 const TDisplayText& t = list.Texts[item.Index];
-                run.Glyphs.push_back(fonts_.Glyphs(t.Str, t.FontName, notes_));
+                // A plain text's characters have no style.
+                run.Glyphs.push_back(fonts_.Glyphs(t.Str, t.FontName, notes_,
+                                                   t.Plain ? std::span<const TDisplayChar>() : TextChars(list, t, chars_)));
             } else if (ShownImage(list, item)) {
                 // Images are objects of their own, decoded one at a time; an image the drawing
                 // places again is drawn from the same object.
@@ -567,6 +601,7 @@ private:
     TPdfNotes notes_;
     std::string xobjects_;
     std::map<std::filesystem::path, std::optional<int>> images_; // each work file's image object, if any
+    std::vector<TDisplayChar> chars_;
     std::vector<int> contents_;
     std::deque<TRunInFlight> running_;
 };
@@ -585,16 +620,14 @@ TPdfNotes TPdfDocument::AddPage(const TDisplayList& list, std::u16string_view bo
     return EndPage(page, bookmark);
 }
 
-TPdfNotes TPdfDocument::AddPage(const TJwwData& JW, std::u16string_view bookmark,
+TPdfNotes TPdfDocument::AddPage(const TJwwData& JW, std::u16string_view bookmark, const TDrawingFileFacts& file,
                                 const TRenderLimits& limits) {
     TPdfPageWriter page(impl_->out, impl_->fonts);
     // The display list is made in pieces of a run each, written while the next is being made.
     MakeDisplayListInPieces(
         JW, kRunItems,
-        [&](TDisplayList&& piece, bool last) {
-            page.Add(std::make_shared<const TDisplayList>(std::move(piece)), last);
-        },
-        limits);
+        [&](TDisplayList&& piece, bool last) { page.Add(std::make_shared<const TDisplayList>(std::move(piece)), last); },
+        limits, file);
     return EndPage(page, bookmark);
 }
 
@@ -673,12 +706,15 @@ namespace {
 // A display list or a read drawing as a file of one page.
 template <class Drawing>
 std::error_code WriteOnePage(const std::filesystem::path& target, const Drawing& drawing, TPdfNotes& notes,
-                             std::u16string_view title, TFileReplacements* batch) {
+                             std::u16string_view title, TFileReplacements* batch, const TDrawingFileFacts& file) {
     return WritePdfFile(
         target,
         [&](TPdfDocument& doc) {
             doc.SetTitle(title);
-            notes = doc.AddPage(drawing);
+            if constexpr (std::is_same_v<Drawing, TJwwData>)
+                notes = doc.AddPage(drawing, {}, file);
+            else
+                notes = doc.AddPage(drawing);
             return true;
         },
         batch);
@@ -688,12 +724,12 @@ std::error_code WriteOnePage(const std::filesystem::path& target, const Drawing&
 
 std::error_code WriteDrawingPdf(const std::filesystem::path& target, const TDisplayList& list, TPdfNotes& notes,
                                 std::u16string_view title, TFileReplacements* batch) {
-    return WriteOnePage(target, list, notes, title, batch);
+    return WriteOnePage(target, list, notes, title, batch, {});
 }
 
 std::error_code WriteDrawingPdf(const std::filesystem::path& target, const TJwwData& JW, TPdfNotes& notes,
-                                std::u16string_view title, TFileReplacements* batch) {
-    return WriteOnePage(target, JW, notes, title, batch);
+                                std::u16string_view title, TFileReplacements* batch, const TDrawingFileFacts& file) {
+    return WriteOnePage(target, JW, notes, title, batch, file);
 }
 
 } // namespace tintora

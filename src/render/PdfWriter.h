@@ -48,7 +48,8 @@ public:
     TPdfNotes AddPage(const TDisplayList& list, std::u16string_view bookmark = {});
     // The same page made straight from the read drawing: its display list is made piece by piece
     // while the pieces before are written, and never held whole; blocks expanded within limits.
-    TPdfNotes AddPage(const TJwwData& JW, std::u16string_view bookmark = {},
+    // With the facts of the drawing's file, its texts' print-time macros are replaced.
+    TPdfNotes AddPage(const TJwwData& JW, std::u16string_view bookmark = {}, const TDrawingFileFacts& file = {},
                       const TRenderLimits& limits = {});
     // The document's title (shown by viewers instead of the file name).
     void SetTitle(std::u16string_view title);
@@ -76,7 +77,8 @@ std::error_code WritePdfFile(const std::filesystem::path& target, const std::fun
 std::error_code WriteDrawingPdf(const std::filesystem::path& target, const TDisplayList& list, TPdfNotes& notes,
                                 std::u16string_view title = {}, TFileReplacements* batch = nullptr);
 std::error_code WriteDrawingPdf(const std::filesystem::path& target, const TJwwData& JW, TPdfNotes& notes,
-                                std::u16string_view title = {}, TFileReplacements* batch = nullptr);
+                                std::u16string_view title = {}, TFileReplacements* batch = nullptr,
+                                const TDrawingFileFacts& file = {});
 
 // The cubic Bézier curves of an arc item's ellipse (or of the whole ellipse when Full), each
 // within 0.01 mm of the true curve: the start point, then three points per curve.

@@ -71,9 +71,35 @@ namespace {
 // A stretch of the list that begins with its areas: those first, in drawing order (with the points);
 // then the strokes by style; then the texts on top. Nothing after the areas lies under them, so the
 // stretch looks as the list's order draws it.
+// The fonts a painting's characters take, by family, pixel size and style, made once each.
+struct TFontUsed {
+    QFont Font;
+    QFontMetricsF Metrics;
+};
+class TFontCache {
+public:
+    const TFontUsed& Of(QPainter& p, const std::u16string& name, int pixels, std::uint8_t style) {
+        const auto key = std::make_tuple(name, pixels, style);
+        auto it = fonts_.find(key);
+        if (it == fonts_.end()) {
+            QFont font;
+            font.setFamilies({QString::fromStdU16String(name), QStringLiteral("Noto Sans CJK JP"),
+                              QStringLiteral("IPAGothic"), QStringLiteral("Sans Serif")});
+            font.setPixelSize(pixels);
+            font.setBold((style & kCharBold) != 0);
+            font.setItalic((style & kCharItalic) != 0);
+            it = fonts_.emplace(key, TFontUsed{font, QFontMetricsF(font, p.device())}).first;
+        }
+        return it->second;
+    }
+
+private:
+    std::map<std::tuple<std::u16string, int, std::uint8_t>, TFontUsed> fonts_;
+};
+
 void PaintStretch(QPainter& p, const TDisplayList& list, std::span<const TDisplayItem> items,
                   const std::vector<QImage>& images, const TPaperMapping& v, const QRectF& visible,
-                  TPaintCounts& counts) {
+                  TPaintCounts& counts, TFontCache& fonts) {
     const double scale = v.UnitsPerMm;
     std::map<TStyleKey, std::vector<QLineF>> lines;
     std::map<TStyleKey, std::vector<QPolygonF>> curves;
@@ -179,11 +205,15 @@ void PaintStretch(QPainter& p, const TDisplayList& list, std::span<const TDispla
         p.drawPoints(batch.data(), static_cast<int>(batch.size()));
     }
     p.setRenderHint(QPainter::Antialiasing, true);
+    std::vector<TDisplayChar> space; // a plain text's characters
     for (const TDisplayItem& item : items) {
         if (item.Kind != TItemKind::Text || item.Index >= list.Texts.size()) continue;
         const TDisplayText& t = list.Texts[item.Index];
+        const std::span<const TDisplayChar> chars = TextChars(list, t, space);
+        if (chars.empty()) continue;
         const QPointF at = v.Px(t.Origin);
-        const double length = (t.Length > 0 ? t.Length : t.Width * static_cast<double>(t.Str.size())) * scale;
+        const TDisplayChar& last = chars.back();
+        const double length = std::max<double>(t.Length, last.x + last.Cell) * scale;
         if (!visible.adjusted(-length, -length, length, length).contains(at)) continue;
         const double height = t.Height * scale;
         const double angle = t.Angle * std::numbers::pi / 180;
@@ -194,20 +224,27 @@ void PaintStretch(QPainter& p, const TDisplayList& list, std::span<const TDispla
             continue;
         }
         ++counts.Painted;
-        QFont font;
-        font.setFamilies({QString::fromStdU16String(t.FontName), QStringLiteral("Noto Sans CJK JP"),
-                          QStringLiteral("IPAGothic"), QStringLiteral("Sans Serif")});
-        font.setPixelSize(std::max(1, static_cast<int>(std::lround(height))));
-        p.setFont(font);
         p.setPen(Printed(item.Colour));
-        const QString text = QString::fromStdU16String(t.Str);
         p.save();
         p.translate(at);
         p.rotate(-t.Angle);
-        // The stored text line fixes the width the characters take on paper.
-        const double advance = QFontMetricsF(font, p.device()).horizontalAdvance(text);
-        if (t.Length > 0 && advance > 0) p.scale(length / advance, 1);
-        p.drawText(QPointF(0, 0), text);
+        const QTransform axes = p.transform();
+        for (const TDisplayChar& c : chars) {
+            const double px = c.Height * scale;
+            if (px <= 0) continue;
+            const int pixels = std::max(1, static_cast<int>(std::lround(px)));
+            const TFontUsed& used = fonts.Of(p, t.FontName, pixels, c.Style);
+            p.setFont(used.Font);
+            const QString ch = QString::fromUcs4(&c.Ch, 1);
+            // The font's whole pixels brought to the character's height, and its width to the em's.
+            const double sy = px / pixels, sx = sy * EmAspect(t);
+            const double advance = used.Metrics.horizontalAdvance(ch) * sx;
+            QTransform placed = axes;
+            placed.translate((c.x + c.Cell / 2.0) * scale - advance / 2, -c.y * scale);
+            placed.scale(sx, sy);
+            p.setTransform(placed);
+            p.drawText(QPointF(0, 0), ch);
+        }
         p.restore();
     }
 }
@@ -221,10 +258,11 @@ TPaintCounts PaintDisplayList(QPainter& p, const TDisplayList& list, const std::
     p.setRenderHint(QPainter::Antialiasing, true);
     // The list in stretches, each ending where an area follows something that is not one.
     const std::span<const TDisplayItem> items(list.Items);
+    TFontCache fonts;
     std::size_t begin = 0;
     for (std::size_t i = 1; i <= items.size(); ++i) {
         if (i < items.size() && !(Area(items[i]) && !Area(items[i - 1]))) continue;
-        PaintStretch(p, list, items.subspan(begin, i - begin), images, v, visible, counts);
+        PaintStretch(p, list, items.subspan(begin, i - begin), images, v, visible, counts, fonts);
         begin = i;
     }
     p.restore();

@@ -21,6 +21,9 @@ namespace gp = Gdiplus;
 constexpr double kTinyPx = 1.0;
 // Texts lower than this are a hairline along their text line.
 constexpr double kTinyTextPx = 3.0;
+// A bold or italic character from a regular face: stroked this thick (in its height), slanted this much.
+constexpr double kBoldStroke = 0.03;
+constexpr gp::REAL kItalicSlant = 0.2126f;
 // An image with more pixels than this is left out: its copy would not fit in the memory.
 constexpr std::uint64_t kMaxImagePixels = 64u << 20;
 
@@ -168,6 +171,7 @@ TPaintCounts TWinPainter::Paint(HDC dc, const TDisplayList& list, const TPaperVi
         g.FillRectangle(&brushOf(colour), static_cast<INT>(std::floor(x)), static_cast<INT>(std::floor(y)), 1, 1);
     };
     const gp::StringFormat& typographic = *gp::StringFormat::GenericTypographic();
+    std::vector<TDisplayChar> space; // a plain text's characters
 
     for (const TDisplayItem& item : list.Items) {
         switch (item.Kind) {
@@ -238,10 +242,13 @@ TPaintCounts TWinPainter::Paint(HDC dc, const TDisplayList& list, const TPaperVi
         case TItemKind::Text: {
             if (item.Index >= list.Texts.size()) break;
             const TDisplayText& t = list.Texts[item.Index];
+            const std::span<const TDisplayChar> chars = TextChars(list, t, space);
+            if (chars.empty()) break;
             const double x = v.X(t.Origin.x), y = v.Y(t.Origin.y);
-            const double length = (t.Length > 0 ? t.Length : t.Width * static_cast<double>(t.Str.size())) * v.Scale;
+            const TDisplayChar& last = chars.back();
+            const double length = std::max<double>(t.Length, last.x + last.Cell) * v.Scale;
             const double height = t.Height * v.Scale, reach = std::max(length, height);
-            if (outside(x - reach, y - reach, x + reach, y + reach) || t.Str.empty()) break;
+            if (outside(x - reach, y - reach, x + reach, y + reach)) break;
             const double angle = t.Angle * std::numbers::pi / 180;
             if (height < kTinyTextPx) {
                 ++counts.Merged;
@@ -252,32 +259,73 @@ TPaintCounts TWinPainter::Paint(HDC dc, const TDisplayList& list, const TPaperVi
                 break;
             }
             const gp::FontFamily& family = Family(t.FontName);
-            const gp::Font font(&family, static_cast<gp::REAL>(height), gp::FontStyleRegular, gp::UnitPixel);
-            if (font.GetLastStatus() != gp::Ok) break;
             gp::StringFormat format(&typographic);
             format.SetFormatFlags(format.GetFormatFlags() | gp::StringFormatFlagsNoWrap |
                                   gp::StringFormatFlagsMeasureTrailingSpaces);
-            const WCHAR* str = Wide(t.Str);
-            const INT n = static_cast<INT>(t.Str.size());
-            gp::RectF bounds;
-            g.MeasureString(str, n, &font, gp::PointF(0, 0), &format, &bounds);
-            // The origin is on the baseline; GDI+ places a string by the top of its cell.
-            const double ascent = height * family.GetCellAscent(gp::FontStyleRegular) /
-                                  std::max<double>(family.GetEmHeight(gp::FontStyleRegular), 1);
             ++counts.Painted;
             const gp::GraphicsState state = g.Save();
             g.TranslateTransform(static_cast<gp::REAL>(x), static_cast<gp::REAL>(y));
             g.RotateTransform(-t.Angle);
-            // The stored text line fixes the width the characters take on paper.
-            if (t.Length > 0 && bounds.Width > 0) g.ScaleTransform(static_cast<gp::REAL>(length / bounds.Width), 1);
-            if (textsAsOutlines_) {
-                gp::GraphicsPath outline;
-                outline.AddString(str, n, &family, gp::FontStyleRegular, static_cast<gp::REAL>(height),
-                                  gp::PointF(0, static_cast<gp::REAL>(-ascent)), &format);
-                g.FillPath(&brushOf(item.Colour), &outline);
-            } else
-                g.DrawString(str, n, &font, gp::PointF(0, static_cast<gp::REAL>(-ascent)), &format,
-                             &brushOf(item.Colour));
+            gp::Matrix axes;
+            g.GetTransform(&axes);
+            // Each character at its cell's centre, in the family's bold or italic face where it has
+            // one, else the regular face stroked or slanted.
+            std::unique_ptr<gp::Font> font;
+            double fontPx = -1;
+            INT fontStyle = -1;
+            bool strokeBold = false, slant = false;
+            for (const TDisplayChar& c : chars) {
+                const double px = c.Height * v.Scale;
+                if (px <= 0) continue;
+                INT wanted = gp::FontStyleRegular;
+                if (c.Style & kCharBold) wanted |= gp::FontStyleBold;
+                if (c.Style & kCharItalic) wanted |= gp::FontStyleItalic;
+                INT style = wanted;
+                if (!family.IsStyleAvailable(style)) style &= ~gp::FontStyleItalic;
+                if (!family.IsStyleAvailable(style)) style &= ~gp::FontStyleBold;
+                if (!font || px != fontPx || style != fontStyle) {
+                    font = std::make_unique<gp::Font>(&family, static_cast<gp::REAL>(px), style, gp::UnitPixel);
+                    fontPx = px;
+                    fontStyle = style;
+                }
+                if (font->GetLastStatus() != gp::Ok) continue;
+                strokeBold = (wanted & gp::FontStyleBold) && !(style & gp::FontStyleBold);
+                slant = (wanted & gp::FontStyleItalic) && !(style & gp::FontStyleItalic);
+                std::u16string ch;
+                if (c.Ch >= 0x10000) {
+                    ch += static_cast<char16_t>(0xD800 + ((c.Ch - 0x10000) >> 10));
+                    ch += static_cast<char16_t>(0xDC00 + ((c.Ch - 0x10000) & 0x3FF));
+                } else {
+                    ch += static_cast<char16_t>(c.Ch);
+                }
+                const INT n = static_cast<INT>(ch.size());
+                gp::RectF bounds;
+                g.SetTransform(&axes);
+                g.MeasureString(Wide(ch), n, font.get(), gp::PointF(0, 0), &format, &bounds);
+                const double sx = EmAspect(t);
+                // The origin is on the baseline; GDI+ places a string by the top of its cell.
+                const double ascent =
+                    px * family.GetCellAscent(style) / std::max<double>(family.GetEmHeight(style), 1);
+                gp::Matrix placed;
+                g.GetTransform(&placed);
+                placed.Translate(static_cast<gp::REAL>((c.x + c.Cell / 2.0) * v.Scale - bounds.Width * sx / 2),
+                                 static_cast<gp::REAL>(-c.y * v.Scale));
+                placed.Scale(static_cast<gp::REAL>(sx), 1);
+                if (slant) placed.Shear(-kItalicSlant, 0);
+                g.SetTransform(&placed);
+                const gp::PointF cellTop(0, static_cast<gp::REAL>(-ascent));
+                if (textsAsOutlines_ || strokeBold) {
+                    gp::GraphicsPath outline;
+                    outline.AddString(Wide(ch), n, &family, style, static_cast<gp::REAL>(px), cellTop, &format);
+                    g.FillPath(&brushOf(item.Colour), &outline);
+                    if (strokeBold) {
+                        gp::Pen stroke(Printed(item.Colour), static_cast<gp::REAL>(px * kBoldStroke));
+                        g.DrawPath(&stroke, &outline);
+                    }
+                } else {
+                    g.DrawString(Wide(ch), n, font.get(), cellTop, &format, &brushOf(item.Colour));
+                }
+            }
             g.Restore(state);
             break;
         }

@@ -173,6 +173,28 @@ TEST_F(PdfBatch, AnUnwritableOutputFolderListsEachDrawingWithItsReason) {
 }
 
 // A substituted font reaches the result list as the drawing's note, in both forms.
+// The print-time macros print from the drawing's own file, one PDF each or merged.
+TEST_F(PdfBatch, TheTextsMacrosPrintFromTheDrawingsFile) {
+    TJwwData doc;
+    MakePrintingDrawing(doc, 700);
+    double y = 0;
+    for (const char16_t* str : {u"%f", u"&F1", u"m^u2", u"^!太字^#^/斜体"}) {
+        TEntJwwMoji text = Text(str);
+        text.start_y = text.end_y = y -= 20;
+        Add(doc, text);
+    }
+    doc.MakeBlockTree();
+    ASSERT_TRUE(doc.FileOut(src / u8"平面 図.jww", 700)) << doc.LastError().Text;
+    for (const bool merged : {false, true}) {
+        SCOPED_TRACE(merged ? "merged" : "one each");
+        colors.PdfMerged = merged;
+        EXPECT_EQ(Run({u"平面 図.jww"}).Converted, 1);
+        const std::string text = PdfText(merged ? out / "plans.pdf" : out / u8"平面 図.pdf");
+        for (const char* expected : {"平面図.jww", "plans", "m2", "太字斜体"}) EXPECT_NE(text.find(expected), std::string::npos) << expected << ": " << text;
+        EXPECT_EQ(text.find('%'), std::string::npos) << text;
+    }
+}
+
 TEST_F(PdfBatch, ThePagesNotesReachTheResultList) {
     WriteDrawing(src / "text.jww", true);
     WriteDrawing(src / "plain.jww", false);

@@ -36,6 +36,26 @@ TEST(PreparePreview, BeforeAndAfterTheConversion) {
     EXPECT_FALSE(bad.Error.empty());
 }
 
+// The preview shows the texts' print-time macros replaced from the drawing's file, as printing does.
+TEST(PreparePreview, TheTextsMacrosAreReplacedAsTheyPrint) {
+    TempDir dir;
+    const auto folder = dir.path() / u8"現場 A";
+    std::filesystem::create_directories(folder);
+    TJwwData doc;
+    MakePrintingDrawing(doc);
+    Add(doc, Text(u"図名 &f"));
+    Add(doc, Text(u"&F1"));
+    const auto file = folder / u8"平面 図.jww";
+    ASSERT_TRUE(doc.FileOut(file, 600)) << doc.LastError().Text;
+    const TPreview preview = PreparePreview(file, TColorSettings{}, {});
+    ASSERT_TRUE(preview.Ok);
+    for (const TDisplayList* list : {&preview.Before, &preview.After}) {
+        ASSERT_EQ(list->Texts.size(), 2u);
+        EXPECT_EQ(list->Texts[0].Str, u"図名 平面 図");
+        EXPECT_EQ(list->Texts[1].Str, u"現場 A");
+    }
+}
+
 // Holds the preparation of one drawing after its reading until released.
 struct Gate {
     std::mutex mutex;

@@ -121,6 +121,20 @@ TEST_F(PrintBatch, OnePageEachInListOrderAndWhatCannotBePrintedListedWithWhy) {
     EXPECT_EQ(progress.done.size(), 5u);
 }
 
+// The print-time macros print from the drawing's own file.
+TEST_F(PrintBatch, TheTextsMacrosPrintFromTheDrawingsFile) {
+    TJwwData doc;
+    MakePrintingDrawing(doc, 700);
+    Add(doc, Text(u"%f"));
+    Add(doc, Text(u"&F1"));
+    Add(doc, Text(u"m^u2"));
+    doc.MakeBlockTree();
+    ASSERT_TRUE(doc.FileOut(src / u8"平面 図.jww", 700)) << doc.LastError().Text;
+    Run({u"平面 図.jww"});
+    ASSERT_EQ(target.pages.size(), 1u);
+    EXPECT_EQ(target.pages[0].Texts, (std::vector<std::u16string>{u"平面 図.jww", u"plans", u"m2"}));
+}
+
 TEST_F(PrintBatch, TheSheetsOwnPaperGivesNoNote) {
     WriteDrawing("a3.jww", 3);
     target.offerSheetPaper = true;

@@ -18,6 +18,7 @@ struct RecordingPrintTarget final : TPrintTarget {
         std::vector<std::uint32_t> Colours; // of the painted list's items, in order
         std::size_t Images = 0;
         bool Painted = false;
+        std::vector<std::u16string> Texts; // as they print
     };
 
     // What the printer offers and refuses.
@@ -38,7 +39,7 @@ struct RecordingPrintTarget final : TPrintTarget {
         return !refuseDocument;
     }
     std::optional<TPrintPaper> PageBegin(double sheetWidth, double sheetHeight, const std::u16string& sheetName) override {
-        pages.push_back({sheetWidth, sheetHeight, sheetName, {}, {}, 0, false});
+        pages.push_back({sheetWidth, sheetHeight, sheetName, {}, {}, 0, false, {}});
         if (pages.size() - 1 == refusePage) {
             error_ = u"用紙がありません";
             return std::nullopt;
@@ -53,6 +54,7 @@ struct RecordingPrintTarget final : TPrintTarget {
         page.Placement = placement;
         for (const TDisplayItem& item : list.Items) page.Colours.push_back(item.Colour);
         page.Images = images.size();
+        for (const TDisplayText& text : list.Texts) page.Texts.push_back(text.Str);
         page.Painted = true;
         return true;
     }

@@ -43,5 +43,5 @@ run(0 r render --mode 1 --colors "#FF0000,#FF0000,#FF0000,#FF0000,#FF0000,#FF000
     "${SAMPLES}/jww/Test1.jww" -o "${WORK}/out/Test1.svg")
 file(READ "${WORK}/out/Test1.svg" test1)
 expect_match("${test1}" "width=\"594mm\" height=\"420mm\"" "A2")
-expect_match("${test1}" "日影図ＴＥＳＴ用データ</text>" "a text")
+expect_match("${test1}" ">デ</tspan><tspan x=\"[-0-9.]+\">ー</tspan><tspan x=\"[-0-9.]+\">タ</tspan></text>" "a text")
 expect_no_match("${test1}" "#ff0000" "colour printing off")

@@ -103,7 +103,16 @@ TEST_F(EveryKind, InPiecesTheListJoinsIntoTheWholeOne) {
                 EXPECT_AT(item.p[1], same.p[1].x, same.p[1].y);
                 EXPECT_EQ(piece.Dashes.at(item.Dash), whole.Dashes.at(same.Dash));
                 if (item.Kind == TItemKind::Text) {
-                    EXPECT_EQ(piece.Texts.at(item.Index).Str, whole.Texts.at(same.Index).Str);
+                    const TDisplayText &t = piece.Texts.at(item.Index), &w = whole.Texts.at(same.Index);
+                    EXPECT_EQ(t.Str, w.Str);
+                    // Its characters come with it.
+                    std::vector<TDisplayChar> a, b;
+                    const std::span<const TDisplayChar> mine = TextChars(piece, t, a), its = TextChars(whole, w, b);
+                    ASSERT_EQ(mine.size(), its.size());
+                    for (std::size_t k = 0; k < mine.size(); ++k) {
+                        EXPECT_EQ(mine[k].Ch, its[k].Ch);
+                        EXPECT_EQ(mine[k].x, its[k].x);
+                    }
                 } else if (item.Kind == TItemKind::Image) {
                     EXPECT_EQ(piece.Images.at(item.Index).Name, whole.Images.at(same.Index).Name);
                 }

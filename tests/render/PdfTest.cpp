@@ -259,7 +259,8 @@ protected:
         text.dSizeX = 8;
         text.dSizeY = 10;
         text.dKankaku = 1;
-        text.end_x = -100 + 2 * 8 + 3 * 4 + 4 * 1;
+        // Two full-width cells with their spacing, three half-width ones with half of it, none after the last.
+        text.end_x = -100 + 2 * (8 + 1) + 3 * (4 + 0.5) - 0.5;
         text.end_y = 60;
         Add(doc, text);
         TEntJwwMoji turned = Text(u"回転文字", Pen(4));
@@ -309,14 +310,14 @@ TEST_F(PdfEveryKind, DrawsAsThePreviewWithRealText) {
     EXPECT_EQ(fonts, 1u);
     ExpectSameDrawing(work.path(), "kinds", list);
 
-    // The horizontal text's cells: two full-width, three half-width, 1 mm between: it ends at its end point.
+    // The horizontal text's cells: two full-width, three half-width: it ends at its end point.
     const TRun boxes = RunTool("pdftotext -bbox " + Quoted(pdf) + " -");
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(boxes.Out, m, std::regex(R"re(xMin="([\d.]+)" yMin="[\d.]+" xMax="[\d.]+" yMax="[\d.]+">図面)re")))
+    ASSERT_TRUE(std::regex_search(boxes.Out, m, std::regex(R"re(xMin="([\d.]+)" yMin="[\d.]+" xMax="[\d.]+" yMax="[\d.]+">図)re")))
         << boxes.Out;
     EXPECT_NEAR(std::stod(m[1]), (210 - 100) * kPt, 0.5);
     ASSERT_TRUE(std::regex_search(boxes.Out, m, std::regex(R"re(xMax="([\d.]+)" yMax="[\d.]+">(図面)?ABC<)re")));
-    EXPECT_NEAR(std::stod(m[1]), (210 - 100 + 32) * kPt, 0.5);
+    EXPECT_NEAR(std::stod(m[1]), (210 - 100 + 31) * kPt, 0.5);
 }
 
 // A drawing written straight from its records is made and written piece by piece: it gives
@@ -390,6 +391,150 @@ TEST_F(PdfEveryKind, MonochromeHasNoColouredPixel) {
     EXPECT_GT(dark, 500u);
 }
 
+// The words pdftotext finds, with their boxes in points (y downwards from the page's top).
+struct TWord {
+    double x0, y0, x1, y1;
+    std::string text;
+};
+std::vector<TWord> PdfWords(const std::filesystem::path& pdf) {
+    const TRun boxes = RunTool("pdftotext -bbox " + Quoted(pdf) + " -");
+    EXPECT_EQ(boxes.Status, 0) << boxes.Out;
+    std::vector<TWord> words;
+    const std::regex word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    for (auto it = std::sregex_iterator(boxes.Out.begin(), boxes.Out.end(), word); it != std::sregex_iterator(); ++it)
+        words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
+    return words;
+}
+
+// Each glyph at its cell's centre on the page, as the display list lays it; codes are never text.
+TEST(PdfTexts, EachGlyphAtItsCellsCentreAndTheCodesLeftOut) {
+    SKIP_WITHOUT_PDF_TOOLS();
+    TempDir work;
+    TJwwData doc;
+    MakePrintingDrawing(doc, 700);
+    auto text = [&](std::u16string_view str, double x, double y, double w, double h, double k) {
+        TEntJwwMoji t = Text(JwwString(str), Pen(1));
+        t.start_x = x;
+        t.start_y = y;
+        t.dSizeX = w;
+        t.dSizeY = h;
+        t.dKankaku = k;
+        t.end_x = x + TextRuleLength(str, w, k);
+        t.end_y = y;
+        Add(doc, t);
+    };
+    text(u"A図B面", -100, 100, 6, 6, 6); // spaced wide: a word a character
+    std::u16string row = u"東京都千代田区丸の";
+    for (int i = 0; i < 52; ++i) row += static_cast<char16_t>(u'0' + i % 10);
+    text(row, -200, 50, 3, 3, 0.5);       // the issue's table row: 122.25 mm
+    text(u"面積(mm^u2)", -100, 0, 5, 5, 0);
+    text(u"^!太字^#と^/斜体", -100, -50, 5, 5, 0);
+    doc.MakeBlockTree();
+    const TDisplayList list = MakeDisplayList(doc);
+    TPdfNotes notes;
+    const auto pdf = WriteListPdf(work.path() / "cells.pdf", list, notes);
+    const std::vector<TWord> words = PdfWords(pdf);
+    auto find = [&](const std::string& w) -> const TWord* {
+        for (const TWord& word : words)
+            if (word.text == w) return &word;
+        ADD_FAILURE() << "no word " << w;
+        return nullptr;
+    };
+    const std::pair<const char*, double> centres[] = {{"A", 1.5}, {"図", 9}, {"B", 19.5}, {"面", 27}};
+    for (const auto& [w, centre] : centres)
+        if (const TWord* word = find(w)) {
+            EXPECT_NEAR((word->x0 + word->x1) / 2, (210 - 100 + centre) * kPt, 0.3) << w;
+        }
+    double rowEnd = 0;
+    for (const TWord& word : words)
+        if (std::fabs(word.y1 - (148.5 - 50) * kPt) < 2) rowEnd = std::max(rowEnd, word.x1);
+    EXPECT_NEAR(rowEnd, (210 - 200 + 122.25) * kPt, 0.3) << "the row ends at its stored end";
+    const std::string plain = PdfText(pdf);
+    EXPECT_NE(plain.find("面積(mm2)"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("太字と斜体"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find('^'), std::string::npos) << plain;
+    // Bold strokes its glyphs, italic slants its text matrix.
+    const std::string content = PlainPdf(pdf);
+    EXPECT_NE(content.find("2 Tr"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(content, std::regex(R"(\d+ 0 [1-9]\d* 5000 -?\d+ -?\d+ Tm)"))) << "no slanted matrix";
+}
+
+// A bold character takes the font's own bold face where the system has one; else the regular
+// face is stroked.
+TEST(PdfTexts, BoldFromTheFontsBoldFaceWhereTheSystemHasOne) {
+    SKIP_WITHOUT_PDF_TOOLS();
+    const auto ipa = FindFontFace(u"IPAGothic", TFontKind::Gothic);
+    if (ipa && !ipa->Substituted) {
+        EXPECT_FALSE(FindStyledFontFace(u"IPAGothic", true, false)) << "IPAGothic has no bold face of its own";
+    }
+    const auto bold = FindStyledFontFace(u"Noto Serif CJK JP", true, false);
+    if (!bold) GTEST_SKIP() << "no bold face of Noto Serif CJK JP";
+    TempDir work;
+    TDisplayList list;
+    TDisplayText t;
+    t.Str = u"明朝";
+    t.FontName = u"Noto Serif CJK JP";
+    t.Origin = {-100, 0};
+    t.Height = t.Width = 10;
+    PlaceTextChars(list, t);
+    for (std::uint32_t k = 0; k < t.CharCount; ++k) list.Chars[t.FirstChar + k].Style = kCharBold;
+    list.Texts.push_back(t);
+    list.Items.resize(1);
+    list.Items[0].Kind = TItemKind::Text;
+    TPdfNotes notes;
+    const auto pdf = WriteListPdf(work.path() / "bold.pdf", list, notes);
+    const TRun fonts = RunTool("pdffonts " + Quoted(pdf));
+    EXPECT_NE(fonts.Out.find("Bold"), std::string::npos) << fonts.Out;
+    EXPECT_EQ(PlainPdf(pdf).find("2 Tr"), std::string::npos) << "a bold face is not stroked as well";
+    EXPECT_NE(PdfText(pdf).find("明朝"), std::string::npos);
+}
+
+// The centres of the runs of columns with ink, left to right.
+std::vector<double> InkColumns(const TRaster& r) {
+    std::vector<double> centres;
+    int from = -1;
+    for (int x = 0; x <= r.Width; ++x) {
+        bool ink = false;
+        for (int y = 0; x < r.Width && y < r.Height && !ink; ++y) ink = r.Grey(x, y) < 128;
+        if (ink && from < 0) from = x;
+        if (!ink && from >= 0) {
+            centres.push_back((from + x - 1) / 2.0);
+            from = -1;
+        }
+    }
+    return centres;
+}
+
+// The SVG and the PDF page draw each character at its cell's centre: a full-width square, a
+// half-width bar (half the width and half the spacing) and another square, 8 mm wide, 8 mm apart.
+TEST(PdfTexts, TheSvgAndThePdfPutEachCharacterAtItsCellsCentre) {
+    SKIP_WITHOUT_PDF_TOOLS();
+    TempDir work;
+    TDisplayList list;
+    list.SheetWidth = 60;
+    list.SheetHeight = 20;
+    TDisplayText t;
+    t.Str = u"■|■";
+    t.FontName = u"IPAGothic";
+    t.Origin = {-20, -4};
+    t.Height = t.Width = t.Spacing = 8;
+    PlaceTextChars(list, t);
+    list.Texts.push_back(t);
+    list.Items.resize(1);
+    list.Items[0].Kind = TItemKind::Text;
+    TPdfNotes notes;
+    const auto pdf = WriteListPdf(work.path() / "cells.pdf", list, notes);
+    const std::filesystem::path svg = work.path() / "cells.svg", png = work.path() / "cells.png";
+    std::ofstream(svg, std::ios::binary) << DisplayListSvg(list);
+    ASSERT_EQ(RunTool("rsvg-convert -w 600 -h 200 -o " + Quoted(png) + " " + Quoted(svg)).Status, 0);
+    const double cells[] = {4, 18, 28}; // the centres of ■ [0, 8], | [16, 20], ■ [24, 32]
+    for (const TRaster& r : {RasterisePdf(pdf, 600, 200), ReadPng(png)}) {
+        const std::vector<double> centres = InkColumns(r);
+        ASSERT_EQ(centres.size(), 3u);
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(centres[k], (30 - 20 + cells[k]) * 10, 4) << k;
+    }
+}
+
 TEST(PdfFonts, MissingFontsAndCharactersAreSubstitutedOrCounted) {
     SKIP_WITHOUT_PDF_TOOLS();
     TempDir work;
@@ -406,6 +551,7 @@ TEST(PdfFonts, MissingFontsAndCharactersAreSubstitutedOrCounted) {
         t.Height = t.Width = 10;
         list.Items[i].Kind = TItemKind::Text;
         list.Items[i].Index = static_cast<std::uint32_t>(i);
+        PlaceTextChars(list, t);
         list.Texts.push_back(t);
     }
     TPdfNotes notes;
@@ -447,6 +593,7 @@ TEST(PdfFonts, AFaceSubsetAgainAndAgainGivesTheSameDocument) {
     t.FontName = u"IPAGothic";
     t.Origin = {-100.0f, 0.0f};
     t.Height = t.Width = 5;
+    PlaceTextChars(list, t);
     list.Texts.push_back(t);
     list.Items.resize(1);
     list.Items[0].Kind = TItemKind::Text;

@@ -93,9 +93,12 @@ TEST(Svg, ItemsTextsAndImagesAsMarkup) {
                        "stroke-dasharray=\"3.387 3.387\"/>"),
               std::string::npos)
         << svg;
-    EXPECT_NE(svg.find(">a&lt;b &amp; &quot;c&quot;&apos;d&apos;</text>"), std::string::npos);
+    // Each character in an element of its own, XML's special ones escaped, the one XML forbids left out.
+    for (const char* escaped : {">a<", ">&lt;<", ">&amp;<", ">&quot;<", ">&apos;<", ">d</tspan><tspan x=\"9.615\">&apos;</tspan></text>"})
+        EXPECT_NE(svg.find(escaped), std::string::npos) << escaped << "\n" << svg;
+    EXPECT_EQ(svg.find('\x01'), std::string::npos);
     EXPECT_NE(svg.find("font-family=\"'Font&apos;s &amp; &lt;name&gt;', 'Noto Sans CJK JP'"), std::string::npos);
-    EXPECT_NE(svg.find("transform=\"rotate(-90 0 0)\""), std::string::npos);
+    EXPECT_NE(svg.find("transform=\"translate(0 0) rotate(-90)\""), std::string::npos);
     EXPECT_NE(svg.find("href=\"data:image/jpeg;base64,SlBFR0JZVEVT\""), std::string::npos);
     EXPECT_NE(svg.find("<ellipse cx=\"0\" cy=\"0\" rx=\"5\" ry=\"5\""), std::string::npos);
 }

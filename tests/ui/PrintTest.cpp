@@ -48,6 +48,40 @@ class TestPrint : public QObject {
     }
 
 private slots:
+    // Each character at the centre of the cell the display list gives it: a full-width square, a
+    // half-width bar (half the width and half the spacing) and another square, 8 mm wide, 8 mm apart.
+    void charactersAtTheirCellsCentres() {
+        TDisplayList list;
+        list.SheetWidth = 60;
+        list.SheetHeight = 20;
+        TDisplayText t;
+        t.Str = u"■|■";
+        t.FontName = u"IPAGothic";
+        t.Origin = {-20, -4};
+        t.Height = t.Width = t.Spacing = 8;
+        PlaceTextChars(list, t);
+        list.Texts.push_back(t);
+        TDisplayItem item;
+        item.Kind = TItemKind::Text;
+        item.p[0] = t.Origin;
+        list.Items.push_back(item);
+        const QImage image = Painted(list, {}, 254); // 10 pixels a millimetre
+        std::vector<double> centres;
+        int from = -1;
+        for (int x = 0; x <= image.width(); ++x) {
+            bool ink = false;
+            for (int y = 0; x < image.width() && y < image.height() && !ink; ++y) ink = qGray(image.pixel(x, y)) < 128;
+            if (ink && from < 0) from = x;
+            if (!ink && from >= 0) {
+                centres.push_back((from + x - 1) / 2.0);
+                from = -1;
+            }
+        }
+        QCOMPARE(centres.size(), std::size_t{3});
+        const double cells[] = {4, 18, 28}; // the centres of ■ [0, 8], | [16, 20], ■ [24, 32]
+        for (std::size_t k = 0; k < 3; ++k) QVERIFY2(std::fabs(centres[k] - (30 - 20 + cells[k]) * 10) < 4, qPrintable(QString::number(centres[k])));
+    }
+
     void widthsAreMillimetresAtAnyResolution_data() {
         QTest::addColumn<double>("widthMm");
         QTest::addColumn<int>("dpi");

@@ -82,6 +82,7 @@ void AddText(TDisplayList& list, std::u16string str, TPaperPoint origin, float h
     item.Colour = kBlue;
     item.p[0] = origin;
     item.Index = static_cast<std::uint32_t>(list.Texts.size());
+    PlaceTextChars(list, text);
     list.Texts.push_back(std::move(text));
     list.Items.push_back(item);
 }
@@ -203,11 +204,12 @@ TEST(WinPainter, TextsTurnAnticlockwiseAboutTheirOriginAndTakeTheirStoredLength)
         int along;   // at least this many pixels of its length show
     };
     // 4 mm high (32 pixels), 16 mm long (128 pixels) or stretched to 32 mm, from the sheet's
-    // centre (200, 160).
+    // centre (200, 160). Stretched, the cells widen and the glyphs keep their size: the first from
+    // 2.6 mm, the last to 30.7 mm.
     const TCase cases[] = {{0, 16, {198, 126, 330, 164}, 100},
                            {90, 16, {166, 30, 204, 162}, 100},
                            {180, 16, {70, 156, 202, 194}, 100},
-                           {0, 32, {198, 126, 458, 164}, 230}};
+                           {0, 32, {198, 126, 458, 164}, 215}};
     for (const bool outlines : {false, true})
         for (const TCase& c : cases) {
             TDisplayList list;
@@ -226,6 +228,38 @@ TEST(WinPainter, TextsTurnAnticlockwiseAboutTheirOriginAndTakeTheirStoredLength)
             // The text line is neither cut short nor left at the font's own width.
             EXPECT_GT(c.angle == 90 ? box.bottom - box.top : box.right - box.left, c.along);
         }
+}
+
+// Each character at the centre of the cell the display list gives it: a full-width square, a
+// half-width bar (half the width and half the spacing) and another square, 8 mm wide, 8 mm apart.
+TEST(WinPainter, EachCharacterAtItsCellsCentre) {
+    for (const bool outlines : {false, true}) {
+        TDisplayList list;
+        AddText(list, u"■|■", {-20, -4}, 8, 0, 0);
+        list.Texts[0].Spacing = 8;
+        list.Chars.clear();
+        PlaceTextChars(list, list.Texts[0]);
+        TBitmapPage page(400, 320);
+        TWinPainter painter;
+        painter.TextsAsOutlines(outlines);
+        painter.Paint(page.Dc(), list, kView);
+        // The columns with ink, in runs: one run a character.
+        std::vector<double> centres;
+        int from = -1;
+        for (int x = 0; x <= page.Width(); ++x) {
+            bool ink = false;
+            for (int y = 0; x < page.Width() && y < page.Height() && !ink; ++y) ink = page.Blue(x, y);
+            if (ink && from < 0) from = x;
+            if (!ink && from >= 0) {
+                centres.push_back((from + x - 1) / 2.0);
+                from = -1;
+            }
+        }
+        SCOPED_TRACE(outlines ? "outlines" : "text");
+        ASSERT_EQ(centres.size(), 3u);
+        const double cells[] = {4, 18, 28}; // the centres of ■ [0, 8], | [16, 20], ■ [24, 32]
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(centres[k], kView.X(-20 + cells[k]), 4) << k;
+    }
 }
 
 // A printer's resolution: widths stay in millimetres, colours exact, black stays grey.
