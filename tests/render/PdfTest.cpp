@@ -351,7 +351,7 @@ TEST_F(PdfEveryKind, MadeInPiecesTheDrawingGivesTheSameFile) {
     const auto pieces = work.path() / "pieces.pdf", list = work.path() / "list.pdf";
     ASSERT_FALSE(WriteDrawingPdf(pieces, doc, inPieces, u"test"));
     WriteListPdf(list, MakeDisplayList(doc), whole);
-    EXPECT_TRUE(FileBytes(pieces) == FileBytes(list)) << "the two ways differ";
+    EXPECT_TRUE(WithoutDates(FileBytes(pieces)) == WithoutDates(FileBytes(list))) << "the two ways differ";
     EXPECT_EQ(inPieces.FontSubstitutes, whole.FontSubstitutes);
     EXPECT_TRUE(inPieces.UndecodedImages.empty());
     if (!HostCheckFolder().empty()) LeaveForHostCheck(pieces, "pieces", {1, 1, {"図面ABC", "回転文字", "小さい"}});
@@ -457,7 +457,7 @@ TEST(PdfFonts, AFaceSubsetAgainAndAgainGivesTheSameDocument) {
         });
         doc.AddPage(list);
         EXPECT_TRUE(doc.Finish());
-        return bytes;
+        return WithoutDates(std::move(bytes));
     };
     const std::string first = write();
     ASSERT_NE(first.find("/FontFile"), std::string::npos) << "no font embedded";

@@ -185,6 +185,14 @@ inline std::string FileBytes(const std::filesystem::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A document with the times of its making (/CreationDate, /ModDate) blanked, so that two made
+// in different seconds compare byte for byte.
+inline std::string WithoutDates(std::string bytes) {
+    for (std::size_t at = 0; (at = bytes.find("(D:", at)) != std::string::npos; at += 3)
+        for (std::size_t i = at + 3; i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9'; ++i) bytes[i] = '0';
+    return bytes;
+}
+
 inline std::filesystem::path WriteListPdf(const std::filesystem::path& file, const TDisplayList& list, TPdfNotes& notes) {
     EXPECT_FALSE(WriteDrawingPdf(file, list, notes, u"test"));
     return file;
