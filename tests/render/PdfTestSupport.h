@@ -77,6 +77,7 @@ struct THostExpect {
     int Pages = 1;
     int Fonts = -1;
     std::vector<std::string> Texts;
+    std::vector<std::string> Layers; // the names of optional content groups it must have
 };
 
 // A copy of pdf as <name>.pdf in the host's folder, with <name>.expect saying what it must hold.
@@ -90,6 +91,7 @@ inline void LeaveForHostCheck(const std::filesystem::path& pdf, const std::strin
     out << "pages=" << expect.Pages << "\n";
     if (expect.Fonts >= 0) out << "fonts=" << expect.Fonts << "\n";
     for (const std::string& text : expect.Texts) out << "text=" << text << "\n";
+    for (const std::string& layer : expect.Layers) out << "layer=" << layer << "\n";
     ASSERT_TRUE(out.good());
 }
 
