@@ -175,7 +175,11 @@ TEST_F(PdfLayers, AGroupSwitchedOffHidesItsItemsAndNothingElse) {
         return ReadPng(png);
     };
     const TRaster all = raster(layered, "");
-    EXPECT_TRUE(all.Rgb == raster(Write("flat", false), "").Rgb) << "all on: the flat page";
+    const auto flat = Write("flat", false);
+    const std::string flatPlain = PlainPdf(flat);
+    EXPECT_EQ(flatPlain.find("/OCProperties"), std::string::npos) << "a flat page, as printing writes it, has no layers";
+    EXPECT_EQ(flatPlain.find("/OC /"), std::string::npos);
+    EXPECT_TRUE(all.Rgb == raster(flat, "").Rgb) << "all on: the flat page";
 
     struct Case {
         const char* group;
