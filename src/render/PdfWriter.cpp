@@ -58,6 +58,32 @@ struct TLayerGroup {
 };
 using TDrawingLayers = std::vector<TLayerGroup>;
 
+// A text string at its shortest, for the many small names of optional content: printable ASCII
+// as it is, anything else as UTF-16 bytes with their byte-order mark; both in a literal string.
+std::string ShortText(std::u16string_view text) {
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= 0x20 && c < 0x7F; });
+    std::string bytes;
+    if (ascii) {
+        for (char16_t c : text) bytes += static_cast<char>(c);
+    } else {
+        bytes = "\xFE\xFF";
+        for (char16_t c : text) {
+            bytes += static_cast<char>(c >> 8);
+            bytes += static_cast<char>(c & 0xFF);
+        }
+    }
+    std::string out = "(";
+    for (char c : bytes) {
+        if (c == '(' || c == ')' || c == '\\') out += '\\';
+        if (c == '\r') {
+            out += "\\r"; // a bare carriage return would be read as a line end
+            continue;
+        }
+        out += c;
+    }
+    return out + ")";
+}
+
 // A PDF date of now, in universal time.
 std::string PdfDateNow() {
     using namespace std::chrono;
@@ -225,11 +251,11 @@ public:
                     Lit("EMC\n");
                 } else {
                     if (open >= 0) Lit("EMC EMC\n");
-                    Lit("/OC /");
+                    Lit("/OC/");
                     Str(GroupResource(slot / 16));
                     Lit(" BDC\n");
                 }
-                Lit("/OC /");
+                Lit("/OC/");
                 Str(LayerResource(slot));
                 Lit(" BDC\n");
                 open = static_cast<int>(slot);
@@ -547,7 +573,7 @@ public:
                            Num(width_ / unit_, 3) + " " + Num(height_ / unit_, 3) + "]";
         if (unit_ > 1) dict += " /UserUnit " + Num(unit_, 0);
         dict += " /Resources <</Font <<" + fonts_.Resources() + ">> /XObject <<" + xobjects_ + ">>";
-        if (used_.any()) dict += " /Properties <<" + LayerObjects() + ">>";
+        if (used_.any()) dict += "/Properties<<" + LayerObjects() + ">>";
         dict += ">> /Contents ";
         if (contents_.size() == 1) {
             dict += std::to_string(contents_.front()) + " 0 R>>";
@@ -570,7 +596,7 @@ private:
         std::string resources;
         const auto object = [&](const std::u16string& name) {
             const int number = out_.Reserve();
-            out_.Object(number, "<</Type /OCG /Name " + pdf::HexText(name) + ">>");
+            out_.Object(number, "<</Type/OCG/Name" + ShortText(name) + ">>");
             return number;
         };
         const auto digit = [](unsigned v) { return static_cast<char16_t>(kHexDigits[v & 15]); };
@@ -582,13 +608,13 @@ private:
             TLayerGroup& group = layers_.emplace_back();
             group.Object = object(groupName.empty() ? std::u16string{u'[', digit(g), u']'}
                                                     : std::u16string{digit(g), u' '} + groupName);
-            resources += "/" + GroupResource(g) + " " + std::to_string(group.Object) + " 0 R ";
+            resources += "/" + GroupResource(g) + " " + std::to_string(group.Object) + " 0 R";
             for (unsigned l = 0; l < 16; ++l) {
                 if (!used_[g * 16 + l]) continue;
                 const std::u16string& name = names_.Layers[g][l];
                 const std::u16string number{digit(g), u'-', digit(l)};
                 group.Layers.push_back(object(name.empty() ? u"[" + number + u"]" : number + u" " + name));
-                resources += "/" + LayerResource(g * 16 + l) + " " + std::to_string(group.Layers.back()) + " 0 R ";
+                resources += "/" + LayerResource(g * 16 + l) + " " + std::to_string(group.Layers.back()) + " 0 R";
             }
         }
         return resources;
@@ -723,21 +749,22 @@ std::string OptionalContent(const std::vector<TDrawingLayers>& pages, const std:
     for (std::size_t p = 0; p < pages.size(); ++p) {
         if (pages[p].empty()) continue;
         const bool parent = !labels[p].empty();
-        if (parent) order += "[" + pdf::HexText(labels[p]) + " ";
+        if (parent) order += "[" + ShortText(labels[p]) + " ";
         for (const TLayerGroup& group : pages[p]) {
-            const std::string ref = std::to_string(group.Object) + " 0 R ";
-            all += ref;
+            const std::string ref = std::to_string(group.Object) + " 0 R";
+            all += ref + " ";
             order += ref + "[";
-            for (int layer : group.Layers) {
-                all += std::to_string(layer) + " 0 R ";
-                order += std::to_string(layer) + " 0 R ";
+            for (std::size_t l = 0; l < group.Layers.size(); ++l) {
+                const std::string layer = std::to_string(group.Layers[l]) + " 0 R";
+                all += layer + " ";
+                order += (l > 0 ? " " : "") + layer;
             }
-            order += "] ";
+            order += "]";
         }
-        if (parent) order += "] ";
+        if (parent) order += "]";
     }
     if (all.empty()) return {};
-    return " /OCProperties <</OCGs [" + all + "] /D <</Name (Tintora) /BaseState /ON /Order [" + order + "]>>>>";
+    return "/OCProperties<</OCGs[" + all + "]/D<</Name(Tintora)/BaseState/ON/Order[" + order + "]>>>>";
 }
 
 } // namespace
@@ -771,7 +798,7 @@ bool TPdfDocument::Finish() {
         for (std::size_t i = 0; i < d.labels.size(); ++i)
             catalog += std::to_string(i) +
                        (d.labels[i].empty() ? " <</S /D /St " + std::to_string(i + 1) + ">> "
-                                            : " <</P " + pdf::HexText(d.labels[i]) + ">> ");
+                                            : " <</P " + ShortText(d.labels[i]) + ">> ");
         catalog += "]>>";
     }
     const int root = d.out.Reserve();

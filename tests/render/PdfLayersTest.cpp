@@ -66,7 +66,9 @@ protected:
         MakePrintingDrawing(doc, 700);
         doc.EntLgrp[0].aStrGLayName = u"一般図";
         doc.EntLay[0 * 16 + 1].aStrLayName = u"通り芯";
-        doc.EntLay[10 * 16 + 15].aStrLayName = u"家具";
+        // Among its UTF-16 bytes a backslash (小, 5C 0F) and a carriage return (不, 4E 0D), which a
+        // string in the file must escape.
+        doc.EntLay[10 * 16 + 15].aStrLayName = u"小物(不要)";
         doc.EntLgrp[3].aStrGLayName = u"隠し";
         doc.EntLay[3 * 16 + 4].aStrLayName = u"非表示";
         doc.EntLay[3 * 16 + 4].aanLay = 0;
@@ -114,7 +116,7 @@ TEST_F(PdfLayers, EachPrintingGroupAndLayerIsNamedOptionalContentInATree) {
     EXPECT_EQ(layers, (std::set<std::pair<int, int>>{{0, 1}, {0, 2}, {10, 15}})) << "the block's line is on 0-1";
 
     const auto pdf = Write("layers");
-    const std::vector<std::string> names = {"0 一般図", "0-1 通り芯", "[0-2]", "[A]", "A-F 家具"};
+    const std::vector<std::string> names = {"0 一般図", "0-1 通り芯", "[0-2]", "[A]", "A-F 小物(不要)"};
     if (!HostCheckFolder().empty()) LeaveForHostCheck(pdf, "layers", {1, 0, {}, names});
     if (!HaveTools()) return;
     EXPECT_EQ(RunTool("qpdf --check " + Quoted(pdf)).Status, 0);
@@ -131,7 +133,7 @@ TEST_F(PdfLayers, EachPrintingGroupAndLayerIsNamedOptionalContentInATree) {
     EXPECT_EQ(shown["/BaseState"], "/ON");
     EXPECT_TRUE(shown.contains("/Name"));
     EXPECT_FALSE(shown.contains("/OFF"));
-    EXPECT_EQ(OrderText(objects, shown["/Order"]), "0 一般図 [0-1 通り芯 [0-2]] [A] [A-F 家具]");
+    EXPECT_EQ(OrderText(objects, shown["/Order"]), "0 一般図 [0-1 通り芯 [0-2]] [A] [A-F 小物(不要)]");
 
     const json& info = objects.Get(objects.Trailer()["/Info"]);
     EXPECT_EQ(TPdfObjects::Text(info["/Creator"]).rfind("Tintora ", 0), 0u) << info.dump();
@@ -140,9 +142,9 @@ TEST_F(PdfLayers, EachPrintingGroupAndLayerIsNamedOptionalContentInATree) {
 
     // A layer's content inside its group's, the group switched only where it changes.
     const std::string content = PlainPdf(pdf);
-    EXPECT_NE(content.find("/OC /G0 BDC\n/OC /L0-1 BDC\n"), std::string::npos);
-    EXPECT_NE(content.find("EMC\n/OC /L0-1 BDC\n"), std::string::npos) << "a layer of the same group: its group stays open";
-    EXPECT_NE(content.find("EMC EMC\n/OC /GA BDC\n/OC /LA-F BDC\n"), std::string::npos);
+    EXPECT_NE(content.find("/OC/G0 BDC\n/OC/L0-1 BDC\n"), std::string::npos);
+    EXPECT_NE(content.find("EMC\n/OC/L0-1 BDC\n"), std::string::npos) << "a layer of the same group: its group stays open";
+    EXPECT_NE(content.find("EMC EMC\n/OC/GA BDC\n/OC/LA-F BDC\n"), std::string::npos);
 }
 
 // With every layer shown the page is the flat page; with one group hidden (mutool's -z) that
@@ -178,7 +180,7 @@ TEST_F(PdfLayers, AGroupSwitchedOffHidesItsItemsAndNothingElse) {
     const auto flat = Write("flat", false);
     const std::string flatPlain = PlainPdf(flat);
     EXPECT_EQ(flatPlain.find("/OCProperties"), std::string::npos) << "a flat page, as printing writes it, has no layers";
-    EXPECT_EQ(flatPlain.find("/OC /"), std::string::npos);
+    EXPECT_EQ(flatPlain.find("/OC/"), std::string::npos);
     EXPECT_TRUE(all.Rgb == raster(flat, "").Rgb) << "all on: the flat page";
 
     struct Case {
@@ -209,6 +211,7 @@ TEST_F(PdfLayers, AMergedDocumentKeepsEachDrawingsLayersApart) {
     TJwwData second;
     MakePrintingDrawing(second, 600);
     second.EntLgrp[2].aStrGLayName = u"寸法";
+    second.EntLay[2 * 16 + 0].aStrLayName = u"dim\\(a)";
     TEntJwwAttr att = Pen(1);
     att.nGLayer = 2;
     att.nLayer = 0;
@@ -222,19 +225,19 @@ TEST_F(PdfLayers, AMergedDocumentKeepsEachDrawingsLayersApart) {
         return true;
     }));
     if (!HostCheckFolder().empty())
-        LeaveForHostCheck(merged, "merged-layers", {2, 0, {}, {"0 一般図", "A-F 家具", "2 寸法", "[2-0]"}});
+        LeaveForHostCheck(merged, "merged-layers", {2, 0, {}, {"0 一般図", "A-F 小物(不要)", "2 寸法"}});
     if (!HaveTools()) return;
     EXPECT_EQ(RunTool("qpdf --check " + Quoted(merged)).Status, 0);
     const TPdfObjects objects(merged);
     const json& properties = objects.Get(objects.Root()["/OCProperties"]);
     EXPECT_EQ(OrderText(objects, properties["/D"]["/Order"]),
-              "[<敷地図> 0 一般図 [0-1 通り芯 [0-2]] [A] [A-F 家具]] [<平面図> 2 寸法 [[2-0]]]");
+              "[<敷地図> 0 一般図 [0-1 通り芯 [0-2]] [A] [A-F 小物(不要)]] [<平面図> 2 寸法 [2-0 dim\\(a)]]");
     EXPECT_EQ(TPdfObjects::Text(objects.Get(objects.Trailer()["/Info"])["/Title"]), "図面集");
 
     const json& kids = objects.Get(objects.Root()["/Pages"])["/Kids"];
     ASSERT_EQ(kids.size(), 2u);
-    const std::vector<std::set<std::string>> own = {{"0 一般図", "0-1 通り芯", "[0-2]", "[A]", "A-F 家具"},
-                                                    {"2 寸法", "[2-0]"}};
+    const std::vector<std::set<std::string>> own = {{"0 一般図", "0-1 通り芯", "[0-2]", "[A]", "A-F 小物(不要)"},
+                                                    {"2 寸法", "2-0 dim\\(a)"}};
     for (std::size_t p = 0; p < kids.size(); ++p) {
         std::set<std::string> used;
         for (const auto& [name, ref] : objects.Get(objects.Get(kids[p])["/Resources"])["/Properties"].items())
