@@ -179,6 +179,9 @@ constexpr double kUnitsPerMm = 1000;
 constexpr std::size_t kRunItems = 1 << 15;
 // About what an item takes as content text (a line some forty bytes, a circle a few hundred).
 constexpr std::size_t kRunBytesPerItem = 128;
+// And what marking its layer may add, at most: a drawing whose items change layer one by one
+// would otherwise outgrow its run's space, which then doubles, on every worker.
+constexpr std::size_t kRunBytesPerLayerMark = 32;
 
 // A run of a page's items, with what the page's own thread settles beforehand: the glyphs of its
 // texts (the document's fonts remember the glyphs each page uses, in order) and the objects of
@@ -653,7 +656,8 @@ private:
     }
 
     std::string_view Compressed(const TContentRun& run, TRunSpace& space) const {
-        TContentText content(*run.List, space.Text, (run.Last - run.First) * kRunBytesPerItem, layered_);
+        const std::size_t perItem = kRunBytesPerItem + (layered_ ? kRunBytesPerLayerMark : 0);
+        TContentText content(*run.List, space.Text, (run.Last - run.First) * perItem, layered_);
         if (run.PageStart) content.Begin(kPointsPerMm / unit_);
         content.Run(run);
         return space.Deflater.Deflate(content.Written());
