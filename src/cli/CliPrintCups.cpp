@@ -235,6 +235,8 @@ private:
             return !sendFailed_;
         });
         pdf_->SetTitle(title_);
+        // A printed page shows every layer as it prints; optional content would only add bytes.
+        pdf_->SetLayered(false);
         return true;
     }
 

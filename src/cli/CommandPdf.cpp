@@ -87,6 +87,7 @@ ExitCode Merge(const PdfOptions& o, const fs::path& work, const std::optional<TC
     BindImages(doc, work);
     const std::error_code ec = WritePdfFile(target, [&](TPdfDocument& pdf) {
         begun = true;
+        pdf.SetTitle(TextFromPath(target.stem()));
         for (std::size_t i = 0; i < o.files.size(); ++i) {
             progress.Next(i);
             TConvertResult result = PdfResultOf(o.files[i], target);

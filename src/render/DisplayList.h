@@ -41,6 +41,8 @@ struct TDisplayItem {
     TPaperPoint p[4];
     float rx = 0, ry = 0, tilt = 0, start = 0, sweep = 0;
     std::uint32_t Index = 0; // texts and images
+    // The layer group and layer (0 to 15) whose state decided that the item prints.
+    std::uint8_t Group = 0, Layer = 0;
 };
 
 struct TDisplayText {
@@ -68,6 +70,12 @@ struct TDisplayImage {
     float Angle = 0; // degrees, anticlockwise
 };
 
+// The names the drafter gave the layer groups and layers, as the drawing holds them (empty: none).
+struct TLayerNames {
+    std::u16string Groups[16];
+    std::u16string Layers[16][16]; // [group][layer]
+};
+
 // On-off lengths in mm, beginning with a dash.
 using TDashPattern = std::vector<float>;
 
@@ -79,6 +87,7 @@ struct TDisplayList {
     std::vector<TDisplayChar> Chars; // of the texts that are not plain, each text's in a row
     std::vector<TDisplayImage> Images;
     std::vector<TDashPattern> Dashes{TDashPattern{}};
+    TLayerNames LayerNames;
     // Block insertions were cut short (cyclic or explosive nesting): what is shown is a subset.
     bool BlocksTruncated = false;
 };

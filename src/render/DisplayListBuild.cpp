@@ -128,7 +128,12 @@ public:
     TBuilder(const TJwwData& JW, const TRenderLimits& limits, TDisplayList& list, const TDrawingFileFacts* file)
         : JW_(JW), limits_(limits), list_(list), rules_(JW, list), defs_(DefinitionsByNumber(JW)),
           mask_(Digit(JW.Enthd.nMojiBG, 0)),
-          maskMargin_(Finite(JW.Enthd.dMojiBG) && JW.Enthd.dMojiBG > 0 ? JW.Enthd.dMojiBG : 0), file_(file) {}
+          maskMargin_(Finite(JW.Enthd.dMojiBG) && JW.Enthd.dMojiBG > 0 ? JW.Enthd.dMojiBG : 0), file_(file) {
+        for (std::size_t g = 0; g < 16 && g < JW.EntLgrp.size(); ++g)
+            list_.LayerNames.Groups[g] = HeldTextToUtf16(std::u16string_view(JW.EntLgrp[g].aStrGLayName));
+        for (std::size_t i = 0; i < 256 && i < JW.EntLay.size(); ++i)
+            list_.LayerNames.Layers[i / 16][i % 16] = HeldTextToUtf16(std::u16string_view(JW.EntLay[i].aStrLayName));
+    }
 
     // Hands the list over in pieces of pieceItems items instead of keeping it whole.
     void InPieces(std::size_t pieceItems, const TDisplayListTaker& take) {
@@ -177,9 +182,12 @@ private:
     }
 
     // The layer that decides whether an entity prints: its own, or inside a block the layer of
-    // the drawing's insertion that placed the block.
-    bool Shows(const TEntJwwAttr& att, const TEntJwwAttr* placed) const {
+    // the drawing's insertion that placed the block. The items the entity gives belong to it.
+    bool Shows(const TEntJwwAttr& att, const TEntJwwAttr* placed) {
         const TEntJwwAttr& layer = placed ? *placed : att;
+        // Out-of-range numbers print as group 0 / layer 0, as the printing rules take them.
+        group_ = layer.nGLayer > 15 ? 0 : static_cast<std::uint8_t>(layer.nGLayer);
+        layer_ = layer.nLayer > 15 ? 0 : static_cast<std::uint8_t>(layer.nLayer);
         return rules_.LayerPrints(layer.nGLayer, layer.nLayer);
     }
     bool Room() {
@@ -192,6 +200,8 @@ private:
         TDisplayItem& item = Next();
         item.Kind = kind;
         item.Colour = rules_.Colour(att.nPenColor);
+        item.Group = group_;
+        item.Layer = layer_;
         return item;
     }
     TDisplayItem& Next() {
@@ -238,6 +248,7 @@ private:
         piece.SheetHeight = list_.SheetHeight;
         piece.SheetName = list_.SheetName;
         piece.Dashes = list_.Dashes;
+        piece.LayerNames = list_.LayerNames;
         piece.BlocksTruncated = list_.BlocksTruncated;
         piece.Items.swap(list_.Items);
         piece.Texts.swap(list_.Texts);
@@ -622,6 +633,7 @@ private:
     std::vector<std::int32_t> stack_; // definitions being expanded, outermost first
     int depth_ = 0;
     std::size_t instances_ = 0;
+    std::uint8_t group_ = 0, layer_ = 0; // of the entity being drawn
     std::size_t blockItems_ = 0;
     std::size_t pieceItems_ = 0;
     const TDisplayListTaker* take_ = nullptr;

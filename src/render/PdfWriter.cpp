@@ -5,8 +5,11 @@
 #include "PdfWriter.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <future>
@@ -46,6 +49,55 @@ constexpr float kFrameWidth = 0.1f;
 constexpr double kBoldStroke = 0.03;
 // An italic character drawn from a regular face: slanted by about 12 degrees.
 constexpr double kItalicSlant = 0.2126;
+
+// A page's optional content: each layer group that prints on it, with the layers of it that do,
+// as their objects.
+struct TLayerGroup {
+    int Object = 0;
+    std::vector<int> Layers;
+};
+using TDrawingLayers = std::vector<TLayerGroup>;
+
+// A text string at its shortest, for the many small names of optional content: printable ASCII
+// as it is, anything else as UTF-16 bytes with their byte-order mark; both in a literal string.
+std::string ShortText(std::u16string_view text) {
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= 0x20 && c < 0x7F; });
+    std::string bytes;
+    if (ascii) {
+        for (char16_t c : text) bytes += static_cast<char>(c);
+    } else {
+        bytes = "\xFE\xFF";
+        for (char16_t c : text) {
+            bytes += static_cast<char>(c >> 8);
+            bytes += static_cast<char>(c & 0xFF);
+        }
+    }
+    std::string out = "(";
+    for (char c : bytes) {
+        if (c == '(' || c == ')' || c == '\\') out += '\\';
+        if (c == '\r') {
+            out += "\\r"; // a bare carriage return would be read as a line end
+            continue;
+        }
+        out += c;
+    }
+    return out + ")";
+}
+
+// A PDF date of now, in universal time.
+std::string PdfDateNow() {
+    using namespace std::chrono;
+    const auto now = floor<seconds>(system_clock::now());
+    const auto day = floor<days>(now);
+    const year_month_day date{day};
+    const hh_mm_ss time{now - day};
+    char text[32];
+    std::snprintf(text, sizeof text, "(D:%04d%02u%02u%02d%02d%02dZ)", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()));
+    return text;
+}
 
 // Error of the usual cubic approximation of a unit circle arc of angle theta (radial, at most).
 double CircleCurveError(double theta) {
@@ -111,7 +163,10 @@ struct TPdfDocument::TImpl {
     int pages;
     std::vector<int> pageObjects;
     std::vector<std::pair<int, std::u16string>> bookmarks; // page object, title
+    std::vector<std::u16string> labels;                    // per page: its bookmark, if any
+    std::vector<TDrawingLayers> layers;                    // per page: its optional content
     std::u16string title;
+    bool layered = true;
 };
 
 namespace {
@@ -124,6 +179,9 @@ constexpr double kUnitsPerMm = 1000;
 constexpr std::size_t kRunItems = 1 << 15;
 // About what an item takes as content text (a line some forty bytes, a circle a few hundred).
 constexpr std::size_t kRunBytesPerItem = 128;
+// And what marking its layer may add, at most: a drawing whose items change layer one by one
+// would otherwise outgrow its run's space, which then doubles, on every worker.
+constexpr std::size_t kRunBytesPerLayerMark = 32;
 
 // A run of a page's items, with what the page's own thread settles beforehand: the glyphs of its
 // texts (the document's fonts remember the glyphs each page uses, in order) and the objects of
@@ -147,13 +205,27 @@ std::string ImageName(int object) {
     return "/Im" + std::to_string(object);
 }
 
+// A layer's place in the page's list of the layers it draws: group × 16 + layer.
+unsigned LayerSlot(const TDisplayItem& item) {
+    return item.Group * 16u + item.Layer;
+}
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+// The resource names of a layer group's and a layer's optional content: /G3, /L3-A.
+std::string GroupResource(unsigned group) {
+    return std::string("G") + kHexDigits[group & 15];
+}
+std::string LayerResource(unsigned slot) {
+    return std::string("L") + kHexDigits[(slot >> 4) & 15] + "-" + kHexDigits[slot & 15];
+}
+
 // The content text of a run of items. It assumes nothing of the graphics state but the page's
 // transformation, so runs written one after the other draw as one stream would.
 // It writes straight into space, a string kept at its largest size from run to run (so that it is
 // neither filled nor faulted in again); Written() is the text.
 class TContentText {
 public:
-    TContentText(const TDisplayList& list, std::string& space, std::size_t expected) : list_(list), s_(space) {
+    TContentText(const TDisplayList& list, std::string& space, std::size_t expected, bool layered)
+        : list_(list), s_(space), layered_(layered) {
         if (s_.size() < expected) s_.resize(expected);
         w_ = s_.data();
         end_ = s_.data() + s_.size();
@@ -168,10 +240,29 @@ public:
         N(list_.SheetHeight / 2.0 * scale, 4);
         Lit("cm\n1 J 1 j\n");
     }
+    // With layers, each stretch of items of one layer is marked as its layer's content inside its
+    // group's, switched only where the layer changes; a run closes what it opened, so runs written
+    // on different threads nest correctly wherever they part.
     void Run(const TContentRun& run) {
         std::size_t text = 0, image = 0;
+        int open = -1; // the layer whose marked content is open
         for (std::size_t i = run.First; i < run.Last; ++i) {
             const TDisplayItem& item = list_.Items[i];
+            if (layered_ && static_cast<int>(LayerSlot(item)) != open) {
+                const unsigned slot = LayerSlot(item);
+                if (open >= 0 && static_cast<unsigned>(open) / 16 == slot / 16) {
+                    Lit("EMC\n");
+                } else {
+                    if (open >= 0) Lit("EMC EMC\n");
+                    Lit("/OC/");
+                    Str(GroupResource(slot / 16));
+                    Lit(" BDC\n");
+                }
+                Lit("/OC/");
+                Str(LayerResource(slot));
+                Lit(" BDC\n");
+                open = static_cast<int>(slot);
+            }
             if (ShownText(list_, item))
                 Text(item, list_.Texts[item.Index], run.Glyphs[text++]);
             else if (ShownImage(list_, item))
@@ -179,6 +270,7 @@ public:
             else
                 Item(item);
         }
+        if (open >= 0) Lit("EMC EMC\n");
     }
 
 private:
@@ -448,6 +540,7 @@ private:
 
     const TDisplayList& list_;
     std::string& s_;
+    const bool layered_;
     char* w_ = nullptr;
     char* end_ = nullptr;
     std::vector<TCurvePoint> curve_;
@@ -486,7 +579,8 @@ struct TRunInFlight {
 // this thread when nothing else is under way), and the content streams are written in order.
 class TPdfPageWriter {
 public:
-    TPdfPageWriter(pdf::TObjects& out, pdf::TFonts& fonts) : out_(out), fonts_(fonts) {}
+    TPdfPageWriter(pdf::TObjects& out, pdf::TFonts& fonts, bool layered)
+        : out_(out), fonts_(fonts), layered_(layered) {}
 
     // The list's items (a piece of the drawing, or the caller's list for the page's time); last
     // when no items follow on this page.
@@ -496,6 +590,7 @@ public:
             width_ = std::max(1.0f, list.SheetWidth) * kPointsPerMm;
             height_ = std::max(1.0f, list.SheetHeight) * kPointsPerMm;
             unit_ = std::max(1.0, std::ceil(std::max(width_, height_) / kMaxPageUnits));
+            if (layered_) names_ = list.LayerNames;
         }
         notes_.BlocksTruncated = notes_.BlocksTruncated || list.BlocksTruncated;
         for (std::size_t first = 0; first == 0 || first < list.Items.size(); first += kRunItems) {
@@ -512,7 +607,9 @@ public:
         std::string dict = "<</Type /Page /Parent " + std::to_string(pages) + " 0 R /MediaBox [0 0 " +
                            Num(width_ / unit_, 3) + " " + Num(height_ / unit_, 3) + "]";
         if (unit_ > 1) dict += " /UserUnit " + Num(unit_, 0);
-        dict += " /Resources <</Font <<" + fonts_.Resources() + ">> /XObject <<" + xobjects_ + ">>>> /Contents ";
+        dict += " /Resources <</Font <<" + fonts_.Resources() + ">> /XObject <<" + xobjects_ + ">>";
+        if (used_.any()) dict += "/Properties<<" + LayerObjects() + ">>";
+        dict += ">> /Contents ";
         if (contents_.size() == 1) {
             dict += std::to_string(contents_.front()) + " 0 R>>";
         } else {
@@ -524,8 +621,40 @@ public:
         return page;
     }
     const TPdfNotes& Notes() const { return notes_; }
+    // The optional content of the page, once it is finished.
+    const TDrawingLayers& Layers() const { return layers_; }
 
 private:
+    // An optional content group for each layer group and layer the page draws, named as the
+    // drafter sees them ("0 一般図", "0-1 通り芯"; "[0]", "[0-1]" without a name); its resources.
+    std::string LayerObjects() {
+        std::string resources;
+        const auto object = [&](const std::u16string& name) {
+            const int number = out_.Reserve();
+            out_.Object(number, "<</Type/OCG/Name" + ShortText(name) + ">>");
+            return number;
+        };
+        const auto digit = [](unsigned v) { return static_cast<char16_t>(kHexDigits[v & 15]); };
+        for (unsigned g = 0; g < 16; ++g) {
+            bool any = false;
+            for (unsigned l = 0; l < 16; ++l) any = any || used_[g * 16 + l];
+            if (!any) continue;
+            const std::u16string& groupName = names_.Groups[g];
+            TLayerGroup& group = layers_.emplace_back();
+            group.Object = object(groupName.empty() ? std::u16string{u'[', digit(g), u']'}
+                                                    : std::u16string{digit(g), u' '} + groupName);
+            resources += "/" + GroupResource(g) + " " + std::to_string(group.Object) + " 0 R";
+            for (unsigned l = 0; l < 16; ++l) {
+                if (!used_[g * 16 + l]) continue;
+                const std::u16string& name = names_.Layers[g][l];
+                const std::u16string number{digit(g), u'-', digit(l)};
+                group.Layers.push_back(object(name.empty() ? u"[" + number + u"]" : number + u" " + name));
+                resources += "/" + LayerResource(g * 16 + l) + " " + std::to_string(group.Layers.back()) + " 0 R";
+            }
+        }
+        return resources;
+    }
+
     TContentRun Settled(const std::shared_ptr<const TDisplayList>& items, std::size_t first) {
         const TDisplayList& list = *items;
         TContentRun run;
@@ -536,6 +665,7 @@ private:
         begun_ = true;
         for (std::size_t i = first; i < run.Last; ++i) {
             const TDisplayItem& item = list.Items[i];
+            if (layered_) used_[LayerSlot(item)] = true;
             if (ShownText(list, item)) {
                 const TDisplayText& t = list.Texts[item.Index];
                 // A plain text's characters have no style.
@@ -560,7 +690,8 @@ private:
     }
 
     std::string_view Compressed(const TContentRun& run, TRunSpace& space) const {
-        TContentText content(*run.List, space.Text, (run.Last - run.First) * kRunBytesPerItem);
+        const std::size_t perItem = kRunBytesPerItem + (layered_ ? kRunBytesPerLayerMark : 0);
+        TContentText content(*run.List, space.Text, (run.Last - run.First) * perItem, layered_);
         if (run.PageStart) content.Begin(kPointsPerMm / unit_);
         content.Run(run);
         return space.Deflater.Deflate(content.Written());
@@ -595,6 +726,7 @@ private:
 
     pdf::TObjects& out_;
     pdf::TFonts& fonts_;
+    const bool layered_;
     const std::size_t workers_ = UsableProcessors();
     bool begun_ = false; // the first run is settled, and the sheet known
     double width_ = 0, height_ = 0, unit_ = 1;
@@ -604,6 +736,9 @@ private:
     std::vector<TDisplayChar> chars_;
     std::vector<int> contents_;
     std::deque<TRunInFlight> running_;
+    TLayerNames names_;
+    std::bitset<256> used_; // the layers of the items so far
+    TDrawingLayers layers_;
 };
 
 TPdfDocument::TPdfDocument(TSink sink) : impl_(std::make_unique<TImpl>(std::move(sink))) {}
@@ -613,8 +748,12 @@ void TPdfDocument::SetTitle(std::u16string_view title) {
     impl_->title = title;
 }
 
+void TPdfDocument::SetLayered(bool layered) {
+    impl_->layered = layered;
+}
+
 TPdfNotes TPdfDocument::AddPage(const TDisplayList& list, std::u16string_view bookmark) {
-    TPdfPageWriter page(impl_->out, impl_->fonts);
+    TPdfPageWriter page(impl_->out, impl_->fonts, impl_->layered);
     // Borrowed for the page's time: a pointer that owns nothing.
     page.Add(std::shared_ptr<const TDisplayList>(std::shared_ptr<const TDisplayList>(), &list), true);
     return EndPage(page, bookmark);
@@ -622,7 +761,7 @@ TPdfNotes TPdfDocument::AddPage(const TDisplayList& list, std::u16string_view bo
 
 TPdfNotes TPdfDocument::AddPage(const TJwwData& JW, std::u16string_view bookmark, const TDrawingFileFacts& file,
                                 const TRenderLimits& limits) {
-    TPdfPageWriter page(impl_->out, impl_->fonts);
+    TPdfPageWriter page(impl_->out, impl_->fonts, impl_->layered);
     // The display list is made in pieces of a run each, written while the next is being made.
     MakeDisplayListInPieces(
         JW, kRunItems,
@@ -636,8 +775,40 @@ TPdfNotes TPdfDocument::EndPage(TPdfPageWriter& page, std::u16string_view bookma
     const int object = page.Finish(d.pages);
     d.pageObjects.push_back(object);
     if (!bookmark.empty()) d.bookmarks.emplace_back(object, std::u16string(bookmark));
+    d.labels.emplace_back(bookmark);
+    d.layers.push_back(page.Layers());
     return page.Notes();
 }
+
+namespace {
+
+// The catalog's optional content properties: every page's groups and layers, all shown, in a tree
+// of groups over their layers; a page named after its drawing (a merged document's) holds its
+// groups under an entry of that name. Empty when no page has any.
+std::string OptionalContent(const std::vector<TDrawingLayers>& pages, const std::vector<std::u16string>& labels) {
+    std::string all, order;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        if (pages[p].empty()) continue;
+        const bool parent = !labels[p].empty();
+        if (parent) order += "[" + ShortText(labels[p]) + " ";
+        for (const TLayerGroup& group : pages[p]) {
+            const std::string ref = std::to_string(group.Object) + " 0 R";
+            all += ref + " ";
+            order += ref + "[";
+            for (std::size_t l = 0; l < group.Layers.size(); ++l) {
+                const std::string layer = std::to_string(group.Layers[l]) + " 0 R";
+                all += layer + " ";
+                order += (l > 0 ? " " : "") + layer;
+            }
+            order += "]";
+        }
+        if (parent) order += "]";
+    }
+    if (all.empty()) return {};
+    return "/OCProperties<</OCGs[" + all + "]/D<</Name(Tintora)/BaseState/ON/Order[" + order + "]>>>>";
+}
+
+} // namespace
 
 bool TPdfDocument::Finish() {
     TImpl& d = *impl_;
@@ -661,10 +832,22 @@ bool TPdfDocument::Finish() {
                                    std::to_string(entries.back()) + " 0 R /Count " + std::to_string(entries.size()) + ">>");
         catalog += " /Outlines " + std::to_string(outlines) + " 0 R /PageMode /UseOutlines";
     }
+    catalog += OptionalContent(d.layers, d.labels);
+    // Pages named after their drawings, so that a viewer's page box shows the name.
+    if (std::any_of(d.labels.begin(), d.labels.end(), [](const std::u16string& l) { return !l.empty(); })) {
+        catalog += " /PageLabels <</Nums [";
+        for (std::size_t i = 0; i < d.labels.size(); ++i)
+            catalog += std::to_string(i) +
+                       (d.labels[i].empty() ? " <</S /D /St " + std::to_string(i + 1) + ">> "
+                                            : " <</P " + ShortText(d.labels[i]) + ">> ");
+        catalog += "]>>";
+    }
     const int root = d.out.Reserve();
     d.out.Object(root, catalog + ">>");
     const int info = d.out.Reserve();
-    std::string infoDict = "<</Producer (Tintora)";
+    const std::string now = PdfDateNow();
+    std::string infoDict = "<</Producer (Tintora) /Creator (Tintora " TINTORA_VERSION ") /CreationDate " + now +
+                           " /ModDate " + now;
     if (!d.title.empty()) infoDict += " /Title " + pdf::HexText(d.title);
     d.out.Object(info, infoDict + ">>");
     d.out.Finish("/Root " + std::to_string(root) + " 0 R /Info " + std::to_string(info) + " 0 R");

@@ -53,6 +53,9 @@ public:
                       const TRenderLimits& limits = {});
     // The document's title (shown by viewers instead of the file name).
     void SetTitle(std::u16string_view title);
+    // Whether the pages added from now on carry their drawing's layer groups and layers as
+    // optional content that a viewer can switch off (the default); a printed page needs none.
+    void SetLayered(bool layered);
     // The fonts (subset to the glyphs of all pages), the page tree, the outline and the
     // cross-reference table. False when any byte could not be written.
     bool Finish();

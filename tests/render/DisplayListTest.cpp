@@ -320,9 +320,27 @@ TEST(WhatPrints, AuxiliaryTextsAndBlockContentsFollowTheirRules) {
     TDisplayList list = MakeDisplayList(doc);
     ASSERT_EQ(list.Items.size(), 1u) << "the block's line prints on the insertion's layer";
     EXPECT_AT(list.Items[0].p[1], 1, 0);
+    EXPECT_EQ(list.Items[0].Group, 3) << "and belongs to it";
+    EXPECT_EQ(list.Items[0].Layer, 2);
 
     doc.EntLay[3 * 16 + 2].aanLay = 0; // the insertion's layer hidden: nothing of the block prints
     EXPECT_TRUE(MakeDisplayList(doc).Items.empty());
+}
+
+// Layer numbers beyond 15 print as group 0 / layer 0, and their items belong there.
+TEST(WhatPrints, OutOfRangeLayersAreGroupZeroLayerZero) {
+    TJwwData doc;
+    MakePrintingDrawing(doc);
+    TEntJwwLine line = Line(0, 0, 10, 0, Pen(2));
+    line.att.nGLayer = 20;
+    line.att.nLayer = 17;
+    Add(doc, line);
+    TDisplayList list = MakeDisplayList(doc);
+    ASSERT_EQ(list.Items.size(), 1u);
+    EXPECT_EQ(list.Items[0].Group, 0);
+    EXPECT_EQ(list.Items[0].Layer, 0);
+    doc.EntLay[0].aanLay = 0;
+    EXPECT_TRUE(MakeDisplayList(doc).Items.empty()) << "hidden with layer 0-0";
 }
 
 TEST(Blocks, NestedInsertionsComposeTheirPlacements) {

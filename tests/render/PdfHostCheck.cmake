@@ -1,6 +1,7 @@
 # Runs tests of the Windows build under Wine, which cannot start the host's PDF tools, and checks
 # on the host what they left in TINTORA_PDF_HOST_CHECK: each <name>.pdf passes qpdf --check, has
-# the pages of <name>.expect, every font embedded and subset (as many as it says), and its texts.
+# the pages of <name>.expect, every font embedded and subset (as many as it says), its texts, and
+# its optional content groups by name.
 # -DRUN=<emulator;program> -DFILTER=<gtest filter> -DWORK=<folder> -DQPDF= -DPDFINFO= -DPDFFONTS= -DPDFTOTEXT=
 
 foreach(tool QPDF PDFINFO PDFFONTS PDFTOTEXT)
@@ -60,6 +61,7 @@ foreach(pdf ${pdfs})
     endif()
   endforeach()
 
+  unset(json_OUT)
   file(STRINGS "${expect}" lines ENCODING UTF-8)
   foreach(line ${lines})
     if(line MATCHES "^pages=([0-9]+)$")
@@ -70,6 +72,16 @@ foreach(pdf ${pdfs})
     elseif(line MATCHES "^fonts=([0-9]+)$")
       if(NOT count EQUAL CMAKE_MATCH_1)
         string(APPEND failures "${name}.pdf: ${count} fonts, not ${CMAKE_MATCH_1}\n${f_OUT}\n")
+      endif()
+    elseif(line MATCHES "^layer=(.+)$")
+      # An optional content group of that name: qpdf's JSON writes a text string as "u:<text>".
+      set(layer "${CMAKE_MATCH_1}")
+      if(NOT DEFINED json_OUT)
+        tool(json ${QPDF} --json=2 --json-key=qpdf "${pdf}")
+      endif()
+      string(FIND "${json_OUT}" "\"u:${layer}\"" at)
+      if(at LESS 0 OR NOT json_OUT MATCHES "\"/OCProperties\"")
+        string(APPEND failures "${name}.pdf: no optional content group \"${layer}\"\n")
       endif()
     elseif(line MATCHES "^text=(.+)$")
       string(FIND "${text}" "${CMAKE_MATCH_1}" at)

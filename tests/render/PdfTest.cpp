@@ -296,7 +296,7 @@ TEST_F(PdfEveryKind, DrawsAsThePreviewWithRealText) {
     TPdfNotes notes;
     const auto pdf = WriteListPdf(work.path() / "kinds.pdf", list, notes);
     EXPECT_EQ(notes.MissingCharacters, 0u);
-    if (!HostCheckFolder().empty()) LeaveForHostCheck(pdf, "kinds", {1, 1, {"図面ABC", "回転文字", "小さい"}});
+    if (!HostCheckFolder().empty()) LeaveForHostCheck(pdf, "kinds", {1, 1, {"図面ABC", "回転文字", "小さい"}, {}});
     if (!HaveTools()) return;
     // ＭＳ ゴシック is not on this system: its metric twin or another gothic stands in, and says so.
     // (Under Wine the font mapper may give a stand-in under the asked name itself.)
@@ -353,10 +353,10 @@ TEST_F(PdfEveryKind, MadeInPiecesTheDrawingGivesTheSameFile) {
     const auto pieces = work.path() / "pieces.pdf", list = work.path() / "list.pdf";
     ASSERT_FALSE(WriteDrawingPdf(pieces, doc, inPieces, u"test"));
     WriteListPdf(list, MakeDisplayList(doc), whole);
-    EXPECT_TRUE(FileBytes(pieces) == FileBytes(list)) << "the two ways differ";
+    EXPECT_TRUE(WithoutDates(FileBytes(pieces)) == WithoutDates(FileBytes(list))) << "the two ways differ";
     EXPECT_EQ(inPieces.FontSubstitutes, whole.FontSubstitutes);
     EXPECT_TRUE(inPieces.UndecodedImages.empty());
-    if (!HostCheckFolder().empty()) LeaveForHostCheck(pieces, "pieces", {1, 1, {"図面ABC", "回転文字", "小さい"}});
+    if (!HostCheckFolder().empty()) LeaveForHostCheck(pieces, "pieces", {1, 1, {"図面ABC", "回転文字", "小さい"}, {}});
     if (!HaveTools()) return;
     EXPECT_EQ(RunTool("qpdf --check " + Quoted(pieces)).Status, 0);
     EXPECT_TRUE(std::regex_search(PlainPdf(pieces), std::regex(R"(/Contents\s*\[\s*\d+ 0 R\s+\d+ 0 R\s+\d+ 0 R)")));
@@ -605,7 +605,7 @@ TEST(PdfFonts, AFaceSubsetAgainAndAgainGivesTheSameDocument) {
         });
         doc.AddPage(list);
         EXPECT_TRUE(doc.Finish());
-        return bytes;
+        return WithoutDates(std::move(bytes));
     };
     const std::string first = write();
     ASSERT_NE(first.find("/FontFile"), std::string::npos) << "no font embedded";
@@ -910,7 +910,7 @@ TEST(PdfDocument, PagesAndBookmarksInOrderAndFailedWritesLeaveNothing) {
         return true;
     });
     ASSERT_FALSE(ec);
-    if (!HostCheckFolder().empty()) LeaveForHostCheck(merged, "merged", {3, 0, {}});
+    if (!HostCheckFolder().empty()) LeaveForHostCheck(merged, "merged", {3, 0, {}, {}});
     if (HaveTools()) {
         EXPECT_EQ(RunTool("qpdf --check " + Quoted(merged)).Status, 0);
         const TRun json = RunTool("qpdf --json --json-key=outlines " + Quoted(merged));

@@ -77,6 +77,7 @@ struct THostExpect {
     int Pages = 1;
     int Fonts = -1;
     std::vector<std::string> Texts;
+    std::vector<std::string> Layers; // the names of optional content groups it must have
 };
 
 // A copy of pdf as <name>.pdf in the host's folder, with <name>.expect saying what it must hold.
@@ -90,6 +91,7 @@ inline void LeaveForHostCheck(const std::filesystem::path& pdf, const std::strin
     out << "pages=" << expect.Pages << "\n";
     if (expect.Fonts >= 0) out << "fonts=" << expect.Fonts << "\n";
     for (const std::string& text : expect.Texts) out << "text=" << text << "\n";
+    for (const std::string& layer : expect.Layers) out << "layer=" << layer << "\n";
     ASSERT_TRUE(out.good());
 }
 
@@ -183,6 +185,14 @@ inline std::string SolidBmp(unsigned char red, unsigned char green, unsigned cha
 inline std::string FileBytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A document with the times of its making (/CreationDate, /ModDate) blanked, so that two made
+// in different seconds compare byte for byte.
+inline std::string WithoutDates(std::string bytes) {
+    for (std::size_t at = 0; (at = bytes.find("(D:", at)) != std::string::npos; at += 3)
+        for (std::size_t i = at + 3; i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9'; ++i) bytes[i] = '0';
+    return bytes;
 }
 
 inline std::filesystem::path WriteListPdf(const std::filesystem::path& file, const TDisplayList& list, TPdfNotes& notes) {

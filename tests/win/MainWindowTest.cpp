@@ -1137,8 +1137,8 @@ TEST_F(WinMainWindowPdf, TwoSelectedDrawingsGiveTwoPdfsAndWithTheMergeSettingOne
 
     if (!HostCheckFolder().empty()) {
         LeaveForHostCheck(output / u8"Test2.pdf", "window-each-1", {});
-        LeaveForHostCheck(output / u8"敷地図.pdf", "window-each-2", {});
-        LeaveForHostCheck(all, "window-merged", {2, -1, {}});
+        LeaveForHostCheck(output / u8"敷地図.pdf", "window-each-2", {1, -1, {}, {"[0]", "0-0 敷地"}});
+        LeaveForHostCheck(all, "window-merged", {2, -1, {}, {"0-5 切妻屋根", "0-0 敷地"}});
     }
 }
 
