@@ -510,18 +510,7 @@ std::vector<double> InkColumns(const TRaster& r) {
 TEST(PdfTexts, TheSvgAndThePdfPutEachCharacterAtItsCellsCentre) {
     SKIP_WITHOUT_PDF_TOOLS();
     TempDir work;
-    TDisplayList list;
-    list.SheetWidth = 60;
-    list.SheetHeight = 20;
-    TDisplayText t;
-    t.Str = u"■|■";
-    t.FontName = u"IPAGothic";
-    t.Origin = {-20, -4};
-    t.Height = t.Width = t.Spacing = 8;
-    PlaceTextChars(list, t);
-    list.Texts.push_back(t);
-    list.Items.resize(1);
-    list.Items[0].Kind = TItemKind::Text;
+    const TDisplayList list = ThreeCellsList();
     TPdfNotes notes;
     const auto pdf = WriteListPdf(work.path() / "cells.pdf", list, notes);
     const std::filesystem::path svg = work.path() / "cells.svg", png = work.path() / "cells.png";

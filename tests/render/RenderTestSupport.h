@@ -64,6 +64,27 @@ inline std::string Gzip(const std::string& plain) {
     return out;
 }
 
+// A full-width square, a half-width bar (half the width and half the spacing) and another square,
+// 8 mm wide and 8 mm apart, from x = -20 mm on a 60 × 20 mm sheet: their cells' centres lie 4, 18
+// and 28 mm from the text's start.
+inline TDisplayList ThreeCellsList() {
+    TDisplayList list;
+    list.SheetWidth = 60;
+    list.SheetHeight = 20;
+    TDisplayText t;
+    t.Str = u"■|■";
+    t.FontName = u"IPAGothic";
+    t.Origin = {-20, -4};
+    t.Height = t.Width = t.Spacing = 8;
+    PlaceTextChars(list, t);
+    list.Texts.push_back(t);
+    TDisplayItem item;
+    item.Kind = TItemKind::Text;
+    item.p[0] = t.Origin;
+    list.Items.push_back(item);
+    return list;
+}
+
 } // namespace tintora::test
 
 #define EXPECT_AT(point, X, Y)                                                                               \

@@ -7,6 +7,7 @@
 #include "PreviewPrepare.h"
 #include "PrintTestSupport.h"
 #include "QtPrintTarget.h"
+#include "render/RenderTestSupport.h"
 
 using namespace tintora;
 using namespace tintora::test;
@@ -51,20 +52,7 @@ private slots:
     // Each character at the centre of the cell the display list gives it: a full-width square, a
     // half-width bar (half the width and half the spacing) and another square, 8 mm wide, 8 mm apart.
     void charactersAtTheirCellsCentres() {
-        TDisplayList list;
-        list.SheetWidth = 60;
-        list.SheetHeight = 20;
-        TDisplayText t;
-        t.Str = u"■|■";
-        t.FontName = u"IPAGothic";
-        t.Origin = {-20, -4};
-        t.Height = t.Width = t.Spacing = 8;
-        PlaceTextChars(list, t);
-        list.Texts.push_back(t);
-        TDisplayItem item;
-        item.Kind = TItemKind::Text;
-        item.p[0] = t.Origin;
-        list.Items.push_back(item);
+        const TDisplayList list = ThreeCellsList();
         const QImage image = Painted(list, {}, 254); // 10 pixels a millimetre
         std::vector<double> centres;
         int from = -1;

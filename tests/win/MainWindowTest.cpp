@@ -67,6 +67,18 @@ protected:
         PumpFor(50ms);
         return *form;
     }
+    // The window on a folder of count copies of a sample, every one selected, an output folder set.
+    TMainWindow& StartWithDrawingsSelected(int count) {
+        for (int i = 0; i < count; ++i) Sample("Test1.jww", "plan" + std::to_string(i) + ".jww");
+        TSettingsData s = ListingSource();
+        s.OutputFolder = WinPath(output);
+        SettingsWrite(s);
+        TMainWindow& f = Start();
+        std::vector<int> all(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) all[static_cast<std::size_t>(i)] = i;
+        ListSelect(f.FileList, all);
+        return f;
+    }
     void Close() {
         SendMessageW(form->Handle, WM_CLOSE, 0, 0);
         EXPECT_EQ(form->Handle, nullptr);
@@ -348,14 +360,7 @@ TEST_F(WinMainWindow, ConvertsTheSelectionWithTheChosenColoursAfterAskingForTheO
 
 TEST_F(WinMainWindow, StopEndsTheBatchAfterTheFileBeingWritten) {
     constexpr int kFiles = 40;
-    for (int i = 0; i < kFiles; ++i) Sample("Test1.jww", "plan" + std::to_string(i) + ".jww");
-    TSettingsData s = ListingSource();
-    s.OutputFolder = WinPath(output);
-    SettingsWrite(s);
-    TMainWindow& f = Start();
-    std::vector<int> all(kFiles);
-    for (int i = 0; i < kFiles; ++i) all[static_cast<std::size_t>(i)] = i;
-    ListSelect(f.FileList, all);
+    TMainWindow& f = StartWithDrawingsSelected(kFiles);
 
     const TBatchSummary summary = Convert(true);
     EXPECT_GT(summary.Stopped, 0);
@@ -826,14 +831,7 @@ TEST_F(WinMainWindow, TabReachesTheTreeInItsVisualPlaceAndShiftTabGoesBack) {
 
 TEST_F(WinMainWindow, AltXDuringABatchAsksFirstNoGoesOnAndYesStopsItAndCloses) {
     constexpr int kFiles = 200;
-    for (int i = 0; i < kFiles; ++i) Sample("Test1.jww", "plan" + std::to_string(i) + ".jww");
-    TSettingsData s = ListingSource();
-    s.OutputFolder = WinPath(output);
-    SettingsWrite(s);
-    TMainWindow& f = Start();
-    std::vector<int> all(kFiles);
-    for (int i = 0; i < kFiles; ++i) all[static_cast<std::size_t>(i)] = i;
-    ListSelect(f.FileList, all);
+    TMainWindow& f = StartWithDrawingsSelected(kFiles);
 
     prompts.askAnswer = false;
     ButtonClick(f.StartBatch);
