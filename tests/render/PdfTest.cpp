@@ -426,7 +426,7 @@ TEST(PdfTexts, EachGlyphAtItsCellsCentreAndTheCodesLeftOut) {
     text(u"A図B面", -100, 100, 6, 6, 6); // spaced wide: a word a character
     std::u16string row = u"東京都千代田区丸の";
     for (int i = 0; i < 52; ++i) row += static_cast<char16_t>(u'0' + i % 10);
-    text(row, -200, 50, 3, 3, 0.5);       // the table row: 122.25 mm
+    text(row, -200, 50, 3, 3, 0.5);       // a table row of a real drawing: 122.25 mm
     text(u"面積(mm^u2)", -100, 0, 5, 5, 0);
     text(u"^!太字^#と^/斜体", -100, -50, 5, 5, 0);
     doc.MakeBlockTree();

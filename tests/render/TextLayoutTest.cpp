@@ -53,7 +53,7 @@ TLaid Laid(const std::vector<TEntJwwMoji>& texts, const TDrawingFileFacts* file 
     return {file ? MakeDisplayList(doc, *file) : MakeDisplayList(doc), {}};
 }
 
-// The table row: 9 full-width and 52 half-width characters at width 3 and spacing 0.5.
+// A table row of a real drawing: 9 full-width and 52 half-width characters at width 3 and spacing 0.5.
 std::u16string TableRow() {
     std::u16string row = u"東京都千代田区丸の内";
     row.resize(9);
