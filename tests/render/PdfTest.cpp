@@ -459,6 +459,55 @@ TEST(PdfTexts, EachGlyphAtItsCellsCentreAndTheCodesLeftOut) {
     EXPECT_TRUE(std::regex_search(content, std::regex(R"(\d+ 0 [1-9]\d* 5000 -?\d+ -?\d+ Tm)"))) << "no slanted matrix";
 }
 
+// The real samples: no word of a horizontal text reaches past its text's stored end on the PDF page
+// (a word that runs on into the next text of its line ends before that text's end instead).
+TEST(PdfSamples, EveryHorizontalTextEndsWithinItsLastCell) {
+    SKIP_WITHOUT_PDF_TOOLS();
+    const auto samples = SampleDrawings();
+    SKIP_WITHOUT_SAMPLES(samples);
+    TempDir out;
+    std::size_t texts = 0, found = 0;
+    for (const auto& file : samples) {
+        SCOPED_TRACE(file.filename().string());
+        TempDir work;
+        TJwwData doc;
+        doc.BindImageExp = doc.BindImageExr = true;
+        doc.BindImageFolder = work.path();
+        ASSERT_TRUE(doc.FileIn(file)) << doc.LastError().Text;
+        const TDisplayList list = MakeDisplayList(doc);
+        TPdfNotes notes;
+        const auto pdf = WriteListPdf(out.path() / "sample.pdf", list, notes);
+        std::set<const void*> seen;
+        // Each horizontal text's line on the page, in points from the page's top left.
+        struct TLine {
+            double x0, x1, baseline;
+        };
+        std::vector<TLine> lines;
+        for (const TDisplayText& t : list.Texts)
+            if (t.Angle == 0 && t.Length > 0)
+                lines.push_back({(t.Origin.x + list.SheetWidth / 2) * kPt,
+                                 (t.Origin.x + t.Length + list.SheetWidth / 2) * kPt,
+                                 (list.SheetHeight / 2 - t.Origin.y) * kPt});
+        const double slack = 0.3 * kPt;
+        for (const TWord& word : PdfWords(pdf)) {
+            const auto onLine = [&](const TLine& l) { return std::fabs(word.y1 - l.baseline) < 0.25 * (word.y1 - word.y0) + 1; };
+            const TLine* own = nullptr;
+            for (const TLine& l : lines)
+                if (onLine(l) && word.x0 >= l.x0 - slack && word.x0 <= l.x1 && (!own || l.x0 > own->x0)) own = &l;
+            if (!own) continue;
+            double end = own->x1;
+            for (const TLine& l : lines)
+                if (onLine(l) && l.x0 >= own->x1 - slack && l.x0 <= word.x1) end = std::max(end, l.x1);
+            EXPECT_LE(word.x1, end + slack) << word.text << " ends " << (word.x1 - own->x1) / kPt << " mm past its text";
+            seen.insert(own);
+        }
+        texts += lines.size();
+        found += seen.size();
+    }
+    // Nearly every text is found on its page (a text of blanks alone gives no word).
+    EXPECT_GE(found * 10, texts * 9) << found << " of " << texts << " texts found";
+}
+
 // A bold character takes the font's own bold face where the system has one; else the regular
 // face is stroked.
 TEST(PdfTexts, BoldFromTheFontsBoldFaceWhereTheSystemHasOne) {
