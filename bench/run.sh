@@ -120,7 +120,7 @@ pdf_figures() {
     # Each sample's PDF against its drawing and the font subsets it embeds.
     local pdf jww fonts total largest worst=-1e9 worstName="" biggest=0 biggestName="" over=0
     for s in "${samples[@]}"; do
-      "$cli" pdf -o "$work/out" "$s" >/dev/null
+      "$cli" pdf --own-colours -o "$work/out" "$s" >/dev/null
       pdf=$(stat -c %s "$work/out/$(basename "${s%.*}").pdf")
       jww=$(stat -c %s "$s")
       read -r total largest < <(font_kb "$work/out/$(basename "${s%.*}").pdf")
