@@ -161,9 +161,10 @@ std::string Deflated(std::string_view data) {
 namespace {
 
 // The object streams and the cross-reference stream are a few kilobytes of names and numbers
-// that repeat: the longest search for matches takes no time there and saves a good part of them.
+// that repeat: libdeflate's usual level costs little more there than its fastest and saves more.
+// (Its slowest levels take many times as long on a merged document's for a few bytes.)
 struct TThoroughDeflater : TDeflater {
-    TThoroughDeflater() : TDeflater(12) {}
+    TThoroughDeflater() : TDeflater(6) {}
 };
 
 std::string DeflatedThoroughly(std::string_view data) {
