@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -15,6 +14,9 @@ namespace tintora::pdf {
 
 namespace {
 constexpr std::size_t kBufferBytes = 1 << 18;
+// The small objects an object stream gathers at most: enough for a page's layers, fonts and
+// outline items to compress together, few enough to hold until then.
+constexpr std::size_t kObjectsPerStream = 256;
 
 // The decimal digits of u, two at a time from the right (in 32 bits when it fits, which is
 // quicker and holds every coordinate up to four kilometres in micrometres).
@@ -156,6 +158,25 @@ std::string Deflated(std::string_view data) {
     return packed;
 }
 
+namespace {
+
+// The object streams and the cross-reference stream are a few kilobytes of names and numbers
+// that repeat: libdeflate's usual level costs little more there than its fastest and saves more.
+// (Its slowest levels take many times as long on a merged document's for a few bytes.)
+struct TThoroughDeflater : TDeflater {
+    TThoroughDeflater() : TDeflater(6) {}
+};
+
+std::string DeflatedThoroughly(std::string_view data) {
+    static TSparePool<TThoroughDeflater> deflaters;
+    std::unique_ptr<TThoroughDeflater> deflater = deflaters.Take();
+    std::string packed(deflater->Deflate(data));
+    deflaters.Give(std::move(deflater));
+    return packed;
+}
+
+} // namespace
+
 TObjects::TObjects(TSink sink) : sink_(std::move(sink)) {
     buffer_.reserve(kBufferBytes);
     // The binary comment marks the file as binary for tools that look.
@@ -165,8 +186,8 @@ TObjects::TObjects(TSink sink) : sink_(std::move(sink)) {
 TObjects::~TObjects() = default;
 
 int TObjects::Reserve() {
-    offsets_.push_back(0);
-    return static_cast<int>(offsets_.size() - 1);
+    places_.emplace_back();
+    return static_cast<int>(places_.size() - 1);
 }
 
 void TObjects::Put(std::string_view s) {
@@ -187,11 +208,37 @@ void TObjects::Flush() {
 }
 
 void TObjects::Object(int number, std::string_view body) {
-    offsets_[static_cast<std::size_t>(number)] = offset_;
+    packed_.push_back(number);
+    packedIndex_ += std::to_string(number);
+    packedIndex_ += ' ';
+    packedIndex_ += std::to_string(packedBodies_.size());
+    packedIndex_ += ' ';
+    packedBodies_ += body;
+    packedBodies_ += '\n';
+    if (packed_.size() >= kObjectsPerStream || packedBodies_.size() >= kBufferBytes) WriteObjectStream();
+}
+
+void TObjects::PlainObject(int number, std::string_view body) {
+    places_[static_cast<std::size_t>(number)] = {offset_, 0, TPlace::Direct};
     Put(std::to_string(number));
     Put(" 0 obj\n");
     Put(body);
     Put("\nendobj\n");
+}
+
+void TObjects::WriteObjectStream() {
+    if (packed_.empty()) return;
+    const int number = Reserve();
+    for (std::size_t i = 0; i < packed_.size(); ++i)
+        places_[static_cast<std::size_t>(packed_[i])] = {static_cast<std::uint64_t>(number),
+                                                         static_cast<std::uint32_t>(i), TPlace::Packed};
+    const std::string dict = "/Type /ObjStm /N " + std::to_string(packed_.size()) + " /First " +
+                             std::to_string(packedIndex_.size());
+    packedIndex_ += packedBodies_;
+    Stream(number, dict, DeflatedThoroughly(packedIndex_), "/FlateDecode");
+    packed_.clear();
+    packedIndex_.clear();
+    packedBodies_.clear();
 }
 
 void TObjects::Stream(int number, std::string_view dict, std::string_view data, std::string_view filter) {
@@ -201,7 +248,7 @@ void TObjects::Stream(int number, std::string_view dict, std::string_view data, 
         data = packed;
         filter = "/FlateDecode";
     }
-    offsets_[static_cast<std::size_t>(number)] = offset_;
+    places_[static_cast<std::size_t>(number)] = {offset_, 0, TPlace::Direct};
     Put(std::to_string(number));
     Put(" 0 obj\n<<");
     Put(dict);
@@ -215,21 +262,45 @@ void TObjects::Stream(int number, std::string_view dict, std::string_view data, 
 }
 
 void TObjects::Finish(std::string_view trailer) {
-    const std::uint64_t xref = offset_;
-    Put("xref\n0 ");
-    Put(std::to_string(offsets_.size()));
-    Put("\n0000000000 65535 f\r\n");
-    char line[24];
-    for (std::size_t i = 1; i < offsets_.size(); ++i) {
-        std::snprintf(line, sizeof line, "%010llu 00000 n\r\n", static_cast<unsigned long long>(offsets_[i]));
-        Put(line);
+    WriteObjectStream();
+    const int self = Reserve();
+    places_[static_cast<std::size_t>(self)] = {offset_, 0, TPlace::Direct};
+    // Each field as few bytes wide as its largest value needs.
+    const auto width = [](std::uint64_t largest) {
+        int bytes = 1;
+        while (bytes < 8 && (largest >> (8 * bytes)) != 0) ++bytes;
+        return bytes;
+    };
+    std::uint64_t largestAt = 0, largestIndex = 0;
+    for (const TPlace& place : places_) {
+        largestAt = std::max(largestAt, place.At);
+        largestIndex = std::max<std::uint64_t>(largestIndex, place.Index);
     }
-    Put("trailer\n<</Size ");
-    Put(std::to_string(offsets_.size()));
-    Put(" ");
-    Put(trailer);
-    Put(">>\nstartxref\n");
-    Put(std::to_string(xref));
+    const int at = width(largestAt), index = width(largestIndex), row = 1 + at + index;
+    // Rows behind the PNG "up" predictor: offsets and numbers that grow slowly compress to little.
+    const auto field = [](char* out, std::uint64_t value, int bytes) {
+        for (int k = bytes - 1; k >= 0; --k, value >>= 8) out[k] = static_cast<char>(value & 0xFF);
+    };
+    std::string rows, line(static_cast<std::size_t>(row), '\0'), above = line;
+    rows.reserve(places_.size() * (line.size() + 1));
+    for (std::size_t i = 0; i < places_.size(); ++i) {
+        const TPlace& place = places_[i];
+        line[0] = static_cast<char>(place.Kind);
+        field(line.data() + 1, place.At, at);
+        // Object 0 heads the list of free objects, never to be used again.
+        field(line.data() + 1 + at, i == 0 ? ~std::uint64_t{0} : place.Index, index);
+        rows += '\2';
+        for (std::size_t k = 0; k < line.size(); ++k) rows += static_cast<char>(line[k] - above[k]);
+        above.swap(line);
+    }
+    const std::string size = std::to_string(places_.size());
+    Stream(self,
+           "/Type /XRef /Size " + size + " /Index [0 " + size + "] /W [1 " + std::to_string(at) + " " +
+               std::to_string(index) + "] /DecodeParms <</Columns " + std::to_string(row) + " /Predictor 12>> " +
+               std::string(trailer),
+           DeflatedThoroughly(rows), "/FlateDecode");
+    Put("startxref\n");
+    Put(std::to_string(places_[static_cast<std::size_t>(self)].At));
     Put("\n%%EOF\n");
     Flush();
 }

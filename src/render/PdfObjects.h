@@ -1,8 +1,9 @@
 #pragma once
 
-// The object layer of our PDF writer: numbered objects written as they come, their offsets kept
-// for the cross-reference table, streams compressed (zlib format) as they are written. Only the
-// writer's own files include this.
+// The object layer of our PDF writer: numbered objects written as they come, streams compressed
+// (zlib format) as they are written, the small objects gathered a few hundred at a time into
+// compressed object streams, and a cross-reference stream at the end. Only the writer's own files
+// include this.
 
 #include <cstdint>
 #include <cstddef>
@@ -96,24 +97,38 @@ public:
 
     // A number for an object written later.
     int Reserve();
-    // Writes a whole object (its body without "obj"/"endobj").
+    // A whole object (its body without "obj"/"endobj"), written in the next object stream.
     void Object(int number, std::string_view body);
+    // The same written at once as it stands, outside any object stream.
+    void PlainObject(int number, std::string_view body);
     // A stream object: `dict` holds the entries besides /Length and /Filter; data compressed
     // unless `filter` is given (the data is then already encoded in it).
     void Stream(int number, std::string_view dict, std::string_view data, std::string_view filter = {});
-    // Cross-reference table and trailer with these entries (/Root ..., /Info ...).
+    // The last object stream and the cross-reference stream, with these entries of the trailer
+    // (/Root ..., /Info ...).
     void Finish(std::string_view trailer);
     bool Failed() const { return failed_; }
 
 private:
+    // Where an object is: at an offset of the file, or the index-th of an object stream.
+    struct TPlace {
+        std::uint64_t At = 0;     // the offset, or the object stream's number
+        std::uint32_t Index = 0;  // within the object stream
+        enum : std::uint8_t { Free, Direct, Packed } Kind = Free;
+    };
+
     void Put(std::string_view s);
     void Flush();
+    void WriteObjectStream();
 
     TSink sink_;
     std::string buffer_;
     std::uint64_t offset_ = 0;
     bool failed_ = false;
-    std::vector<std::uint64_t> offsets_{0};
+    std::vector<TPlace> places_{TPlace{}};
+    // The object stream being gathered: its objects' numbers and offsets, and their bodies.
+    std::string packedIndex_, packedBodies_;
+    std::vector<int> packed_;
 };
 
 } // namespace tintora::pdf

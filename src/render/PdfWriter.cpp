@@ -849,7 +849,9 @@ bool TPdfDocument::Finish() {
     std::string infoDict = "<</Producer (Tintora) /Creator (Tintora " TINTORA_VERSION ") /CreationDate " + now +
                            " /ModDate " + now;
     if (!d.title.empty()) infoDict += " /Title " + pdf::HexText(d.title);
-    d.out.Object(info, infoDict + ">>");
+    // Outside the object streams, so that documents written at different times differ only in
+    // these plain dates.
+    d.out.PlainObject(info, infoDict + ">>");
     d.out.Finish("/Root " + std::to_string(root) + " 0 R /Info " + std::to_string(info) + " 0 R");
     return !d.out.Failed();
 }

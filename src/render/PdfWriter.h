@@ -57,7 +57,7 @@ public:
     // optional content that a viewer can switch off (the default); a printed page needs none.
     void SetLayered(bool layered);
     // The fonts (subset to the glyphs of all pages), the page tree, the outline and the
-    // cross-reference table. False when any byte could not be written.
+    // cross-reference stream. False when any byte could not be written.
     bool Finish();
 
 private:

@@ -36,6 +36,12 @@ public:
         return s.rfind("u:", 0) == 0 ? s.substr(2) : s;
     }
     std::string OcgName(const json& ref) const { return Text(Get(ref)["/Name"]); }
+    // The object of that number as qpdf's JSON shows it ("value" or "stream"), and how many there are.
+    const json& Object(int number) const { return objects_["obj:" + std::to_string(number) + " 0 R"]; }
+    int Count() const {
+        return static_cast<int>(std::count_if(objects_.items().begin(), objects_.items().end(),
+                                              [](const auto& item) { return item.key().rfind("obj:", 0) == 0; }));
+    }
 
 private:
     json objects_;
@@ -145,6 +151,85 @@ TEST_F(PdfLayers, EachPrintingGroupAndLayerIsNamedOptionalContentInATree) {
     EXPECT_NE(content.find("/OC/G0 BDC\n/OC/L0-1 BDC\n"), std::string::npos);
     EXPECT_NE(content.find("EMC\n/OC/L0-1 BDC\n"), std::string::npos) << "a layer of the same group: its group stays open";
     EXPECT_NE(content.find("EMC EMC\n/OC/GA BDC\n/OC/LA-F BDC\n"), std::string::npos);
+}
+
+// The small objects (page, layers, catalog) gathered in compressed object streams behind a
+// cross-reference stream, every object the writer numbered read back by qpdf; so that the layers
+// of a small plan, a few hundred lines and a label on each of its layers, add at most a twentieth
+// to its PDF, and so to the sample drawings' PDFs together.
+TEST_F(PdfLayers, SmallObjectsAreInObjectStreamsAndTheLayersCostLittle) {
+    SKIP_WITHOUT_PDF_TOOLS();
+    struct Layer {
+        std::uint16_t group, layer;
+        const char16_t* label;
+    };
+    int k = 0;
+    for (const Layer on :
+         {Layer{0, 1, u"通り芯"}, Layer{0, 2, u"壁"}, Layer{10, 15, u"小物"}, Layer{5, 0, u"柱"}}) {
+        TEntJwwAttr att = Pen(static_cast<std::uint16_t>(1 + k % 8));
+        att.nGLayer = on.group;
+        att.nLayer = on.layer;
+        for (int i = 0; i < 100; ++i, ++k) {
+            const double x = -180 + (k * 37) % 360, y = -130 + (k * 53) % 260;
+            Add(doc, Line(x, y, x + 5 + k % 23, y + 3 + k % 17, att));
+        }
+        TEntJwwMoji text = Text(on.label, att);
+        text.start_x = -150 + 0.6 * k;
+        text.start_y = 120;
+        Add(doc, text);
+    }
+    const auto layered = Write("layered"), flat = Write("flat", false);
+    for (const auto& pdf : {layered, flat}) {
+        EXPECT_EQ(RunTool("qpdf --check " + Quoted(pdf)).Status, 0);
+        const TPdfObjects objects(pdf);
+        EXPECT_EQ(objects.Trailer()["/Type"], "/XRef");
+        const TRun xref = RunTool("qpdf --show-xref " + Quoted(pdf));
+        ASSERT_EQ(xref.Status, 0) << xref.Out;
+        // "7/0: compressed; stream = 8, index = 3" or "9/0: uncompressed; offset = 904"
+        static const std::regex entry(R"((\d+)/0: (compressed|uncompressed);)");
+        std::map<int, bool> packed;
+        for (auto it = std::sregex_iterator(xref.Out.begin(), xref.Out.end(), entry); it != std::sregex_iterator();
+             ++it)
+            packed[std::stoi((*it)[1])] = (*it)[2] == "compressed";
+        const int size = objects.Trailer()["/Size"].get<int>();
+        EXPECT_EQ(static_cast<int>(packed.size()), size - 1) << xref.Out;
+        EXPECT_EQ(objects.Count(), size - 1) << "objects qpdf reads, of the writer's numbers";
+        const std::string info = objects.Trailer()["/Info"].get<std::string>();
+        int streams = 0;
+        for (const auto& [number, inStream] : packed) {
+            const json& object = objects.Object(number);
+            const bool stream = object.contains("stream");
+            streams += stream && object["stream"]["dict"]["/Type"] == "/ObjStm";
+            // The document information keeps its dates in plain text.
+            const bool plain = stream || std::to_string(number) + " 0 R" == info;
+            EXPECT_EQ(inStream, !plain) << number << ": " << object.dump();
+        }
+        EXPECT_GE(streams, 1);
+    }
+    const double ratio = static_cast<double>(std::filesystem::file_size(layered)) /
+                         static_cast<double>(std::filesystem::file_size(flat));
+    EXPECT_LE(ratio, 1.05) << std::filesystem::file_size(layered) << " bytes layered, "
+                           << std::filesystem::file_size(flat) << " flat";
+
+    std::uintmax_t samples[2] = {0, 0}; // flat, layered
+    for (const auto& drawing : SampleDrawings()) {
+        TJwwData sample;
+        ASSERT_TRUE(sample.FileIn(drawing)) << drawing;
+        for (bool withLayers : {false, true}) {
+            const auto pdf = work.path() / "sample.pdf";
+            ASSERT_FALSE(WritePdfFile(pdf, [&](TPdfDocument& d) {
+                d.SetLayered(withLayers);
+                d.AddPage(sample, {}, DrawingFileFactsOf(drawing));
+                return true;
+            }));
+            EXPECT_EQ(RunTool("qpdf --check " + Quoted(pdf)).Status, 0) << drawing;
+            samples[withLayers] += std::filesystem::file_size(pdf);
+        }
+    }
+    if (samples[0] > 0) {
+        EXPECT_LE(static_cast<double>(samples[1]) / static_cast<double>(samples[0]), 1.05)
+            << samples[1] << " bytes layered, " << samples[0] << " flat";
+    }
 }
 
 // With every layer shown the page is the flat page; with one group hidden (mutool's -z) that

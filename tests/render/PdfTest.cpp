@@ -646,7 +646,9 @@ TEST(PdfFonts, AFaceSubsetAgainAndAgainGivesTheSameDocument) {
         return WithoutDates(std::move(bytes));
     };
     const std::string first = write();
-    ASSERT_NE(first.find("/FontFile"), std::string::npos) << "no font embedded";
+    // The font program's stream, outside the compressed object streams: a TrueType or a CFF one.
+    ASSERT_TRUE(first.find("/Length1 ") != std::string::npos || first.find("/CIDFontType0C") != std::string::npos)
+        << "no font embedded";
     for (int i = 0; i < 12; ++i) ASSERT_EQ(write(), first) << "document " << i + 2;
     std::vector<std::future<std::vector<std::string>>> threads;
     for (int k = 0; k < 4; ++k)
