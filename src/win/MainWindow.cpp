@@ -127,6 +127,7 @@ void TMainWindow::Show(int nCmdShow) {
         GetWindowPlacement(Handle, &placement);
         placement.showCmd = SW_SHOWMAXIMIZED;
         SetWindowPlacement(Handle, &placement);
+        normalPlace_ = placement.rcNormalPosition;
     } else {
         ShowWindow(Handle, nCmdShow);
     }
@@ -355,6 +356,19 @@ void TMainWindow::OnDestroy() {
     reports_.clear();
 }
 
+void TMainWindow::NormalPlaceRestore() {
+    // A window manager that saw the window only maximised restores it to a place of its own choosing.
+    const RECT place = *normalPlace_;
+    normalPlace_.reset();
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    GetWindowPlacement(Handle, &placement);
+    if (EqualRect(&placement.rcNormalPosition, &place)) return;
+    placement.rcNormalPosition = place;
+    placement.showCmd = SW_SHOWNORMAL;
+    SetWindowPlacement(Handle, &placement);
+}
+
 void TMainWindow::SettingsFileIn(const fs::path& FName) {
     TSettingsData s;
     s.OutputFolder = TextGet(OutputFolder);
@@ -536,6 +550,7 @@ LRESULT TMainWindow::Message(UINT msg, WPARAM wParam, LPARAM lParam) {
         OnCreate();
         return 0;
     case WM_SIZE:
+        if (wParam == SIZE_RESTORED && normalPlace_) PostMessageW(Handle, kNormalPlaceMessage, 0, 0);
         Layout();
         return 0;
     case WM_GETMINMAXINFO: {
@@ -556,6 +571,9 @@ LRESULT TMainWindow::Message(UINT msg, WPARAM wParam, LPARAM lParam) {
             KillTimer(Handle, kRelistTimer);
             OnRefresh();
         }
+        return 0;
+    case kNormalPlaceMessage:
+        if (normalPlace_ && !IsZoomed(Handle) && !IsIconic(Handle)) NormalPlaceRestore();
         return 0;
     case kFolderChangedMessage:
         SetTimer(Handle, kRelistTimer, kRelistDelay, nullptr);

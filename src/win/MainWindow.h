@@ -112,6 +112,7 @@ public:
     void OnDpiChanged(UINT dpi, const RECT& suggested);
     void OnClose();
     void OnDestroy();
+    void NormalPlaceRestore();
     void SettingsFileIn(const std::filesystem::path& FName);
     // The window's settings kept in places; nothing when they were, else why not.
     std::optional<TSettingsSaveFailure> SettingsFileOut(const TDesktopPlaces& places);
@@ -148,6 +149,8 @@ private:
     static constexpr UINT kBatchReportMessage = WM_APP + 1;
     // Posted by the folder watch's thread when the shown folder changed.
     static constexpr UINT kFolderChangedMessage = WM_APP + 2;
+    // After a window started maximised is first restored, once the window manager has placed it.
+    static constexpr UINT kNormalPlaceMessage = WM_APP + 3;
 
     friend LRESULT CALLBACK WindowProcOf<TMainWindow>(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     LRESULT Message(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -193,6 +196,7 @@ private:
     TFolderWatch parentWatch_; // the shown folder's parent: its sub-folders in the tree
     bool maximized_ = false;   // as the settings file left it, until the first showing
     std::optional<TFrameExtents> frame_;
+    std::optional<RECT> normalPlace_; // a window started maximised: where its first restoring goes
     UINT dpi_ = kLayoutDpi;
     int panelWidth_ = 200; // pixels
     int stripExtra_ = 0;   // layout pixels

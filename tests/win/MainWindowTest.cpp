@@ -958,6 +958,19 @@ TEST_F(WinMainWindow, AWindowLeftMaximisedComesBackMaximisedWithItsNormalPlaceKe
     EXPECT_TRUE(twice.Maximized);
     EXPECT_EQ(SettingsFileText(twice), SettingsFileText(kept));
 
+    // Restored, it goes to that normal place.
+    TMainWindow& restoring = Start();
+    ASSERT_TRUE(IsZoomed(restoring.Handle));
+    ShowWindow(restoring.Handle, SW_RESTORE);
+    PumpFor(50ms);
+    RECT restored{};
+    GetWindowRect(restoring.Handle, &restored);
+    EXPECT_EQ(restored.left, normal.left);
+    EXPECT_EQ(restored.top, normal.top);
+    EXPECT_EQ(restored.right - restored.left, normal.right - normal.left);
+    EXPECT_EQ(restored.bottom - restored.top, normal.bottom - normal.top);
+    Close();
+
     // Left at its normal size: it comes back so.
     TSettingsData normalSize = kept;
     normalSize.Maximized = false;
