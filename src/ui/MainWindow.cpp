@@ -189,7 +189,7 @@ void TMainWindow::BuildLayout() {
     StopBatch->setEnabled(false);
     StartPdf = Named(new QPushButton(QStringLiteral("PDF出力 (&P)"), ControlStrip), "startPdf");
     StartPdf->setGeometry(535, 52, 75, 24);
-    StartPrint = Named(new QPushButton(QStringLiteral("印刷 (&R)"), ControlStrip), "startPrint");
+    StartPrint = Named(new QPushButton(QStringLiteral("印刷 (&I)"), ControlStrip), "startPrint");
     StartPrint->setGeometry(535, 27, 75, 23);
     for (QLabel* label : {FileKindLabel, TargetNoteLabel, TargetKindLabel})
         label->adjustSize();

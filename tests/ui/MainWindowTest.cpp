@@ -740,7 +740,7 @@ private slots:
         f.WriteSettings(settings);
         TMainWindow& form = f.Start();
         QCOMPARE(form.StartPrint->objectName(), QStringLiteral("startPrint"));
-        QCOMPARE(form.StartPrint->text(), QStringLiteral("印刷 (&R)"));
+        QCOMPARE(form.StartPrint->text(), QStringLiteral("印刷 (&I)"));
         QVERIFY(form.StartPrint->isVisible() && form.StartPrint->isEnabled());
         SelectNames(form, {"Test2.jww", "cut.jww", "Test3.jww", "notes.txt"});
 
