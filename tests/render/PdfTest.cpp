@@ -196,6 +196,15 @@ TEST(PdfCurves, ArcsStayWithinAHundredthOfAMillimetre) {
     }
 }
 
+// A sample drawing's display list, its embedded images in work's folder.
+TDisplayList SampleList(const std::filesystem::path& file, const TempDir& work) {
+    TJwwData doc;
+    doc.BindImageExp = doc.BindImageExr = true;
+    doc.BindImageFolder = work.path();
+    EXPECT_TRUE(doc.FileIn(file)) << doc.LastError().Text;
+    return MakeDisplayList(doc);
+}
+
 TEST(PdfSamples, EverySamplePrintsAsItsSheetWithItsFontsAndTexts) {
     SKIP_WITHOUT_PDF_CHECK();
     const auto samples = SampleDrawings();
@@ -205,11 +214,7 @@ TEST(PdfSamples, EverySamplePrintsAsItsSheetWithItsFontsAndTexts) {
     for (const auto& file : samples) {
         SCOPED_TRACE(file.filename().string());
         TempDir work;
-        TJwwData doc;
-        doc.BindImageExp = doc.BindImageExr = true;
-        doc.BindImageFolder = work.path();
-        ASSERT_TRUE(doc.FileIn(file)) << doc.LastError().Text;
-        const TDisplayList list = MakeDisplayList(doc);
+        const TDisplayList list = SampleList(file, work);
         TPdfNotes notes;
         const auto pdf = WriteListPdf(out.path() / ("sample" + std::to_string(++number) + ".pdf"), list, notes);
         EXPECT_EQ(notes.MissingCharacters, 0u);
@@ -470,11 +475,7 @@ TEST(PdfSamples, EveryHorizontalTextEndsWithinItsLastCell) {
     for (const auto& file : samples) {
         SCOPED_TRACE(file.filename().string());
         TempDir work;
-        TJwwData doc;
-        doc.BindImageExp = doc.BindImageExr = true;
-        doc.BindImageFolder = work.path();
-        ASSERT_TRUE(doc.FileIn(file)) << doc.LastError().Text;
-        const TDisplayList list = MakeDisplayList(doc);
+        const TDisplayList list = SampleList(file, work);
         TPdfNotes notes;
         const auto pdf = WriteListPdf(out.path() / "sample.pdf", list, notes);
         std::set<const void*> seen;
