@@ -199,7 +199,7 @@ TEST_F(PdfLayers, SmallObjectsAreInObjectStreamsAndTheLayersCostLittle) {
         for (const auto& [number, inStream] : packed) {
             const json& object = objects.Object(number);
             const bool stream = object.contains("stream");
-            streams += stream && object["stream"]["dict"]["/Type"] == "/ObjStm";
+            streams += stream && object["stream"]["dict"].value("/Type", std::string()) == "/ObjStm";
             // The document information keeps its dates in plain text.
             const bool plain = stream || std::to_string(number) + " 0 R" == info;
             EXPECT_EQ(inStream, !plain) << number << ": " << object.dump();
