@@ -189,14 +189,8 @@ void TBatchConverter::ConvertPending(const std::u16string& folder, const std::u1
     TConvertResult& result = waiting.result;
     if (waiting_.empty() && settled_.empty()) firstWaiting_ = std::chrono::steady_clock::now();
     const std::u16string ext = LowerCaseText(ExtractFileExt(fileName));
-    const auto absent = FileOpenFailure(result.Source);
-    if (absent && absent->Kind != TFileFailureKind::Unreadable) {
-        // A folder named on the command line is no file, whatever its name.
-        result.Outcome = TConvertOutcome::SourceMissing;
-        result.Failure = absent;
-    } else if (ext != u".jww") {
-        result.Outcome = TConvertOutcome::Refused;
-        NoteRefusedKind(result);
+    if (!SourceFileCheck(result)) {
+        // Missing, or refused by its extension: result says which, and nothing is written.
     } else if (!outputNames_.insert(UpperCaseText(fileName)).second) {
         // Decided by the names, before anything of this file is written.
         result.Outcome = TConvertOutcome::SameName;

@@ -5,25 +5,30 @@
 
 namespace tintora {
 
-void NoteRefusedKind(TConvertResult& result) {
-    TFileFailure found = DrawingReadFailure(result.Source, 0);
-    if (found.Kind == TFileFailureKind::OtherKind) result.Failure = std::move(found);
+bool SourceFileCheck(TConvertResult& result) {
+    const auto absent = FileOpenFailure(result.Source);
+    if (absent && absent->Kind != TFileFailureKind::Unreadable) {
+        // A folder named on the command line is no file, whatever its name.
+        result.Outcome = TConvertOutcome::SourceMissing;
+        result.Failure = absent;
+        return false;
+    }
+    if (LowerCaseText(ExtractFileExt(result.FileName)) != u".jww") {
+        result.Outcome = TConvertOutcome::Refused;
+        // Another Jw_cad kind is named for what it is, told by its first bytes.
+        std::u16string kind = JwCadFileKind(result.Source);
+        if (!kind.empty() && kind != u"JWW図面ファイル")
+            result.Failure = TFileFailure{TFileFailureKind::OtherKind, std::move(kind)};
+        return false;
+    }
+    return true;
 }
 
 bool DrawingSourceCheck(TJwwData& JWW, TConvertResult& result) {
-    const auto absent = FileOpenFailure(result.Source);
-    if (absent && absent->Kind != TFileFailureKind::Unreadable) {
-        result.Outcome = TConvertOutcome::SourceMissing;
-        result.Failure = absent;
-    } else if (LowerCaseText(ExtractFileExt(result.FileName)) != u".jww") {
-        result.Outcome = TConvertOutcome::Refused;
-        NoteRefusedKind(result);
-    } else if (!JWW.FileCheck(result.Source)) {
-        result.Failure = DrawingReadFailure(result.Source, 0);
-        result.Outcome = FailureOutcome(result.Failure->Kind);
-    } else {
-        return true;
-    }
+    if (!SourceFileCheck(result)) return false;
+    if (JWW.FileCheck(result.Source)) return true;
+    result.Failure = DrawingReadFailure(result.Source, 0);
+    result.Outcome = FailureOutcome(result.Failure->Kind);
     return false;
 }
 

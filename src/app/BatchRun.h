@@ -14,12 +14,11 @@ namespace tintora {
 
 class TJwwData;
 
-// What every batch that reads a selected drawing checks first: a file at the path, a ".jww" name
-// (another Jw_cad kind named for what it is), a JWW drawing by its first bytes. False, with
-// result's Outcome and Failure saying why, when it is not one.
+// What every batch checks first of a selected file: a file at the path and a ".jww" name (another
+// Jw_cad kind is named for what it is). False, with result's Outcome and Failure saying why.
+bool SourceFileCheck(TConvertResult& result);
+// The same, and then a JWW drawing by its first bytes: what every batch that reads the drawing checks.
 bool DrawingSourceCheck(TJwwData& JWW, TConvertResult& result);
-// Of a file refused by its extension: what it is when it is another Jw_cad kind.
-void NoteRefusedKind(TConvertResult& result);
 
 class TBatchRun {
 public:
