@@ -108,8 +108,9 @@ TDisplayList MakeDisplayList(const TJwwData& JW, const TDrawingFileFacts& file, 
 // The same display list handed over in pieces of at most pieceItems items, each as soon as it is
 // complete, so that a painter may draw the first while the rest is still being made. Each piece
 // is a display list of its own: the sheet, its items with the texts and images they name
-// (numbered within the piece), and the dash patterns so far. The last piece is always handed
-// over, empty when the drawing prints nothing; its BlocksTruncated holds for the whole drawing.
+// (numbered within the piece), and the dash patterns so far; the first piece also the layer names.
+// The last piece is always handed over, empty when the drawing prints nothing; its BlocksTruncated
+// holds for the whole drawing.
 using TDisplayListTaker = std::function<void(TDisplayList&& piece, bool last)>;
 void MakeDisplayListInPieces(const TJwwData& JW, std::size_t pieceItems, const TDisplayListTaker& take,
                              const TRenderLimits& limits = {}, const TDrawingFileFacts& file = {});

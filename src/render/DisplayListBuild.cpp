@@ -248,7 +248,9 @@ private:
         piece.SheetHeight = list_.SheetHeight;
         piece.SheetName = list_.SheetName;
         piece.Dashes = list_.Dashes;
-        piece.LayerNames = list_.LayerNames;
+        // The names are the drawing's, not the piece's: the first piece carries them.
+        if (!namesHanded_) piece.LayerNames = list_.LayerNames;
+        namesHanded_ = true;
         piece.BlocksTruncated = list_.BlocksTruncated;
         piece.Items.swap(list_.Items);
         piece.Texts.swap(list_.Texts);
@@ -636,6 +638,7 @@ private:
     std::uint8_t group_ = 0, layer_ = 0; // of the entity being drawn
     std::size_t blockItems_ = 0;
     std::size_t pieceItems_ = 0;
+    bool namesHanded_ = false; // the first piece carried the layer names
     const TDisplayListTaker* take_ = nullptr;
     int mask_;          // nMojiBG's ones digit
     double maskMargin_; // dMojiBG, mm on paper
